@@ -1,0 +1,14 @@
+#pragma once
+// The one reader of an entry's property text (lines of name=value). The window,
+// the search, the reports and qrb all read properties through it.
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+using TPropertyLine = std::pair<QString, QString>; // name, value
+
+// Splits at CR LF, lone CR and lone LF (a break at the very end gives no further
+// line), then each line at its first "=". A line without "=" has an empty name and
+// the whole line as value. Order and duplicates are kept.
+QList<TPropertyLine> SplitProperties(const QString &properties);

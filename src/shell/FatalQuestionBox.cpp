@@ -1,0 +1,37 @@
+#include "shell/FatalQuestionBox.h"
+
+#include "shell/ErrorReport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+namespace {
+
+bool AskOnUiThread(const QString &entryText)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error report"),
+                    FatalQuestionText(entryText), QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+void InstallFatalQuestionBox()
+{
+    SetFatalQuestionHandler([](const QString &entryText) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return false;
+        if (QThread::currentThread() == app->thread())
+            return AskOnUiThread(entryText);
+        bool yes = false;
+        QMetaObject::invokeMethod(
+            app, [&yes, entryText] { yes = AskOnUiThread(entryText); },
+            Qt::BlockingQueuedConnection);
+        return yes;
+    });
+}

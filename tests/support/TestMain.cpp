@@ -1,0 +1,25 @@
+// GoogleTest main for the core's tests: a Qt application object and a private,
+// fresh writable folder (QUORBIS_HOME) so that no test touches the user's files.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef QRB_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qrbtest-XXXXXX"));
+    if (!home.isValid())
+        return 3;
+    qputenv("QUORBIS_HOME", home.path().toUtf8());
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
