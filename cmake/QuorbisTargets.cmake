@@ -8,7 +8,11 @@ target_compile_definitions(qrb_options INTERFACE
   QRB_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QRB_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   QRB_VERSION_PATCH=${PROJECT_VERSION_PATCH} QRB_VERSION_BUILD=${PROJECT_VERSION_TWEAK})
 target_include_directories(qrb_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
-if(QRB_SANITIZE)
+if(QRB_FUZZ)
+  # Every core library is instrumented for coverage; the targets add the fuzzer's main.
+  target_compile_options(qrb_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(qrb_options INTERFACE -fsanitize=address,undefined)
+elseif(QRB_SANITIZE)
   target_compile_options(qrb_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qrb_options INTERFACE -fsanitize=address,undefined)
 endif()

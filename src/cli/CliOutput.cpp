@@ -1,0 +1,58 @@
+#include "cli/CliOutput.h"
+
+#include "catalogue/PropertyList.h"
+
+#include <QJsonDocument>
+
+QString DateTimeText(TDateTime value)
+{
+    const QDateTime moment = DateTimeToQDateTime(value);
+    return moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+}
+
+namespace {
+
+QJsonValue DateJson(TDateTime value)
+{
+    const QString text = DateTimeText(value);
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QString AttachLetter(char type)
+{
+    return (type == atImage || type == atSound || type == atText) ? QString(QLatin1Char(type))
+                                                                  : QString();
+}
+
+} // namespace
+
+QJsonObject EntryToJson(const TQORBFile &file)
+{
+    QJsonArray properties;
+    for (const TPropertyLine &line : SplitProperties(file.Properties))
+        properties.append(QJsonArray{line.first, line.second});
+    return QJsonObject{
+        {QStringLiteral("id"), file.ID},
+        {QStringLiteral("parent"), file.ParentID},
+        {QStringLiteral("name"), file.Name},
+        {QStringLiteral("attributes"), static_cast<qint64>(file.Attributes)},
+        {QStringLiteral("size"), static_cast<qint64>(file.FileSize)},
+        {QStringLiteral("created"), DateJson(file.Created)},
+        {QStringLiteral("modified"), DateJson(file.Modified)},
+        {QStringLiteral("accessed"), DateJson(file.Accessed)},
+        {QStringLiteral("attach"), AttachLetter(file.AttachType)},
+        {QStringLiteral("attach_size"), file.AttachSize()},
+        {QStringLiteral("comment"), file.Comment},
+        {QStringLiteral("properties"), properties},
+    };
+}
+
+void PrintJson(QTextStream &out, const QJsonValue &value)
+{
+    QJsonDocument document;
+    if (value.isArray())
+        document.setArray(value.toArray());
+    else
+        document.setObject(value.toObject());
+    out << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The shapes in which qrb prints entries: the JSON entry object of the manual and
+// the plain text lines.
+
+#include "catalogue/QORBFile.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextStream>
+
+// {"id", "parent", "name", "attributes", "size", "created", "modified", "accessed",
+//  "attach", "attach_size", "comment", "properties"}; a date of 0 is null.
+QJsonObject EntryToJson(const TQORBFile &file);
+
+// A stored date-time without a zone, whole seconds ("2024-05-01T10:20:30"), or "".
+QString DateTimeText(TDateTime value);
+
+// Writes one JSON document (compact, UTF-8) followed by a line end.
+void PrintJson(QTextStream &out, const QJsonValue &value);
