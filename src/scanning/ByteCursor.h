@@ -42,7 +42,7 @@ public:
             Failed();
             return {};
         }
-        const QByteArrayView view = m_data.mid(m_pos, count);
+        const QByteArrayView view = m_data.sliced(m_pos, count);
         m_pos += count;
         return view;
     }
@@ -76,7 +76,7 @@ public:
             Failed();
             return {};
         }
-        const QByteArray text = m_data.mid(m_pos, end - m_pos).toByteArray();
+        const QByteArray text = m_data.sliced(m_pos, end - m_pos).toByteArray();
         m_pos = end + 1;
         return text;
     }
@@ -86,7 +86,7 @@ public:
     {
         if (pos < 0 || count < 0 || pos > m_data.size() || count > m_data.size() - pos)
             return {};
-        return m_data.mid(pos, count);
+        return m_data.sliced(pos, count);
     }
 
 private:
