@@ -1,0 +1,142 @@
+#pragma once
+// An open catalogue: one attachment of the embedded Firebird engine, one running
+// transaction with its prepared statements (TQORBContext), the entry operations,
+// the catalogue's named values and its password.
+//
+// One TQORBDatabase is used by one thread at a time (the UI thread, or a worker
+// while the UI thread waits). Several objects in one process, on the same or on
+// different threads, are independent of each other.
+//
+// Failing engine calls are reported (ReportError, "Fatal database error ...") with
+// the call's own tag; after the answer No the operation goes on with what the
+// engine returned. Operations on a closed catalogue fail a consistency check and
+// do nothing (reads return false / -1 / 0 / "").
+
+#include "catalogue/QORBFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TQORBAttachment;
+class TQORBContext;
+
+// Asks for the password of a protected catalogue; false (cancelled) counts as "".
+using TPasswordRequest = std::function<bool(const QString &fileName, QString &password)>;
+
+class TQORBDatabase {
+public:
+    TQORBDatabase();
+    ~TQORBDatabase(); // closes (and so commits)
+    TQORBDatabase(const TQORBDatabase &) = delete;
+    TQORBDatabase &operator=(const TQORBDatabase &) = delete;
+
+    // --- connection ---
+
+    // Makes a new empty catalogue (an existing file is replaced). False, with
+    // nothing reported, when the file cannot be deleted or the engine refuses to
+    // create it. The new file is not left attached.
+    static bool CreateDatabase(const QString &fileName);
+    // True when the file exists and is not attached right now by this or any other
+    // process. Does not touch the engine.
+    static bool CanOpenExclusive(const QString &fileName);
+
+    // The process-wide password request used by objects that have none of their own
+    // (the desktop program installs its dialog). Returns the previous one.
+    static TPasswordRequest SetDefaultPasswordRequest(TPasswordRequest request);
+    // This object's own password request (qrb, tests); an empty function falls back
+    // to the process-wide one, and without any the password is "".
+    void SetPasswordRequest(TPasswordRequest request);
+
+    // Closes what is open, then attaches. False when the file is in use, is not a
+    // catalogue the engine accepts (nothing reported), or the password is refused.
+    bool Open(const QString &fileName);
+    // Commits, drops the statements, detaches. Nothing when closed.
+    void Close();
+    // Commits the running transaction and starts a new one.
+    void Commit();
+    // Counts one operation; after 999 the next one commits first (every entry
+    // operation calls it).
+    void Tick();
+
+    bool IsOpen() const;
+    QString FileName() const { return m_fileName; }
+    // The statement context while open, else nullptr (for statements of other
+    // subsystems built with TQORBStatement).
+    TQORBContext *Context() const { return m_context.get(); }
+
+    // --- entries (TBL_ENTRIES); ID 0 is the root row and is never touched ---
+
+    // A new row with only ID and ParentID under parentId; its ID, -1 on failure
+    // (for example a parent that does not exist, which is reported).
+    std::int32_t CreateEntry(std::int32_t parentId);
+    // Deletes the entry with its whole branch.
+    void DeleteEntry(std::int32_t id);
+    // Sets the entry's parent. No cycle check: callers refuse moves into the
+    // entry's own branch.
+    void MoveEntry(std::int32_t id, std::int32_t newParentId);
+    // By file.ID: Attributes, the dates, FileSize, Name, AttachType, ParentID.
+    // True when the row exists; false leaves the record as it was.
+    bool ReadEntry(TQORBFile &file);
+    // Writes Attributes, the dates (whole seconds), FileSize and Name (cut to 260
+    // bytes of UTF-8, never inside a character) of row file.ID.
+    void WriteEntry(const TQORBFile &file);
+    // Comment and Properties ("" for NULL); true when the row exists.
+    bool ReadNotes(TQORBFile &file);
+    // Comment and Properties; an empty text is stored as NULL.
+    void WriteNotes(const TQORBFile &file);
+    // AttachType and AttachData (empty for NULL); true when the row exists.
+    bool ReadAttach(TQORBFile &file);
+    // AttachData (NULL when empty) and AttachType.
+    void WriteAttach(const TQORBFile &file);
+    // Clears the list and fills it with the children of parentId (scalar columns
+    // only, unsorted); returns the count.
+    int ReadChildren(std::int32_t parentId, TQORBFileList &list);
+    // Clears ids and fills it with the IDs of the children of parentId; the count.
+    int ReadChildIDs(std::int32_t parentId, std::vector<std::int32_t> &ids);
+    bool HasChildren(std::int32_t parentId);
+    // The entry (item 0), its parent, ... up to the top-level entry; the count.
+    // A missing row ends the chain as an unread record.
+    int ReadChain(std::int32_t id, TQORBFileList &list);
+    // The catalogue path, top-level first, each name followed by "\"
+    // ("CD1\Docs\b.txt\"); firstLevel skips that many items of the chain.
+    QString GetEntryPath(std::int32_t id, int firstLevel = 0);
+    // The path on the scanned medium: the volume root's "PATH" property (on-disk
+    // paths use "/") followed by the names below it, each followed by "/";
+    // "" when no volume root lies above.
+    QString GetOriginalPath(std::int32_t id, int firstLevel = 0);
+    // The nearest ancestor (never the entry itself) that is a volume root, or -1.
+    std::int32_t FindVolumeRoot(std::int32_t id);
+
+    // --- named values (TBL_SYSTEM) and password ---
+
+    // Creates TBL_SYSTEM when missing (Open runs it) and commits.
+    void EnsureSystemTable();
+    // ValueStr of the row named name ("" when none or NULL); when blob is given it
+    // receives ValueBlob (emptied when there is none).
+    QString ReadValue(const QString &name, QByteArray *blob = nullptr);
+    // Stores text (cut to 200 bytes, never inside a character) and the blob (NULL
+    // when none or empty) under name, keeping one row per name.
+    void WriteValue(const QString &name, const QByteArray *blob, const QString &text);
+    // Stores the password's hash (base64 of MD5, 24 characters); "" removes it.
+    void SetPassword(const QString &password);
+    // True when the catalogue has no password or password matches it.
+    bool CheckPassword(const QString &password);
+
+    // --- for tests and statistics ---
+
+    // The engine's number of the running transaction, 0 when closed.
+    std::int64_t TransactionNumber() const;
+
+private:
+    bool Attach(const QString &fileName);
+    bool RequestPassword(QString &password) const;
+
+    std::unique_ptr<TQORBAttachment> m_attachment; // null when closed
+    std::unique_ptr<TQORBContext> m_context;
+    QString m_fileName;
+    TPasswordRequest m_passwordRequest;
+};
