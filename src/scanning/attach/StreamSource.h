@@ -1,0 +1,47 @@
+#pragma once
+// The excerpt of a sound stream (WAV, MP3, MP2, Ogg Vorbis, read by libsndfile):
+// 10 s, or the whole stream when shorter; from the middle when it is longer than
+// 20 s; resampled to 8000 Hz by libsamplerate.
+
+#include "scanning/SourceFile.h"
+#include "scanning/attach/PreviewSource.h"
+
+#include <memory>
+#include <sndfile.h>
+#include <samplerate.h>
+#include <vector>
+
+class TStreamSource final : public TPreviewSource {
+public:
+    explicit TStreamSource(const QString &fileName);
+    // False when the file is not a regular file, libsndfile cannot read it, or its
+    // excerpt cannot be reached.
+    bool IsOpen() const { return m_resampler != nullptr; }
+
+    std::int64_t DurationMs() const override { return m_durationMs; }
+    qsizetype Read(float *target, qsizetype count) override;
+
+private:
+    // Opens the stream and positions it at the excerpt; leaves IsOpen() false on failure.
+    void Start();
+    // libsamplerate's input callback: the next block of the excerpt, summed to mono.
+    static long FeedResampler(void *self, float **data);
+    long Feed(float **data);
+
+    struct TSoundFileCloser {
+        void operator()(SNDFILE *file) const { sf_close(file); }
+    };
+    struct TResamplerDeleter {
+        void operator()(SRC_STATE *state) const { src_delete(state); }
+    };
+
+    TSourceFile m_source;
+    SF_INFO m_info{};
+    std::unique_ptr<SNDFILE, TSoundFileCloser> m_sound;
+    std::unique_ptr<SRC_STATE, TResamplerDeleter> m_resampler;
+    double m_ratio = 1.0;
+    std::int64_t m_durationMs = 0;
+    sf_count_t m_framesLeft = 0; // source frames of the excerpt not yet decoded
+    std::vector<float> m_interleaved;
+    std::vector<float> m_mono;
+};
