@@ -1,0 +1,251 @@
+#include "scanning/images/ExifDirectory.h"
+
+#include "catalogue/QORBFile.h"
+#include "scanning/ByteCursor.h"
+#include "scanning/images/ImageText.h"
+#include "shell/ErrorReport.h"
+
+#include <QSet>
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr char kReadEXIFDirectoryTag[] = "{A5D70D8D-3918-4245-BC4F-DBC6CD189F3A}";
+
+// Real files hold three or four directories; the cap keeps a crafted block of many
+// cross-linked directories from costing more than a real one.
+constexpr int kMaxDirectories = 16;
+
+enum class TValueForm { Text, Number, Coded, Pointer, UserComment };
+
+struct TExifTag {
+    std::uint16_t Tag;
+    const char *Property;
+    TValueForm Form;
+    char NumberForm;   // 'g' or 'f' for numbers
+    int Precision;     // for 'f'
+    const char *Suffix; // after a number
+};
+
+constexpr std::array kTags{
+    TExifTag{270, "Title", TValueForm::Text, 0, 0, ""},
+    TExifTag{271, "Make", TValueForm::Text, 0, 0, ""},
+    TExifTag{272, "Model", TValueForm::Text, 0, 0, ""},
+    TExifTag{282, "Resolution X", TValueForm::Number, 'g', 6, ""},
+    TExifTag{283, "Resolution Y", TValueForm::Number, 'g', 6, ""},
+    TExifTag{296, "Resolution Unit", TValueForm::Coded, 0, 0, ""},
+    TExifTag{305, "Software", TValueForm::Text, 0, 0, ""},
+    TExifTag{306, "Date&Time", TValueForm::Text, 0, 0, ""},
+    TExifTag{315, "Artist", TValueForm::Text, 0, 0, ""},
+    TExifTag{33432, "Copyright", TValueForm::Text, 0, 0, ""},
+    TExifTag{33434, "Exposure time", TValueForm::Number, 'f', 3, " sec"},
+    TExifTag{33437, "FNumber", TValueForm::Number, 'g', 6, ""},
+    TExifTag{34665, "", TValueForm::Pointer, 0, 0, ""},
+    TExifTag{40965, "", TValueForm::Pointer, 0, 0, ""},
+    TExifTag{34850, "Exposure program", TValueForm::Coded, 0, 0, ""},
+    TExifTag{34852, "Spectral sensitivity", TValueForm::Text, 0, 0, ""},
+    TExifTag{34855, "ISO Equivalent", TValueForm::Number, 'g', 6, ""},
+    TExifTag{36867, "Date&Time original", TValueForm::Text, 0, 0, ""},
+    TExifTag{36868, "Date&Time digitized", TValueForm::Text, 0, 0, ""},
+    TExifTag{37122, "JPG Quality", TValueForm::Coded, 0, 0, ""},
+    TExifTag{37382, "Distance", TValueForm::Number, 'f', 3, " meters"},
+    TExifTag{37383, "Metering", TValueForm::Coded, 0, 0, ""},
+    TExifTag{37384, "Light", TValueForm::Coded, 0, 0, ""},
+    TExifTag{37385, "Flash", TValueForm::Coded, 0, 0, ""},
+    TExifTag{37386, "Focal length", TValueForm::Number, 'f', 1, " mm"},
+    TExifTag{37510, "User comment", TValueForm::UserComment, 0, 0, ""},
+    TExifTag{41483, "Flash energy", TValueForm::Number, 'f', 3, " BCPS"},
+    TExifTag{41493, "Exposure index", TValueForm::Number, 'g', 6, ""},
+    TExifTag{41495, "Sensing method", TValueForm::Coded, 0, 0, ""},
+};
+
+struct TCode {
+    std::uint16_t Tag;
+    int Value;
+    const char *Text;
+};
+
+constexpr std::array kCodes{
+    TCode{296, 2, "inches"}, TCode{296, 3, "centimeters"},
+    TCode{34850, 1, "Manual"}, TCode{34850, 2, "Normal program"}, TCode{34850, 3, "Aperture priority"},
+    TCode{34850, 4, "Shutter priority"},
+    TCode{34850, 5, "Creative program (biased toward depth of field)"},
+    TCode{34850, 6, "Action program (biased toward fast shutter speed)"},
+    TCode{34850, 7, "Portrait mode (for closeup photos with the background out of focus)"},
+    TCode{34850, 8, "Landscape mode (for landscape photos with the background in focus)"},
+    TCode{37122, 1, "Basic"}, TCode{37122, 2, "Normal"}, TCode{37122, 4, "Fine"},
+    TCode{37383, 1, "Average"}, TCode{37383, 2, "CenterWeightedAverage"}, TCode{37383, 3, "Spot"},
+    TCode{37383, 4, "MultiSpot"}, TCode{37383, 5, "Pattern"}, TCode{37383, 6, "Partial"},
+    TCode{37384, 1, "Daylight"}, TCode{37384, 2, "Fluorescent"}, TCode{37384, 3, "Tungsten"},
+    TCode{37384, 17, "Standard light A"}, TCode{37384, 18, "Standard light B"},
+    TCode{37384, 19, "Standard light C"}, TCode{37384, 20, "D55"}, TCode{37384, 21, "D65"},
+    TCode{37384, 22, "D75"},
+    TCode{37385, 0, "Flash did not fire"}, TCode{37385, 1, "Flash fired"},
+    TCode{37385, 5, "Flash fired but strobe return light not detected"},
+    TCode{37385, 7, "Flash fired and strobe return detected"},
+    TCode{41495, 2, "One-chip color area sensor"}, TCode{41495, 3, "Two-chip color area sensor"},
+    TCode{41495, 4, "Three-chip color area sensor"}, TCode{41495, 5, "Color sequential area sensor"},
+    TCode{41495, 7, "Trilinear sensor"}, TCode{41495, 8, "Color sequential linear sensor"},
+};
+
+// One decoded 12-byte directory entry and where its value lies in the block.
+struct TExifEntry {
+    std::uint16_t Tag = 0;
+    std::uint16_t Type = 0;
+    std::uint32_t Count = 0;
+    std::uint32_t RawValue = 0; // the last four bytes, in the block's byte order
+    qsizetype ValuePos = 0;
+    qint64 ValueSize = 0;
+};
+
+qint64 UnitSize(std::uint16_t type)
+{
+    switch (type) {
+    case 1: case 2: case 7: return 1;
+    case 3: return 2;
+    case 4: case 9: return 4;
+    case 5: case 10: return 8;
+    default: return 0;
+    }
+}
+
+class TExifReader {
+public:
+    TExifReader(QByteArrayView block, TQORBFile &entry, bool littleEndian)
+        : m_block(block), m_entry(entry), m_littleEndian(littleEndian)
+    {
+    }
+
+    void ReadDirectory(std::uint32_t offset)
+    {
+        if (m_visited.contains(offset) || m_visited.size() >= kMaxDirectories)
+            return;
+        m_visited.insert(offset);
+        TByteCursor cursor(m_block);
+        if (!cursor.Seek(offset))
+            return;
+        int count = cursor.U16(m_littleEndian);
+        while (cursor.Ok() && count-- > 0 && cursor.Has(12)) {
+            const TExifEntry item = ReadEntry(cursor);
+            if (item.ValuePos + item.ValueSize > m_block.size())
+                return;
+            HandleTag(item);
+        }
+    }
+
+private:
+    TExifEntry ReadEntry(TByteCursor &cursor) const
+    {
+        TExifEntry item;
+        const qsizetype start = cursor.Pos();
+        item.Tag = cursor.U16(m_littleEndian);
+        item.Type = cursor.U16(m_littleEndian);
+        item.Count = cursor.U32(m_littleEndian);
+        item.RawValue = cursor.U32(m_littleEndian);
+        item.ValueSize = static_cast<qint64>(item.Count) * UnitSize(item.Type);
+        item.ValuePos = item.ValueSize <= 4 ? start + 8 : static_cast<qsizetype>(item.RawValue);
+        return item;
+    }
+
+    double Number(const TExifEntry &item) const
+    {
+        if (item.ValueSize == 0 || item.Count != 1)
+            return 0;
+        TByteCursor value(m_block);
+        value.Seek(item.ValuePos);
+        switch (item.Type) {
+        case 1: return value.U8();
+        case 3: return value.U16(m_littleEndian);
+        case 4: return value.U32(m_littleEndian);
+        case 9: return static_cast<std::int32_t>(value.U32(m_littleEndian));
+        case 5: {
+            const double numerator = value.U32(m_littleEndian);
+            const double denominator = value.U32(m_littleEndian);
+            return denominator == 0 ? 0 : numerator / denominator;
+        }
+        case 10: {
+            const double numerator = static_cast<std::int32_t>(value.U32(m_littleEndian));
+            const double denominator = static_cast<std::int32_t>(value.U32(m_littleEndian));
+            return denominator == 0 ? 0 : numerator / denominator;
+        }
+        default: return 0;
+        }
+    }
+
+    QString Text(const TExifEntry &item) const
+    {
+        if (item.Type != 2)
+            return {};
+        return TextUpToZero(m_block.sliced(item.ValuePos, item.ValueSize));
+    }
+
+    // Only comments that declare themselves ASCII: the 8-byte code, then the text.
+    QString UserComment(const TExifEntry &item) const
+    {
+        if (item.Type != 7 || item.ValueSize < 8)
+            return {};
+        const QByteArrayView value = m_block.sliced(item.ValuePos, item.ValueSize);
+        if (!value.startsWith("ASCII"))
+            return {};
+        return TextUpToZero(value.sliced(8));
+    }
+
+    static QString CodeText(std::uint16_t tag, double value)
+    {
+        for (const TCode &code : kCodes)
+            if (code.Tag == tag && code.Value == value)
+                return QString::fromLatin1(code.Text);
+        return {};
+    }
+
+    QString NumberText(const TExifTag &tag, const TExifEntry &item) const
+    {
+        double value = Number(item);
+        // Some cameras store the ISO speed divided by 200.
+        if (tag.Tag == 34855 && value < 50)
+            value *= 200;
+        return FormatNumber(value, tag.NumberForm, tag.Precision) + QLatin1String(tag.Suffix);
+    }
+
+    void HandleTag(const TExifEntry &item)
+    {
+        for (const TExifTag &tag : kTags) {
+            if (tag.Tag != item.Tag)
+                continue;
+            const QString name = QString::fromLatin1(tag.Property);
+            switch (tag.Form) {
+            case TValueForm::Text: m_entry.AddProperty(name, Text(item)); break;
+            case TValueForm::Number: m_entry.AddProperty(name, NumberText(tag, item)); break;
+            case TValueForm::Coded: m_entry.AddProperty(name, CodeText(tag.Tag, Number(item))); break;
+            case TValueForm::UserComment: m_entry.AddProperty(name, UserComment(item)); break;
+            case TValueForm::Pointer: ReadDirectory(item.RawValue); break;
+            }
+            return;
+        }
+    }
+
+    QByteArrayView m_block;
+    TQORBFile &m_entry;
+    bool m_littleEndian;
+    QSet<std::uint32_t> m_visited;
+};
+
+} // namespace
+
+void ReadEXIFDirectory(QByteArrayView block, std::uint32_t offset, TQORBFile &entry, bool littleEndian)
+{
+    Guarded(kReadEXIFDirectoryTag, [&] { TExifReader(block, entry, littleEndian).ReadDirectory(offset); });
+}
+
+bool ReadTIFFHeader(QByteArrayView block, std::uint32_t &offset, bool &littleEndian)
+{
+    TByteCursor cursor(block);
+    const QByteArrayView order = cursor.Bytes(2);
+    if (order != "II" && order != "MM")
+        return false;
+    littleEndian = order == "II";
+    const bool tiff = cursor.U16(littleEndian) == 42;
+    offset = cursor.U32(littleEndian);
+    return tiff && cursor.Ok();
+}

@@ -1,0 +1,133 @@
+#include "scanning/images/ImageCodec.h"
+
+#include "scanning/SourceFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace {
+
+// A reader that never follows EXIF rotation: sizes and thumbnails are as stored.
+void PrepareReader(QImageReader &reader)
+{
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+}
+
+// Regular files only (a FIFO would block the reader); buffered, since some
+// decoders read a few bytes at a time.
+bool OpenImageFile(QFile &file)
+{
+    return IsRegularFile(file.fileName()) && file.open(QIODevice::ReadOnly);
+}
+
+QImage ReadWhole(QIODevice &device)
+{
+    QImageReader reader(&device);
+    PrepareReader(reader);
+    return reader.read();
+}
+
+} // namespace
+
+QSize TImageCodec::PixelSize(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!OpenImageFile(file))
+        return {};
+    QImageReader reader(&file);
+    PrepareReader(reader);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    if (size.isValid())
+        return size;
+    // Some formats tell their size only by decoding.
+    file.seek(0);
+    return ReadWhole(file).size();
+}
+
+QImage TImageCodec::Load(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!OpenImageFile(file))
+        return {};
+    return ReadWhole(file);
+}
+
+QImage TImageCodec::Load(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return ReadWhole(buffer);
+}
+
+QImage TImageCodec::Thumbnail(const QString &fileName, const QSize &size)
+{
+    if (size.isEmpty())
+        return {};
+    QFile file(fileName);
+    if (!OpenImageFile(file))
+        return {};
+    QImageReader reader(&file);
+    PrepareReader(reader);
+    reader.setScaledSize(size);
+    const QImage image = reader.read();
+    return image.size() == size ? image : Thumbnail(image, size);
+}
+
+QImage TImageCodec::Thumbnail(const QImage &image, const QSize &size)
+{
+    if (image.isNull() || size.isEmpty())
+        return {};
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QByteArray TImageCodec::EncodeJPEG(const QImage &image, int quality)
+{
+    if (image.isNull() || !CanEncodeJPEG())
+        return {};
+    QBuffer buffer;
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    const QImage opaque = image.hasAlphaChannel() ? OverBackground(image, Qt::white) : image;
+    if (!writer.write(opaque))
+        return {};
+    return buffer.data();
+}
+
+bool TImageCodec::CanEncodeJPEG()
+{
+    static const bool available = QImageWriter::supportedMimeTypes().contains("image/jpeg");
+    return available;
+}
+
+void TImageCodec::DrawScaled(QPainter &painter, const QImage &image, const QRect &target, bool highQuality)
+{
+    if (image.isNull() || target.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, highQuality);
+    painter.setRenderHint(QPainter::Antialiasing, highQuality);
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+QImage TImageCodec::OverBackground(const QImage &image, const QColor &background)
+{
+    if (image.isNull())
+        return {};
+    QImage result(image.size(), QImage::Format_RGB32);
+    result.fill(background);
+    QPainter painter(&result);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return result;
+}
