@@ -133,7 +133,7 @@ public:
 
 private:
     bool Attach(const QString &fileName);
-    bool RequestPassword(QString &password) const;
+    QString RequestPassword() const;
 
     std::unique_ptr<TQORBAttachment> m_attachment; // null when closed
     std::unique_ptr<TQORBContext> m_context;

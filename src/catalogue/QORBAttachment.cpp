@@ -1,0 +1,82 @@
+#include "catalogue/QORBAttachment.h"
+
+#include "shell/SettingsStore.h"
+
+namespace {
+
+const char kTagDetachOnDestroy[] = "{D9802A24-D78A-4A64-AB20-1B5F68F4E143}";
+
+constexpr char kDpbVersion1 = 1;
+constexpr char kDpbUserName = 28;
+constexpr char kDpbPassword = 29;
+constexpr char kDpbCharacterSet = 48;
+
+void AppendItem(QByteArray &buffer, char item, const QByteArray &value)
+{
+    buffer.append(item);
+    buffer.append(static_cast<char>(qMin<qsizetype>(value.size(), 255)));
+    buffer.append(value.left(255));
+}
+
+} // namespace
+
+QByteArray DatabaseAdminUser()
+{
+    return TSettingsStore(QStringLiteral("Database"), TSettingsStore::Mode::ReadOnly)
+        .ReadString(QStringLiteral("AdminUser"), QStringLiteral("SYSDBA"))
+        .toUtf8();
+}
+
+QByteArray DatabaseAdminPassword()
+{
+    return TSettingsStore(QStringLiteral("Database"), TSettingsStore::Mode::ReadOnly)
+        .ReadString(QStringLiteral("AdminPassword"), QStringLiteral("tulpenhof"))
+        .toUtf8();
+}
+
+QByteArray DatabaseParameterBuffer()
+{
+    QByteArray buffer(1, kDpbVersion1);
+    AppendItem(buffer, kDpbUserName, DatabaseAdminUser());
+    AppendItem(buffer, kDpbPassword, DatabaseAdminPassword());
+    AppendItem(buffer, kDpbCharacterSet, QByteArrayLiteral("NONE"));
+    return buffer;
+}
+
+TQORBAttachment::~TQORBAttachment()
+{
+    Detach(kTagDetachOnDestroy);
+}
+
+bool TQORBAttachment::Attach(const QString &fileName, TQORBStatus &status)
+{
+    const QByteArray path = fileName.toUtf8();
+    const QByteArray dpb = DatabaseParameterBuffer();
+    m_handle = 0;
+    isc_attach_database(status.Vector(), 0, path.constData(), &m_handle,
+                        static_cast<short>(dpb.size()), dpb.constData());
+    if (status.Failed())
+        m_handle = 0;
+    return !status.Failed();
+}
+
+bool TQORBAttachment::Create(const QByteArray &createStatement, TQORBStatus &status)
+{
+    m_handle = 0;
+    isc_tr_handle transaction = 0;
+    isc_dsql_execute_immediate(status.Vector(), &m_handle, &transaction, 0,
+                               createStatement.constData(), SQL_DIALECT_V6, nullptr);
+    if (status.Failed())
+        m_handle = 0;
+    return !status.Failed();
+}
+
+void TQORBAttachment::Detach(const char *tag)
+{
+    if (m_handle == 0)
+        return;
+    TQORBStatus status;
+    isc_detach_database(status.Vector(), &m_handle);
+    CheckStatus(status, tag);
+    m_handle = 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// One attachment of the embedded engine to a catalogue file, detached when the
+// object goes. The engine is always addressed as the administrator user; user and
+// password are installation settings (defaults "SYSDBA" and "tulpenhof") and never
+// appear in a report or a message.
+
+#include "catalogue/QORBStatus.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The administrator's user name and password (settings "Database" AdminUser and
+// AdminPassword), as the engine takes them.
+QByteArray DatabaseAdminUser();
+QByteArray DatabaseAdminPassword();
+// The attach buffer: version 1, user name, password, character set "NONE". Also the
+// services manager's attach buffer.
+QByteArray DatabaseParameterBuffer();
+
+class TQORBAttachment {
+public:
+    TQORBAttachment() = default;
+    ~TQORBAttachment();
+    TQORBAttachment(const TQORBAttachment &) = delete;
+    TQORBAttachment &operator=(const TQORBAttachment &) = delete;
+
+    // Attaches to a local file (the engine opens it in this process). A refused
+    // attach is not reported: status tells why.
+    bool Attach(const QString &fileName, TQORBStatus &status);
+    // Runs a CREATE DATABASE statement, which leaves the new file attached. Not
+    // reported either (the statement holds the password).
+    bool Create(const QByteArray &createStatement, TQORBStatus &status);
+    // Detaches; a failure is reported with tag. Nothing when not attached.
+    void Detach(const char *tag);
+
+    bool IsAttached() const { return m_handle != 0; }
+    isc_db_handle &Handle() { return m_handle; }
+
+private:
+    isc_db_handle m_handle = 0;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// The running transaction of an open catalogue and the statements of the entry
+// operations, prepared once for the attachment. The transaction is committed every
+// 1000 operations (Tick), on Commit and when the context goes; it is never rolled
+// back.
+
+#include "catalogue/QORBStatement.h"
+#include "catalogue/QORBTransaction.h"
+
+#include <array>
+#include <cstdint>
+
+// The entry statements, in the order in which they are prepared.
+enum class TQORBSql {
+    CreateEntry,
+    DeleteEntry,
+    ReadChildren,
+    MoveEntry,
+    ReadEntry,
+    WriteEntry,
+    ReadChildIDs,
+    ReadAttach,
+    WriteAttach,
+    ReadNotes,
+    WriteNotes,
+    Count
+};
+
+class TQORBContext {
+public:
+    // Starts the transaction and prepares the statements (Prepare).
+    explicit TQORBContext(isc_db_handle &database);
+    ~TQORBContext(); // Unprepare: commits and drops the statements
+    TQORBContext(const TQORBContext &) = delete;
+    TQORBContext &operator=(const TQORBContext &) = delete;
+
+    void Prepare();
+    void Unprepare();
+    // Commits and starts the next transaction; the counter starts again.
+    void Commit();
+    // Counts one operation; the one after the 999th commits first and is not counted.
+    void Tick();
+    int OperationCount() const { return m_operations; }
+
+    isc_db_handle &Database() { return *m_database; }
+    isc_tr_handle &Transaction() { return m_transaction.Handle(); }
+    TQORBTransaction &RunningTransaction() { return m_transaction; }
+    TQORBStatement &Statement(TQORBSql which);
+
+    // Blobs in the running transaction.
+    ISC_QUAD PutBlob(const QByteArray &data);
+    QByteArray GetBlob(const ISC_QUAD &id);
+
+private:
+    void StartTransaction();
+
+    isc_db_handle *m_database;
+    TQORBTransaction m_transaction;
+    int m_operations = 0;
+    std::array<TQORBStatement, static_cast<std::size_t>(TQORBSql::Count)> m_statements;
+};

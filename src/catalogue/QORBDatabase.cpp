@@ -1,0 +1,345 @@
+#include "catalogue/QORBDatabase.h"
+
+#include "catalogue/QORBAttachment.h"
+#include "catalogue/QORBContext.h"
+#include "catalogue/QORBText.h"
+#include "shell/ErrorReport.h"
+#include "shell/WaitIndicator.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const char kTagCreateDetach[] = "{8FF5FC8C-4077-4549-A39E-710459D958E4}";
+const char kTagCreateAttach[] = "{EC9E4C2D-9E9F-43BF-857E-6DCBD22C4334}";
+const char kTagCreateStart[] = "{33DD9841-ED9A-48EB-B55A-B34829DE0A2D}";
+const char kTagCreateCommit[] = "{729E1776-7BF1-48DE-912E-65E60E5E077A}";
+const char kTagCloseDetach[] = "{2FF479BC-3760-4043-A929-478DCF85BCDC}";
+const char kTagCommitOpen[] = "{E51BBE82-4A8B-4AC2-9B6B-C925065CBA4D}";
+const char kTagTickOpen[] = "{24C023F7-8503-4857-8B7A-1FCF2B7EB846}";
+const char kTagSystemOpen[] = "{AFFBC318-3187-4F68-AC7D-C52D2091B627}";
+const char kTagSystemCount[] = "{881BE947-382A-475B-B986-2854AEE4F86E}";
+const char kTagSystemCreate[] = "{67178D7B-3EF8-4986-88EB-5CDFC9A8B0A6}";
+const char kTagReadValueOpen[] = "{2AB2C3B3-FEAC-4FD5-9D95-86A9CC25AE77}";
+const char kTagReadValuePrepare[] = "{2AE84953-3713-4BFA-A434-64F325491677}";
+const char kTagReadValueExecute[] = "{A74D4060-4E54-45D3-BFDA-32E4AAF5F370}";
+const char kTagReadValueFetch[] = "{728FC94D-D794-4F10-B58C-5A50A9FD3F17}";
+const char kTagWriteValueOpen[] = "{0D008604-4BEF-4847-B413-5C540C2E100B}";
+const char kTagWriteValuePrepare[] = "{1CD53271-7D81-4E63-A7E3-BE671DDB1B21}";
+const char kTagWriteValueExecute[] = "{15D89B8B-4237-4A1D-8278-294E4975B44F}";
+const char kTagWriteValueFetch[] = "{4FF7ED07-8E9C-4782-B1B6-ECE35607ED76}";
+const char kTagCreateFinalDetach[] = "{4B51B404-2594-427F-85CA-CD2B3F4CF03F}";
+const char kTagUpdateExecute[] = "{7EC77270-87A3-4756-8800-C055AD6E8B7E}";
+const char kTagCreateSchema[] = "{CC982385-7648-41D5-8277-841B2FBCCC6D}";
+const char kTagReadCountPrepare[] = "{3CDE1C59-396F-4C7B-B403-411A47600059}";
+const char kTagReadCountExecute[] = "{8C5E3262-0F5C-4BFB-8E3D-F0374356F573}";
+const char kTagReadCountFetch[] = "{685F5C9E-FC91-4C08-BE66-41E7C50DF069}";
+const char kTagInsertPrepare[] = "{D7BB75CD-E83C-4917-BE90-C92DBD5D67F4}";
+const char kTagInsertExecute[] = "{9AB26E5D-E834-4667-8A99-DCBF286CA426}";
+const char kTagUpdatePrepare[] = "{4E2BCB8F-A689-48DB-8B06-5D24F8969233}";
+
+// The schema of a new catalogue, after CREATE DATABASE, each committed on its own.
+const char *const kSchemaStatements[] = {
+    "CREATE TABLE TBL_ENTRIES (  ID          INTEGER NOT NULL,  ParentID    INTEGER NOT NULL,  "
+    "Attributes  INTEGER,  Created     TIMESTAMP,  Modified    TIMESTAMP,  Accessed    TIMESTAMP,  "
+    "FileSize    NUMERIC(18,0),  Name        VARCHAR(260),  Comment     BLOB SUB_TYPE TEXT "
+    "SEGMENT SIZE 64,  Properties  BLOB SUB_TYPE TEXT SEGMENT SIZE 64,  AttachType  CHAR(1),  "
+    "Attach      BLOB SEGMENT SIZE 256,  CONSTRAINT PK_ENTRIES PRIMARY KEY (ID),  CONSTRAINT "
+    "FK_ENTRIES_PARENTID FOREIGN KEY (ParentID) REFERENCES TBL_ENTRIES(ID)    ON UPDATE CASCADE "
+    "   ON DELETE CASCADE)",
+    "CREATE GENERATOR GEN_ENTRIES_ID",
+    "SET GENERATOR GEN_ENTRIES_ID TO 0",
+    "CREATE PROCEDURE PROC_ENTRY_CREATE(ParentID Integer) RETURNS (ID Integer)  AS  BEGIN    "
+    "ID = GEN_ID(GEN_ENTRIES_ID, 1);    INSERT INTO TBL_ENTRIES (ID, ParentID) VALUES (:ID, "
+    ":ParentID);    SUSPEND;  END",
+    "INSERT INTO TBL_ENTRIES (ID, ParentID) VALUES (0, 0)",
+};
+
+const char kSystemTableCount[] =
+    "SELECT COUNT(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='TBL_SYSTEM'";
+const char kSystemTableCreate[] = "CREATE TABLE TBL_SYSTEM (  ID          VARCHAR(20),  "
+                                  "ValueStr    VARCHAR(200),  ValueBlob   BLOB SEGMENT SIZE 1024)";
+const char kValueCount[] = "SELECT Count(ID) FROM TBL_SYSTEM WHERE ID=?";
+const char kValueRead[] = "SELECT ValueStr, ValueBlob FROM TBL_SYSTEM WHERE ID=?";
+const char kValueInsert[] = "INSERT INTO TBL_SYSTEM (ID) VALUES (?)";
+const char kValueUpdate[] = "UPDATE TBL_SYSTEM SET ValueStr=?, ValueBlob=? WHERE ID=?";
+
+constexpr qsizetype kValueNameBytes = 20;
+constexpr qsizetype kValueTextBytes = 200;
+const QString kPasswordValue = QStringLiteral("DB_PASSWORD");
+
+QMutex defaultRequestLock;
+TPasswordRequest defaultRequest;
+
+// A text for an SQL string literal: single quotes doubled.
+QByteArray SqlLiteral(const QByteArray &text)
+{
+    QByteArray quoted = text;
+    quoted.replace('\'', "''");
+    return '\'' + quoted + '\'';
+}
+
+QByteArray CreateStatement(const QString &fileName)
+{
+    return "CREATE DATABASE " + SqlLiteral(fileName.toUtf8()) + " USER "
+           + SqlLiteral(DatabaseAdminUser()) + " PASSWORD " + SqlLiteral(DatabaseAdminPassword())
+           + " PAGE_SIZE 4096 DEFAULT CHARACTER SET NONE";
+}
+
+// Base64 of the MD5 digest of the password's bytes: 24 characters ending in "==".
+QByteArray PasswordHash(const QString &password)
+{
+    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toBase64();
+}
+
+// Runs one of the value statements: prepared for this call, dropped after it.
+class TValueStatement {
+public:
+    TValueStatement(TQORBContext &context, const char *sql, const char *prepareTag)
+        : m_context(context)
+    {
+        m_statement.Prepare(context.Database(), context.Transaction(), sql, prepareTag);
+    }
+    TQORBStatement &operator*() { return m_statement; }
+    TQORBStatement *operator->() { return &m_statement; }
+    bool Execute(const char *tag) { return m_statement.Execute(m_context.Transaction(), tag); }
+
+private:
+    TQORBContext &m_context;
+    TQORBStatement m_statement;
+};
+
+std::int32_t CountValueRows(TQORBContext &context, const QByteArray &name, const char *prepareTag,
+                            const char *executeTag, const char *fetchTag)
+{
+    TValueStatement count(context, kValueCount, prepareTag);
+    count->SetText(0, name);
+    if (!count.Execute(executeTag) || !count->Fetch(fetchTag))
+        return 0;
+    const std::int32_t rows = count->Long(0);
+    count->CloseCursor();
+    return rows;
+}
+
+} // namespace
+
+TQORBDatabase::TQORBDatabase() = default;
+
+TQORBDatabase::~TQORBDatabase()
+{
+    Close();
+}
+
+bool TQORBDatabase::CreateDatabase(const QString &fileName)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (QFileInfo::exists(path)) {
+        // A catalogue in use stays as it is (unlinking it would take it from
+        // under its user); a read-only file too.
+        if (!CanOpenExclusive(path) || !QFileInfo(path).permission(QFile::WriteOwner)
+            || !QFile::remove(path))
+            return false;
+    }
+    TQORBAttachment attachment;
+    {
+        const TWaitScope wait;
+        TQORBStatus status;
+        if (!attachment.Create(CreateStatement(path), status))
+            return false;
+    }
+    attachment.Detach(kTagCreateDetach);
+    const TWaitScope wait;
+    TQORBStatus status;
+    attachment.Attach(path, status);
+    if (!CheckStatus(status, kTagCreateAttach))
+        return false;
+    for (const char *sql : kSchemaStatements) {
+        TQORBTransaction transaction(attachment.Handle());
+        if (transaction.Start(kTagCreateStart))
+            transaction.ExecuteImmediate(sql, kTagCreateSchema);
+        transaction.Commit(kTagCreateCommit);
+    }
+    attachment.Detach(kTagCreateFinalDetach);
+    return true;
+}
+
+bool TQORBDatabase::CanOpenExclusive(const QString &fileName)
+{
+    // The embedded engine holds an flock() on every file it has attached (exclusive
+    // in its default Super mode, shared in the others). Asking for an exclusive
+    // lock on a descriptor of our own therefore tells, for this process and all
+    // others, whether the file is attached right now; flock locks belong to the
+    // open file description, so closing ours leaves the engine's alone.
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+TPasswordRequest TQORBDatabase::SetDefaultPasswordRequest(TPasswordRequest request)
+{
+    QMutexLocker lock(&defaultRequestLock);
+    std::swap(defaultRequest, request);
+    return request;
+}
+
+void TQORBDatabase::SetPasswordRequest(TPasswordRequest request)
+{
+    m_passwordRequest = std::move(request);
+}
+
+QString TQORBDatabase::RequestPassword() const
+{
+    TPasswordRequest request = m_passwordRequest;
+    if (!request) {
+        QMutexLocker lock(&defaultRequestLock);
+        request = defaultRequest;
+    }
+    // A cancelled request counts as the empty password.
+    QString password;
+    if (!request || !request(m_fileName, password))
+        password.clear();
+    return password;
+}
+
+bool TQORBDatabase::Attach(const QString &fileName)
+{
+    auto attachment = std::make_unique<TQORBAttachment>();
+    TQORBStatus status;
+    {
+        const TWaitScope wait;
+        if (!attachment->Attach(fileName, status))
+            return false;
+    }
+    m_attachment = std::move(attachment);
+    m_context = std::make_unique<TQORBContext>(m_attachment->Handle());
+    m_fileName = fileName;
+    return true;
+}
+
+bool TQORBDatabase::Open(const QString &fileName)
+{
+    Close();
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (!CanOpenExclusive(path) || !Attach(path))
+        return false;
+    EnsureSystemTable();
+    if (CheckPassword(QString()))
+        return true;
+    if (CheckPassword(RequestPassword()))
+        return true;
+    Close();
+    return false;
+}
+
+void TQORBDatabase::Close()
+{
+    if (!m_attachment)
+        return;
+    m_context.reset();
+    {
+        const TWaitScope wait;
+        m_attachment->Detach(kTagCloseDetach);
+    }
+    m_attachment.reset();
+    m_fileName.clear();
+}
+
+bool TQORBDatabase::IsOpen() const
+{
+    return m_attachment && m_attachment->IsAttached();
+}
+
+void TQORBDatabase::Commit()
+{
+    if (CheckConsistency(m_context != nullptr, kTagCommitOpen))
+        m_context->Commit();
+}
+
+void TQORBDatabase::Tick()
+{
+    if (CheckConsistency(m_context != nullptr, kTagTickOpen))
+        m_context->Tick();
+}
+
+std::int64_t TQORBDatabase::TransactionNumber() const
+{
+    return m_context ? m_context->RunningTransaction().Number() : 0;
+}
+
+void TQORBDatabase::EnsureSystemTable()
+{
+    if (!CheckConsistency(m_context != nullptr, kTagSystemOpen))
+        return;
+    TQORBTransaction &transaction = m_context->RunningTransaction();
+    if (transaction.ExecuteCount(kSystemTableCount, kTagSystemCount) != 0)
+        return;
+    transaction.ExecuteImmediate(kSystemTableCreate, kTagSystemCreate);
+    Commit();
+}
+
+QString TQORBDatabase::ReadValue(const QString &name, QByteArray *blob)
+{
+    if (blob)
+        blob->clear();
+    if (!CheckConsistency(m_context != nullptr, kTagReadValueOpen))
+        return {};
+    const QByteArray key = CutUtf8(name, kValueNameBytes);
+    if (CountValueRows(*m_context, key, kTagReadCountPrepare, kTagReadCountExecute,
+                       kTagReadCountFetch) == 0)
+        return {};
+    TValueStatement read(*m_context, kValueRead, kTagReadValuePrepare);
+    read->SetText(0, key);
+    if (!read.Execute(kTagReadValueExecute) || !read->Fetch(kTagReadValueFetch))
+        return {};
+    const QString text = QString::fromUtf8(read->Text(0));
+    if (blob && !read->IsNull(1))
+        *blob = m_context->GetBlob(read->Blob(1));
+    read->CloseCursor();
+    return text;
+}
+
+void TQORBDatabase::WriteValue(const QString &name, const QByteArray *blob, const QString &text)
+{
+    if (!CheckConsistency(m_context != nullptr, kTagWriteValueOpen))
+        return;
+    const QByteArray key = CutUtf8(name, kValueNameBytes);
+    ISC_QUAD blobId{};
+    const bool hasBlob = blob && !blob->isEmpty();
+    if (hasBlob)
+        blobId = m_context->PutBlob(*blob);
+    if (CountValueRows(*m_context, key, kTagWriteValuePrepare, kTagWriteValueExecute,
+                       kTagWriteValueFetch) == 0) {
+        TValueStatement insert(*m_context, kValueInsert, kTagInsertPrepare);
+        insert->SetText(0, key);
+        insert.Execute(kTagInsertExecute);
+    }
+    TValueStatement update(*m_context, kValueUpdate, kTagUpdatePrepare);
+    update->SetText(0, CutUtf8(text, kValueTextBytes));
+    update->SetBlob(1, hasBlob ? &blobId : nullptr);
+    update->SetText(2, key);
+    update.Execute(kTagUpdateExecute);
+}
+
+void TQORBDatabase::SetPassword(const QString &password)
+{
+    WriteValue(kPasswordValue, nullptr,
+               password.isEmpty() ? QString() : QString::fromLatin1(PasswordHash(password)));
+}
+
+bool TQORBDatabase::CheckPassword(const QString &password)
+{
+    const QByteArray stored = ReadValue(kPasswordValue).toUtf8();
+    if (stored.isEmpty())
+        return true;
+    return PasswordHash(password) == stored.left(24);
+}

@@ -1,0 +1,31 @@
+#include "catalogue/QORBStatus.h"
+
+#include "shell/ErrorReport.h"
+
+long TQORBStatus::SqlCode() const
+{
+    return Failed() ? static_cast<long>(isc_sqlcode(m_vector)) : 0;
+}
+
+QString TQORBStatus::Messages() const
+{
+    QString text;
+    const ISC_STATUS *cursor = m_vector;
+    char line[1024];
+    while (fb_interpret(line, sizeof line, &cursor) > 0)
+        text += QString::fromUtf8(line) + QStringLiteral("\r\n");
+    return text;
+}
+
+QString TQORBStatus::ReportText() const
+{
+    return QStringLiteral("Fatal database error %1 - \"%2\"").arg(SqlCode()).arg(Messages());
+}
+
+bool CheckStatus(const TQORBStatus &status, const char *tag)
+{
+    if (!status.Failed())
+        return true;
+    ReportError(status.ReportText(), tag);
+    return false;
+}

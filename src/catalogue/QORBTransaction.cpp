@@ -1,0 +1,72 @@
+#include "catalogue/QORBTransaction.h"
+
+#include "catalogue/QORBSqlda.h"
+
+namespace {
+const char kTagCommitOnDestroy[] = "{0D1C57AB-0FEA-4C6A-AB7C-B1EAA6D5D300}";
+const char kTagTransactionInfo[] = "{117187A9-92DE-4D05-B1A2-0ABAA03CA366}";
+} // namespace
+
+TQORBTransaction::~TQORBTransaction()
+{
+    Commit(kTagCommitOnDestroy);
+}
+
+bool TQORBTransaction::Start(const char *tag)
+{
+    TQORBStatus status;
+    m_handle = 0;
+    isc_start_transaction(status.Vector(), &m_handle, 1, m_database, 0, nullptr);
+    if (!CheckStatus(status, tag))
+        m_handle = 0;
+    return m_handle != 0;
+}
+
+void TQORBTransaction::Commit(const char *tag)
+{
+    if (m_handle == 0)
+        return;
+    TQORBStatus status;
+    isc_commit_transaction(status.Vector(), &m_handle);
+    CheckStatus(status, tag);
+    m_handle = 0;
+}
+
+bool TQORBTransaction::ExecuteImmediate(const QByteArray &sql, const char *tag)
+{
+    TQORBStatus status;
+    isc_dsql_execute_immediate(status.Vector(), m_database, &m_handle, 0, sql.constData(),
+                               SQL_DIALECT_V6, nullptr);
+    return CheckStatus(status, tag);
+}
+
+std::int32_t TQORBTransaction::ExecuteCount(const QByteArray &sql, const char *tag)
+{
+    TQORBSqlda output(1);
+    ISC_LONG count = 0;
+    XSQLVAR &var = output.Var(0);
+    var.sqltype = SQL_LONG;
+    var.sqllen = sizeof count;
+    var.sqlscale = 0;
+    var.sqldata = reinterpret_cast<ISC_SCHAR *>(&count);
+    var.sqlind = nullptr;
+    output.Get()->sqld = 1;
+    TQORBStatus status;
+    isc_dsql_exec_immed2(status.Vector(), m_database, &m_handle, 0, sql.constData(),
+                         SQL_DIALECT_V6, nullptr, output.Get());
+    return CheckStatus(status, tag) ? count : 0;
+}
+
+std::int64_t TQORBTransaction::Number()
+{
+    if (m_handle == 0)
+        return 0;
+    const char items[] = {isc_info_tra_id, isc_info_end};
+    char answer[32] = {};
+    TQORBStatus status;
+    isc_transaction_info(status.Vector(), &m_handle, sizeof items, items, sizeof answer, answer);
+    if (!CheckStatus(status, kTagTransactionInfo) || answer[0] != isc_info_tra_id)
+        return 0;
+    const short length = static_cast<short>(isc_vax_integer(answer + 1, 2));
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(answer + 3), length);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// One transaction on an attachment. Catalogue work is never rolled back: the
+// transaction ends by Commit, and the destructor commits one still running.
+
+#include "catalogue/QORBStatus.h"
+
+#include <QByteArray>
+#include <cstdint>
+
+class TQORBTransaction {
+public:
+    explicit TQORBTransaction(isc_db_handle &database) : m_database(&database) {}
+    ~TQORBTransaction();
+    TQORBTransaction(const TQORBTransaction &) = delete;
+    TQORBTransaction &operator=(const TQORBTransaction &) = delete;
+
+    // Starts with the engine's default parameters; failures are reported with tag.
+    bool Start(const char *tag);
+    void Commit(const char *tag);
+    bool IsActive() const { return m_handle != 0; }
+    isc_tr_handle &Handle() { return m_handle; }
+
+    // Runs one statement at once (dialect 3); false when it failed (reported with tag).
+    bool ExecuteImmediate(const QByteArray &sql, const char *tag);
+    // Runs a statement whose only output is one integer column (a count); 0 when it failed.
+    std::int32_t ExecuteCount(const QByteArray &sql, const char *tag);
+    // The engine's number of this transaction, 0 when none is running.
+    std::int64_t Number();
+
+private:
+    isc_db_handle *m_database;
+    isc_tr_handle m_handle = 0;
+};
