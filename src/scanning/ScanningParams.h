@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <mutex>
 
+class TArchiveEntryStore;
 class TQORBDatabase;
 
 struct TScanningParams {
     TQORBDatabase *Database = nullptr; // the open catalogue, lent to the worker
+    // Where archive members go instead of Database (qrb info keeps no catalogue).
+    TArchiveEntryStore *ArchiveStore = nullptr;
     TQORBFile *RootFile = nullptr;     // the root entry of this scan while the walk runs
     std::int32_t RootID = -1;
     // Set by the user-interface thread, read by the worker between names and inside

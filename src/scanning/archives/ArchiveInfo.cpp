@@ -1,0 +1,99 @@
+#include "scanning/archives/ArchiveInfo.h"
+
+#include "scanning/ScanningParams.h"
+#include "scanning/SourceFile.h"
+#include "scanning/archives/ArchiveMemberWriter.h"
+#include "scanning/archives/ArchiveReaders.h"
+#include "scanning/archives/Archiver.h"
+#include "scanning/archives/CatalogueEntryStore.h"
+#include "shell/ErrorReport.h"
+
+#include <optional>
+
+namespace {
+
+constexpr char kReadArchiveInfoTag[] = "{D142F4D8-18ED-4A5A-B9E5-9C622ED86C9C}";
+constexpr char kListArchiveTag[] = "{FBAB45BE-DBF5-43AF-A1DD-B06C139D654D}";
+
+using TReader = void (*)(TArchiver &);
+
+struct TReaderKey {
+    const char *Key;
+    TReader Reader;
+};
+
+void ReadSqzAtStart(TArchiver &archive)
+{
+    ReadSqz(archive);
+}
+
+constexpr TReaderKey kReaders[] = {
+    {"<zip>", ReadZip},   {"<jar>", ReadZip},   {"<arj>", ReadArj},     {"<rar>", ReadRar},
+    {"<ace>", ReadAce},   {"<cab>", ReadCab},   {"<tar>", ReadTar},     {"<gz>", ReadGzip},
+    {"<gzip>", ReadGzip}, {"<ha>", ReadHa},     {"<zoo>", ReadZoo},     {"<sqz>", ReadSqzAtStart},
+    {"<lzh>", ReadLzh},   {"<lha>", ReadLzh},   {"<q>", ReadQuantum},   {"<exe>", ReadSelfExtracting},
+};
+
+TReader ReaderOf(const QString &key)
+{
+    for (const TReaderKey &entry : kReaders)
+        if (key == QLatin1String(entry.Key))
+            return entry.Reader;
+    return nullptr;
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+QString ArchiveKey(const QString &fileName)
+{
+    const QString key = ExtensionKey(fileName);
+    if (key.size() == 5 && IsDigit(key[2]) && IsDigit(key[3])) {
+        if (key[1] == QLatin1Char('a'))
+            return QStringLiteral("<arj>");
+        if (key[1] == QLatin1Char('r'))
+            return QStringLiteral("<rar>");
+    }
+    return key;
+}
+
+bool IsArchiveKey(const QString &key)
+{
+    return ReaderOf(key) != nullptr;
+}
+
+void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
+                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName)
+{
+    Guarded(kListArchiveTag, [&] {
+        const TReader reader = ReaderOf(key);
+        if (!reader || bytes.isEmpty())
+            return;
+        TArchiveMemberWriter writer(store, entryId);
+        TArchiver archive(bytes, writer, params, fileName);
+        reader(archive);
+    });
+}
+
+void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params)
+{
+    Guarded(kReadArchiveInfoTag, [&] {
+        const QString key = ArchiveKey(fileName);
+        if (!IsArchiveKey(key))
+            return;
+        std::optional<TCatalogueEntryStore> catalogue;
+        TArchiveEntryStore *store = params.ArchiveStore;
+        if (!store && params.Database)
+            store = &catalogue.emplace(*params.Database);
+        if (!store)
+            return;
+        // The map goes with the source file; a file that cannot be mapped gives nothing.
+        TSourceFile source(fileName);
+        const QByteArrayView bytes = source.MapAll();
+        ListArchive(key, bytes, file.ID, *store, params, fileName);
+    });
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The archive listing step of the extractor chain: every member of an archive
+// becomes an entry of its own below the archive's entry.
+
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+
+class TArchiveEntryStore;
+class TQORBFile;
+struct TScanningParams;
+
+// The file's extension key, with the parts of multi-volume archives renamed:
+// "<a01>" gives "<arj>", "<r00>" gives "<rar>".
+QString ArchiveKey(const QString &fileName);
+// Whether an archive reader handles the key.
+bool IsArchiveKey(const QString &key);
+
+// Lists the archive held in bytes with the reader of key, writing its members
+// into store below entryId. fileName is only shown as the current path.
+void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
+                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName);
+
+// The extractor: members go to params.ArchiveStore when one is set, else to the
+// open catalogue params.Database; nothing happens without either.
+void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params);

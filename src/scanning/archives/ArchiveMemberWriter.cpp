@@ -1,0 +1,123 @@
+#include "scanning/archives/ArchiveMemberWriter.h"
+
+#include "catalogue/QORBFile.h"
+#include "scanning/archives/ArchiveEntryStore.h"
+
+namespace {
+
+constexpr QChar kSeparator = QLatin1Char('\\');
+
+QString LastPart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(kSeparator) + 1);
+}
+
+QString FolderPart(const QString &path)
+{
+    const qsizetype separator = path.lastIndexOf(kSeparator);
+    return separator < 0 ? QString() : path.left(separator);
+}
+
+} // namespace
+
+QString TArchiveMemberWriter::CleanName(const QString &name)
+{
+    QString cleaned = name;
+    for (QChar &c : cleaned) {
+        if (c == QLatin1Char('/'))
+            c = kSeparator;
+        else if (QStringView(u":*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    return cleaned;
+}
+
+void TArchiveMemberWriter::Write(const TArchiveFile &member)
+{
+    const QString name = CleanName(member.Name);
+    if ((member.Attributes & faDirectory) == 0 && !name.endsWith(kSeparator))
+        WriteFile(member, name);
+    else
+        WriteFolder(member, name);
+}
+
+void TArchiveMemberWriter::WriteFile(const TArchiveFile &member, const QString &name)
+{
+    const std::int32_t parentId = EnsureFolder(FolderPart(name));
+    if (parentId < 0)
+        return;
+    const TQORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
+    if (entry->ID < 0)
+        return;
+    entry->ParentID = parentId;
+    entry->Name = LastPart(name);
+    entry->Attributes = member.Attributes & 0xFFFF;
+    entry->Modified = member.Date;
+    entry->FileSize = member.Size;
+    entry->Comment = member.Comment;
+    m_store.WriteEntry(*entry);
+}
+
+void TArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString &name)
+{
+    QString path = name.trimmed();
+    while (path.endsWith(kSeparator))
+        path.chop(1);
+    const std::int32_t id = EnsureFolder(path);
+    // An empty path names the archive itself, whose entry the scanner writes.
+    if (id < 0 || id == m_archiveId)
+        return;
+    const TQORBFilePtr entry = TQORBFile::Acquire(id);
+    if (!m_store.ReadEntry(*entry))
+        return;
+    entry->Name = LastPart(path).trimmed();
+    entry->Attributes = member.Attributes | faDirectory;
+    entry->Created = 0;
+    entry->Accessed = 0;
+    entry->Modified = member.Date;
+    entry->FileSize = member.Size;
+    entry->Comment = member.Comment;
+    m_store.WriteEntry(*entry);
+}
+
+std::int32_t TArchiveMemberWriter::EnsureFolder(const QString &path)
+{
+    // Walks the parts from the top rather than recursing: a hostile name may hold
+    // thousands of separators.
+    std::int32_t parentId = m_archiveId;
+    QString key;
+    for (const QString &rawPart : path.split(kSeparator)) {
+        const QString part = rawPart.trimmed();
+        if (part.isEmpty())
+            continue;
+        if (!key.isEmpty())
+            key += kSeparator;
+        key += part.toCaseFolded();
+        const auto known = m_folders.constFind(key);
+        if (known != m_folders.constEnd()) {
+            parentId = known.value();
+            continue;
+        }
+        parentId = MakeFolder(parentId, part);
+        if (parentId < 0)
+            return -1;
+        m_folders.insert(key, parentId);
+    }
+    return parentId;
+}
+
+std::int32_t TArchiveMemberWriter::MakeFolder(std::int32_t parentId, const QString &name)
+{
+    const TQORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
+    if (entry->ID < 0)
+        return -1;
+    entry->ParentID = parentId;
+    entry->Name = name;
+    entry->Attributes = faDirectory | faNormal;
+    entry->Created = 0;
+    entry->Modified = 0;
+    entry->Accessed = 0;
+    entry->FileSize = 0;
+    m_store.WriteEntry(*entry);
+    return entry->ID;
+}

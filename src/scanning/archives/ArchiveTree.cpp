@@ -1,0 +1,62 @@
+#include "scanning/archives/ArchiveTree.h"
+
+std::int32_t TArchiveTree::CreateEntry(std::int32_t parentId)
+{
+    const auto id = static_cast<std::int32_t>(m_firstId + static_cast<std::int32_t>(m_entries.size()));
+    TQORBFilePtr entry = TQORBFile::Acquire(id);
+    entry->ParentID = parentId;
+    // A new catalogue row has only ID and ParentID: the rest reads as 0 and "".
+    entry->Attributes = 0;
+    m_entries.push_back(std::move(entry));
+    return id;
+}
+
+TQORBFile *TArchiveTree::Find(std::int32_t id) const
+{
+    const std::int64_t index = static_cast<std::int64_t>(id) - m_firstId;
+    if (index < 0 || index >= static_cast<std::int64_t>(m_entries.size()))
+        return nullptr;
+    return m_entries[static_cast<std::size_t>(index)].get();
+}
+
+bool TArchiveTree::ReadEntry(TQORBFile &file)
+{
+    const TQORBFile *stored = Find(file.ID);
+    if (!stored)
+        return false;
+    file.ParentID = stored->ParentID;
+    file.Attributes = stored->Attributes;
+    file.Created = stored->Created;
+    file.Modified = stored->Modified;
+    file.Accessed = stored->Accessed;
+    file.FileSize = stored->FileSize;
+    file.Name = stored->Name;
+    file.AttachType = stored->AttachType;
+    file.Comment = stored->Comment;
+    file.Properties = stored->Properties;
+    return true;
+}
+
+void TArchiveTree::WriteEntry(const TQORBFile &file)
+{
+    TQORBFile *stored = Find(file.ID);
+    if (!stored)
+        return;
+    stored->Attributes = file.Attributes;
+    stored->Created = file.Created;
+    stored->Modified = file.Modified;
+    stored->Accessed = file.Accessed;
+    stored->FileSize = file.FileSize;
+    stored->Name = file.Name;
+    stored->Comment = file.Comment;
+    stored->Properties = file.Properties;
+}
+
+std::vector<const TQORBFile *> TArchiveTree::Children(std::int32_t parentId) const
+{
+    std::vector<const TQORBFile *> children;
+    for (const TQORBFilePtr &entry : m_entries)
+        if (entry->ParentID == parentId)
+            children.push_back(entry.get());
+    return children;
+}

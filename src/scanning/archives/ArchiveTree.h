@@ -1,0 +1,27 @@
+#pragma once
+// Archive members kept in memory as a tree, for callers without a catalogue
+// (qrb info prints them as nested children of the archive's entry).
+
+#include "scanning/archives/ArchiveEntryStore.h"
+
+#include <vector>
+
+class TArchiveTree final : public TArchiveEntryStore {
+public:
+    // IDs handed out start at firstId, so they never meet the archive's own ID.
+    explicit TArchiveTree(std::int32_t firstId = 1) : m_firstId(firstId) {}
+
+    std::int32_t CreateEntry(std::int32_t parentId) override;
+    bool ReadEntry(TQORBFile &file) override;
+    void WriteEntry(const TQORBFile &file) override;
+
+    // The entries below parentId in the order they were made; owned by the tree.
+    std::vector<const TQORBFile *> Children(std::int32_t parentId) const;
+    int Count() const { return static_cast<int>(m_entries.size()); }
+
+private:
+    TQORBFile *Find(std::int32_t id) const;
+
+    std::int32_t m_firstId;
+    std::vector<TQORBFilePtr> m_entries; // m_entries[i] has ID m_firstId + i
+};

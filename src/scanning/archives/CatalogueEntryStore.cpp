@@ -1,0 +1,19 @@
+#include "scanning/archives/CatalogueEntryStore.h"
+
+#include "catalogue/QORBDatabase.h"
+
+std::int32_t TCatalogueEntryStore::CreateEntry(std::int32_t parentId)
+{
+    return m_database.CreateEntry(parentId);
+}
+
+bool TCatalogueEntryStore::ReadEntry(TQORBFile &file)
+{
+    return m_database.ReadEntry(file) && m_database.ReadNotes(file);
+}
+
+void TCatalogueEntryStore::WriteEntry(const TQORBFile &file)
+{
+    m_database.WriteEntry(file);
+    m_database.WriteNotes(file);
+}

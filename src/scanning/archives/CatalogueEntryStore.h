@@ -1,0 +1,17 @@
+#pragma once
+// Archive members written into an open catalogue.
+
+#include "scanning/archives/ArchiveEntryStore.h"
+
+class TQORBDatabase;
+
+class TCatalogueEntryStore final : public TArchiveEntryStore {
+public:
+    explicit TCatalogueEntryStore(TQORBDatabase &database) : m_database(database) {}
+    std::int32_t CreateEntry(std::int32_t parentId) override;
+    bool ReadEntry(TQORBFile &file) override;
+    void WriteEntry(const TQORBFile &file) override;
+
+private:
+    TQORBDatabase &m_database;
+};

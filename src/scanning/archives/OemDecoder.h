@@ -1,0 +1,29 @@
+#pragma once
+// Member names stored in a DOS (OEM) code page, converted to UTF-8 with iconv.
+// The code page is the "ArchiveCodePage" value of the Scanner settings; without
+// one it is CP866 for the Russian interface and CP437 otherwise.
+
+#include <QByteArray>
+#include <QString>
+#include <iconv.h>
+
+class TOemDecoder {
+public:
+    explicit TOemDecoder(const QString &codePage);
+    ~TOemDecoder();
+    TOemDecoder(const TOemDecoder &) = delete;
+    TOemDecoder &operator=(const TOemDecoder &) = delete;
+
+    // The code page named by the settings.
+    static QString ConfiguredCodePage();
+
+    // bytes in the code page as text; a byte the code page lacks becomes "?".
+    QString Decode(const QByteArray &bytes) const;
+
+private:
+    iconv_t m_handle;
+};
+
+// Text stored as the system's single-byte text: UTF-8 when it is valid UTF-8,
+// otherwise Windows-1252.
+QString DecodeAnsiText(const QByteArray &bytes);
