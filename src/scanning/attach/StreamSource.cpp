@@ -35,6 +35,7 @@ void TStreamSource::Start()
     if (lengthMs > FromMiddleAboveMs && sf_seek(m_sound.get(), lengthMs / 2 * rate / 1000, SEEK_SET) < 0)
         return;
     m_framesLeft = m_durationMs * rate / 1000;
+    m_silenceLeft = rate;
 
     int error = 0;
     m_resampler.reset(src_callback_new(&TStreamSource::FeedResampler, SRC_SINC_MEDIUM_QUALITY, 1, &error, this));
@@ -57,10 +58,8 @@ long TStreamSource::Feed(float **data)
     *data = m_mono.data();
     const sf_count_t wanted = std::min(m_framesLeft, BlockFrames);
     const sf_count_t got = wanted > 0 ? sf_readf_float(m_sound.get(), m_interleaved.data(), wanted) : 0;
-    if (got <= 0) {
-        m_framesLeft = 0;
-        return 0; // end of the excerpt: libsamplerate flushes what it holds
-    }
+    if (got <= 0)
+        return FeedSilence();
     m_framesLeft -= got;
     const int channels = m_info.channels;
     for (sf_count_t i = 0; i < got; ++i) {
@@ -70,4 +69,15 @@ long TStreamSource::Feed(float **data)
         m_mono[static_cast<std::size_t>(i)] = static_cast<float>((left + right) * PreviewScale);
     }
     return static_cast<long>(got);
+}
+
+long TStreamSource::FeedSilence()
+{
+    // libsamplerate holds back the last stretch of its input until more follows;
+    // up to a second of silence after the excerpt lets its final samples out.
+    m_framesLeft = 0;
+    const sf_count_t frames = std::min(m_silenceLeft, BlockFrames);
+    m_silenceLeft -= frames;
+    std::fill(m_mono.begin(), m_mono.end(), 0.0f);
+    return static_cast<long>(frames);
 }

@@ -27,6 +27,7 @@ private:
     // libsamplerate's input callback: the next block of the excerpt, summed to mono.
     static long FeedResampler(void *self, float **data);
     long Feed(float **data);
+    long FeedSilence();
 
     struct TSoundFileCloser {
         void operator()(SNDFILE *file) const { sf_close(file); }
@@ -42,6 +43,7 @@ private:
     double m_ratio = 1.0;
     std::int64_t m_durationMs = 0;
     sf_count_t m_framesLeft = 0; // source frames of the excerpt not yet decoded
+    sf_count_t m_silenceLeft = 0; // frames of silence still to feed after the excerpt
     std::vector<float> m_interleaved;
     std::vector<float> m_mono;
 };
