@@ -1,0 +1,76 @@
+#include "scanning/chain/FileInfoChain.h"
+
+#include "scanning/SourceFile.h"
+#include "scanning/info/FileInfoReaders.h"
+#include "shell/ErrorReport.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+constexpr const char *kChainTag = "{A70AF284-7528-483F-856D-A6200FC73377}";
+constexpr const char *kCheckTag = "{455B963D-8F10-4ACC-8D60-CE3C8A4AC201}";
+constexpr qint64 kBlockSize = 8192;
+constexpr qint64 kSlowReadMs = 5000;
+
+} // namespace
+
+void CheckFileReadable(const QString &fileName, TQORBFile &file, TScanningParams &params)
+{
+    Guarded(kCheckTag, [&] {
+        TSourceFile source(fileName);
+        if (!source.IsOpen()) {
+            file.Attributes |= faUnreadable;
+            return;
+        }
+        qint64 remaining = source.Size();
+        QByteArray block(kBlockSize, Qt::Uninitialized);
+        while (remaining > 0 && !params.Interrupted) {
+            QElapsedTimer timer;
+            timer.start();
+            const qint64 got = source.File().read(block.data(), kBlockSize);
+            if (got <= 0)
+                break;
+            remaining -= got;
+            if (timer.elapsed() > kSlowReadMs)
+                break;
+        }
+        if (remaining > 0)
+            file.Attributes |= faUnreadable;
+    });
+}
+
+bool WantsTextCache(const QString &fileName, const TQORBFile &file, const TScanningParams &params)
+{
+    return !params.CacheMasks.isEmpty() && MatchesMasks(QFileInfo(fileName).fileName(), params.CacheMasks) &&
+           (params.CacheLimitCut || file.FileSize < params.CacheLimit);
+}
+
+void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams &params)
+{
+    Guarded(kChainTag, [&] {
+        if (params.Removable)
+            CheckFileReadable(fileName, file, params);
+        if (file.Attributes & faUnreadable)
+            return;
+        // Step 3, archive listing (ScanArchives): its call goes here.
+        if (params.ScanExecutives)
+            ReadEXEInfo(fileName, file, params);
+        if (params.ScanHypertext)
+            ReadHTMInfo(fileName, file, params);
+        if (params.ScanAudio) {
+            ReadMP3Info(fileName, file, params);
+            ReadOGGInfo(fileName, file, params);
+        }
+        // Steps 8 to 11, image readers JPG, TIF, PSD, PNG (ScanImages): their calls go here.
+        if (params.ScanAdobePDF)
+            ReadPDFInfo(fileName, file, params);
+        if (params.ScanDocuments)
+            ReadDOCInfo(fileName, file, params);
+        if (params.ScanAudiodisk)
+            ReadCDAInfo(fileName, file, params);
+        // Step 15, image preview (CacheImages) then audio preview (CacheAudio): their calls go here.
+        // Step 16, text cache (CacheText, and only when WantsTextCache): its call goes here.
+    });
+}
