@@ -76,7 +76,10 @@ QImage TImageCodec::Thumbnail(const QString &fileName, const QSize &size)
         return {};
     QImageReader reader(&file);
     PrepareReader(reader);
-    reader.setScaledSize(size);
+    // Reduced decoding only for JPEG, where it saves holding the whole photo; other
+    // handlers' scaling drops the transparency of indexed images.
+    if (reader.format() == "jpeg")
+        reader.setScaledSize(size);
     const QImage image = reader.read();
     return image.size() == size ? image : Thumbnail(image, size);
 }
@@ -85,7 +88,12 @@ QImage TImageCodec::Thumbnail(const QImage &image, const QSize &size)
 {
     if (image.isNull() || size.isEmpty())
         return {};
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaling an indexed image with transparent entries loses them; a true-colour
+    // copy keeps them.
+    const QImage source = image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied
+                              ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              : image;
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QByteArray TImageCodec::EncodeJPEG(const QImage &image, int quality)

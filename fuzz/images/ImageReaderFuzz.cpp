@@ -1,0 +1,15 @@
+// One libFuzzer entry for each image reader; QRB_FUZZ_READER names the reader.
+
+#include "catalogue/QORBFile.h"
+#include "scanning/images/ImageInfo.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    TQORBFilePtr file = TQORBFile::Acquire();
+    const QByteArrayView bytes(data, static_cast<qsizetype>(size));
+    QRB_FUZZ_READER(bytes, *file);
+    return 0;
+}
