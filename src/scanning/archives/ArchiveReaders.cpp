@@ -16,6 +16,7 @@ constexpr std::uint32_t kZipLocalValue = 0x04034B50;
 constexpr std::uint32_t kZipEnd = 0x06054B50;
 constexpr std::uint32_t kZoo = 0xFDC4A7DC;
 constexpr std::uint32_t kNoSize32 = 0xFFFFFFFF;
+constexpr std::uint8_t kArjHostUnix = 2;
 
 TDateTime DosWords(std::uint16_t time, std::uint16_t date)
 {
@@ -415,7 +416,9 @@ void ReadArj(TArchiver &archive)
         TArchiveFile member;
         member.Name = archive.OemName(header.Name);
         member.Comment = archive.OemName(header.Comment);
-        member.Date = DosDateTimeToDateTime(header.Fixed.U32(8));
+        // arj on a Unix host stores the time as Unix seconds.
+        const std::uint32_t time = header.Fixed.U32(8);
+        member.Date = header.Fixed.U8(3) == kArjHostUnix ? UnixTimeToDateTime(time) : DosDateTimeToDateTime(time);
         member.PackedSize = header.Fixed.U32(12);
         member.Size = header.Fixed.U32(16);
         member.Attributes = header.Fixed.U16(26);

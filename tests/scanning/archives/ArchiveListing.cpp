@@ -1,0 +1,97 @@
+#include "ArchiveListing.h"
+
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+
+namespace ArchiveTesting {
+
+namespace {
+
+void Flatten(const TArchiveTree &tree, std::int32_t parentId, const QString &prefix, TListing &listing)
+{
+    for (const TQORBFile *entry : tree.Children(parentId)) {
+        const QString path = prefix.isEmpty() ? entry->Name : prefix + QLatin1Char('/') + entry->Name;
+        const QDateTime modified = DateTimeToQDateTime(entry->Modified);
+        listing.Entries.push_back({path, entry->Attributes, entry->FileSize,
+                                   modified.isNull() ? QString()
+                                                     : modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                   entry->Comment});
+        Flatten(tree, entry->ID, path, listing);
+    }
+}
+
+} // namespace
+
+std::vector<TListed> TListing::Files() const
+{
+    std::vector<TListed> files;
+    for (const TListed &entry : Entries)
+        if ((entry.Attributes & 0x10) == 0)
+            files.push_back(entry);
+    return files;
+}
+
+const TListed *TListing::Find(const QString &path) const
+{
+    for (const TListed &entry : Entries)
+        if (entry.Path == path)
+            return &entry;
+    return nullptr;
+}
+
+TListing ListArchiveFile(const QString &fileName, bool interrupted)
+{
+    constexpr std::int32_t archiveId = 1000;
+    TArchiveTree tree(archiveId + 1);
+    TScanningParams params;
+    params.ArchiveStore = &tree;
+    params.Interrupted = interrupted;
+    TQORBFilePtr archive = TQORBFile::Acquire(archiveId);
+    ReadArchiveInfo(fileName, *archive, params);
+    TListing listing;
+    Flatten(tree, archiveId, QString(), listing);
+    listing.FilesScanned = params.FilesScanned;
+    return listing;
+}
+
+TListing ListArchiveBytes(const QString &name, const QByteArray &bytes)
+{
+    const QString fileName = TestSupport::NewFolder(QStringLiteral("bytes")) + QLatin1Char('/') + name;
+    TestSupport::WriteFile(fileName, bytes);
+    return ListArchiveFile(fileName);
+}
+
+QByteArray Le(std::uint64_t value, int width)
+{
+    QByteArray bytes;
+    for (int i = 0; i < width; ++i)
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+std::uint32_t Dos(int year, int month, int day, int hour, int minute, int second)
+{
+    return static_cast<std::uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
+                                      minute << 5 | second / 2);
+}
+
+QByteArray ZipBytes(const std::vector<TZipMember> &members)
+{
+    QByteArray local;
+    QByteArray central;
+    for (const TZipMember &m : members) {
+        const QByteArray common = Le(m.Flags, 2) + Le(0, 2) + Le(m.DateTime, 4) + Le(0, 4) +
+                                  Le(static_cast<std::uint64_t>(m.Data.size()), 4) +
+                                  Le(static_cast<std::uint64_t>(m.Data.size()), 4) +
+                                  Le(static_cast<std::uint64_t>(m.Name.size()), 2) + Le(0, 2);
+        central += QByteArray("PK\x01\x02", 4) + Le(20, 2) + Le(20, 2) + common + Le(0, 2) + Le(0, 2) +
+                   Le(0, 2) + Le(m.External, 4) + Le(static_cast<std::uint64_t>(local.size()), 4) + m.Name;
+        local += QByteArray("PK\x03\x04", 4) + Le(20, 2) + common + m.Name + m.Data;
+    }
+    return local + central + QByteArray("PK\x05\x06", 4) + Le(0, 4) + Le(members.size(), 2) +
+           Le(members.size(), 2) + Le(static_cast<std::uint64_t>(central.size()), 4) +
+           Le(static_cast<std::uint64_t>(local.size()), 4) + Le(0, 2);
+}
+
+} // namespace ArchiveTesting

@@ -1,0 +1,207 @@
+// Archives written by the real tools of this machine, compared with what those
+// tools (or 7z, which reads them all) list.
+
+#include "ArchiveListing.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <ctime>
+#include <map>
+
+using namespace ArchiveTesting;
+
+namespace {
+
+const QString kStamp = QStringLiteral("2021-03-04 05:06:08");
+
+// Every tool writes times in UTC here, so DOS times equal the files' times.
+void UseUtc()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+// The fixture: docs/readme.txt (13 bytes), a.bin (1000), Dir/b.txt (3), all dated kStamp.
+QString MakeFixture()
+{
+    UseUtc();
+    const QString folder = TestSupport::NewFolder(QStringLiteral("fixture"));
+    TestSupport::WriteFile(folder + QStringLiteral("/docs/readme.txt"), QByteArray("hello readme\n"));
+    QByteArray binary;
+    for (int i = 0; i < 1000; ++i)
+        binary.append(static_cast<char>(i * 7 + 3));
+    TestSupport::WriteFile(folder + QStringLiteral("/a.bin"), binary);
+    TestSupport::WriteFile(folder + QStringLiteral("/Dir/b.txt"), QByteArray("bbb"));
+    EXPECT_EQ(TestSupport::Run(QStringLiteral("touch"),
+                               {QStringLiteral("-d"), kStamp, folder + QStringLiteral("/docs/readme.txt"),
+                                folder + QStringLiteral("/a.bin"), folder + QStringLiteral("/Dir/b.txt"),
+                                folder + QStringLiteral("/docs"), folder + QStringLiteral("/Dir")}),
+              0);
+    return folder;
+}
+
+// Runs a shell command in folder; fails the test when it fails.
+void Shell(const QString &folder, const QString &command)
+{
+    QByteArray output;
+    const int code = TestSupport::Run(QStringLiteral("sh"),
+                                      {QStringLiteral("-c"), QStringLiteral("cd '%1' && %2").arg(folder, command)},
+                                      &output);
+    ASSERT_EQ(code, 0) << command.toStdString() << "\n" << output.toStdString();
+}
+
+// Files (not folders) with their sizes as 7z lists them.
+std::map<QString, std::int64_t> SevenZipFiles(const QString &archive)
+{
+    QByteArray output;
+    EXPECT_EQ(TestSupport::Run(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), archive}, &output), 0);
+    std::map<QString, std::int64_t> files;
+    QString path;
+    bool folder = false;
+    const qsizetype start = output.indexOf("\n----------");
+    for (const QByteArray &rawLine : output.mid(start).split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(QLatin1String("Path = ")))
+            path = line.mid(7).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        else if (line.startsWith(QLatin1String("Folder = ")))
+            folder = line.endsWith(QLatin1Char('+'));
+        else if (line.startsWith(QLatin1String("Size = ")) && !folder && !path.isEmpty())
+            files[path] = line.mid(7).toLongLong();
+        if (line.isEmpty()) {
+            path.clear();
+            folder = false;
+        }
+    }
+    return files;
+}
+
+std::map<QString, std::int64_t> ListedFiles(const TListing &listing)
+{
+    std::map<QString, std::int64_t> files;
+    for (const TListed &file : listing.Files())
+        files[file.Path] = file.Size;
+    return files;
+}
+
+struct TToolCase {
+    const char *Label;
+    const char *Archive;
+    const char *Command; // %1 is the archive's name
+};
+
+class ArchiveToolTest : public testing::TestWithParam<TToolCase> {};
+
+TEST_P(ArchiveToolTest, MembersEqualTheToolsListing)
+{
+    const TToolCase &tool = GetParam();
+    const QString folder = MakeFixture();
+    const QString archive = QString::fromUtf8(tool.Archive);
+    Shell(folder, QString::fromUtf8(tool.Command).arg(archive));
+    const QString path = folder + QLatin1Char('/') + archive;
+
+    const TListing listing = ListArchiveFile(path);
+    const std::map<QString, std::int64_t> expected = SevenZipFiles(path);
+    ASSERT_EQ(expected.size(), 3U);
+    EXPECT_EQ(ListedFiles(listing), expected);
+    for (const TListed &file : listing.Files()) {
+        EXPECT_EQ(file.Modified, kStamp) << file.Path.toStdString();
+        EXPECT_EQ(file.Attributes & 0xFFFF0000, 0U) << file.Path.toStdString();
+    }
+    for (const char *name : {"docs", "Dir"}) {
+        const TListed *dir = listing.Find(QString::fromUtf8(name));
+        ASSERT_NE(dir, nullptr) << name;
+        EXPECT_NE(dir->Attributes & 0x10, 0U);
+    }
+    // Every member counts once; folders made only from paths (0x90) do not.
+    int members = 0;
+    for (const TListed &entry : listing.Entries)
+        members += entry.Attributes == 0x90 ? 0 : 1;
+    EXPECT_EQ(listing.FilesScanned, members);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ArchiveToolTest,
+    testing::Values(TToolCase{"zip", "t.zip", "zip -q -r %1 docs a.bin Dir"},
+                    TToolCase{"zip_no_folders", "t.zip", "zip -q -r -D %1 docs a.bin Dir"},
+                    TToolCase{"jar_7z", "t.jar", "7z a -bd -tzip %1 docs a.bin Dir >/dev/null"},
+                    TToolCase{"tar", "t.tar", "tar -cf %1 docs a.bin Dir"},
+                    TToolCase{"tar_7z", "t.tar", "7z a -bd -ttar %1 docs a.bin Dir >/dev/null"},
+                    TToolCase{"arj", "t.arj", "arj a %1 -r a.bin docs Dir >/dev/null"},
+                    TToolCase{"lha", "t.lzh", "lha a %1 docs a.bin Dir >/dev/null"},
+                    TToolCase{"gcab", "t.cab", "gcab -c %1 a.bin docs/readme.txt Dir/b.txt"}),
+    [](const testing::TestParamInfo<TToolCase> &param) { return std::string(param.param.Label); });
+
+TEST(ArchiveToolEdges, ZipFolderRecordUpdatesTheFolderAndPathsCreateOne)
+{
+    const QString folder = MakeFixture();
+    Shell(folder, QStringLiteral("zip -q -r with.zip docs && zip -q -r -D without.zip docs"));
+    // "docs/" is a folder record: its date and its DOS attributes plus 0x10, not the
+    // Unix mode zip keeps in the high half.
+    const TListing with = ListArchiveFile(folder + QStringLiteral("/with.zip"));
+    ASSERT_NE(with.Find(QStringLiteral("docs")), nullptr);
+    EXPECT_EQ(with.Find(QStringLiteral("docs"))->Attributes, 0x10U);
+    EXPECT_EQ(with.Find(QStringLiteral("docs"))->Modified, kStamp);
+    EXPECT_EQ(with.Entries.size(), 2U);
+    // Only docs/readme.txt: the folder is made from the path.
+    const TListing without = ListArchiveFile(folder + QStringLiteral("/without.zip"));
+    ASSERT_EQ(without.Entries.size(), 2U);
+    EXPECT_EQ(without.Entries[0].Path, QStringLiteral("docs"));
+    EXPECT_EQ(without.Entries[0].Attributes, 0x90U);
+    EXPECT_EQ(without.Entries[0].Modified, QString());
+    EXPECT_EQ(without.Entries[1].Path, QStringLiteral("docs/readme.txt"));
+    EXPECT_EQ(without.FilesScanned, 1);
+}
+
+TEST(ArchiveToolEdges, GzipWithAndWithoutStoredName)
+{
+    const QString folder = MakeFixture();
+    Shell(folder, QStringLiteral("gzip -c a.bin > named.gz && gzip -n -c < docs/readme.txt > plain.gzip"));
+    const TListing named = ListArchiveFile(folder + QStringLiteral("/named.gz"));
+    ASSERT_EQ(named.Entries.size(), 1U);
+    EXPECT_EQ(named.Entries[0].Path, QStringLiteral("a.bin"));
+    EXPECT_EQ(named.Entries[0].Size, 1000);
+    EXPECT_EQ(named.Entries[0].Modified, kStamp);
+    // No stored name: "file", the size from the last four bytes, no date.
+    const TListing plain = ListArchiveFile(folder + QStringLiteral("/plain.gzip"));
+    ASSERT_EQ(plain.Entries.size(), 1U);
+    EXPECT_EQ(plain.Entries[0].Path, QStringLiteral("file"));
+    EXPECT_EQ(plain.Entries[0].Size, 13);
+    EXPECT_EQ(plain.Entries[0].Modified, QString());
+}
+
+TEST(ArchiveToolEdges, MultiVolumeNamesAndTruncatedArchives)
+{
+    const QString folder = MakeFixture();
+    Shell(folder, QStringLiteral("arj a t.arj -r a.bin docs Dir >/dev/null && cp t.arj backup.a02 && "
+                                 "zip -q -r -D t.zip a.bin docs Dir"));
+    EXPECT_EQ(ListArchiveFile(folder + QStringLiteral("/backup.a02")).Files().size(), 3U);
+
+    // Cut inside the last central record: the members read before the cut stay.
+    const QByteArray zip = TestSupport::ReadFile(folder + QStringLiteral("/t.zip"));
+    const qsizetype lastCentral = zip.lastIndexOf(QByteArray("PK\x01\x02", 4));
+    const TListing cut = ListArchiveBytes(QStringLiteral("cut.zip"), zip.left(lastCentral + 20));
+    EXPECT_EQ(cut.Files().size(), 2U);
+    EXPECT_EQ(cut.FilesScanned, 2);
+    for (const TListed &entry : cut.Entries)
+        EXPECT_FALSE(entry.Path.isEmpty());
+
+    // The same for a TAR cut in its last header.
+    Shell(folder, QStringLiteral("tar -cf t.tar a.bin docs/readme.txt Dir/b.txt"));
+    const QByteArray tar = TestSupport::ReadFile(folder + QStringLiteral("/t.tar"));
+    const TListing tarCut = ListArchiveBytes(QStringLiteral("cut.tar"), tar.left(512 * 4 + 200));
+    EXPECT_EQ(tarCut.Files().size(), 2U);
+}
+
+TEST(ArchiveToolEdges, InterruptedStopsAfterTheCurrentMember)
+{
+    const QString folder = MakeFixture();
+    Shell(folder, QStringLiteral("tar -cf t.tar a.bin docs/readme.txt Dir/b.txt"));
+    const TListing listing = ListArchiveFile(folder + QStringLiteral("/t.tar"), true);
+    EXPECT_EQ(listing.Files().size(), 1U);
+    EXPECT_EQ(listing.FilesScanned, 1);
+}
+
+} // namespace
