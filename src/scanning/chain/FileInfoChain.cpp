@@ -1,6 +1,8 @@
 #include "scanning/chain/FileInfoChain.h"
 
 #include "scanning/SourceFile.h"
+#include "scanning/images/ImageInfo.h"
+#include "scanning/images/ImagePreview.h"
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/ErrorReport.h"
 
@@ -63,14 +65,21 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
             ReadMP3Info(fileName, file, params);
             ReadOGGInfo(fileName, file, params);
         }
-        // Steps 8 to 11, image readers JPG, TIF, PSD, PNG (ScanImages): their calls go here.
+        if (params.ScanImages) {
+            ReadJPGInfo(fileName, file, params);
+            ReadTIFInfo(fileName, file, params);
+            ReadPSDInfo(fileName, file, params);
+            ReadPNGInfo(fileName, file, params);
+        }
         if (params.ScanAdobePDF)
             ReadPDFInfo(fileName, file, params);
         if (params.ScanDocuments)
             ReadDOCInfo(fileName, file, params);
         if (params.ScanAudiodisk)
             ReadCDAInfo(fileName, file, params);
-        // Step 15, image preview (CacheImages) then audio preview (CacheAudio): their calls go here.
+        if (params.CacheImages)
+            MakeImagePreview(fileName, file, params);
+        // Step 15, then the audio preview (CacheAudio): its call goes here.
         // Step 16, text cache (CacheText, and only when WantsTextCache): its call goes here.
     });
 }
