@@ -1,0 +1,53 @@
+#pragma once
+// One folder of a scan opened for listing. Folders below the scanned one are opened
+// relative to their parent's descriptor and never through a symbolic link, so a
+// link to a folder (or a link loop) is catalogued as itself and never walked.
+
+#include "shell/ShrUtils.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <dirent.h>
+
+// What the scan stores about one name of a listing.
+struct TDiskEntry {
+    enum class TKind { Folder, RegularFile, Other }; // Other: links, FIFOs, devices, sockets
+    TKind Kind = TKind::Other;
+    std::uint32_t Attributes = 0; // low 16 bits as the catalogue stores them
+    std::int64_t Size = 0;        // a link's own size (the length of its target text)
+    TDateTime Created = 0;        // birth time; 0 where the file system keeps none
+    TDateTime Modified = 0;
+    TDateTime Accessed = 0;
+};
+
+class TFolderListing {
+public:
+    // Opens the scanned folder itself (a link naming it is followed: the user chose it).
+    explicit TFolderListing(const QByteArray &path);
+    // Opens the subfolder name of parent, refusing a symbolic link.
+    TFolderListing(const TFolderListing &parent, const QByteArray &name);
+    ~TFolderListing();
+    TFolderListing(const TFolderListing &) = delete;
+    TFolderListing &operator=(const TFolderListing &) = delete;
+
+    // False when the folder could not be opened; it then lists nothing.
+    bool IsOpen() const { return m_dir != nullptr; }
+    // The next name: "." and ".." first, then the folder's names in the order the
+    // file system gives them, hidden ones included. False at the end.
+    bool Next(QByteArray &name);
+    // The status of a name of this folder, without following a link. False when it
+    // vanished or cannot be asked.
+    bool Stat(const QByteArray &name, TDiskEntry &entry) const;
+
+private:
+    void Adopt(int descriptor);
+
+    DIR *m_dir = nullptr;
+    int m_dotsGiven = 0;
+};
+
+// The attribute bits of a name: 0x10 folder, 0x01 when the owner cannot write,
+// 0x02 for a name starting with ".", 0x80 when no other bit is set.
+std::uint32_t DiskAttributes(const QByteArray &name, bool isFolder, unsigned mode);
+// A statx time stamp (seconds and nanoseconds since 1970, UTC) as a date-time.
+TDateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds);

@@ -1,0 +1,89 @@
+#include "scanning/engine/ScanEntryWriter.h"
+
+#include "catalogue/QORBContext.h"
+#include "catalogue/QORBText.h"
+#include "shell/ErrorReport.h"
+
+namespace {
+
+const char kTagPrepareInsert[] = "{27C7A670-6AE5-4EEE-9025-B7E05F21F3D3}";
+const char kTagExecuteInsert[] = "{6892C20A-DBFF-41BB-8E43-133DFD8E770D}";
+const char kTagPrepareOpen[] = "{25DFB531-5A55-4E7A-BA5F-5823D5A1D1B6}";
+const char kTagInsertOpen[] = "{A7CE9A81-5ED8-4BEB-AB58-3F8CE73B3C86}";
+
+constexpr qsizetype kNameBytes = 260;
+
+const char kInsertSql[] =
+    "INSERT INTO TBL_ENTRIES (ID, ParentID, Attributes, Created, Modified, Accessed, "
+    "FileSize, Name, Comment, Properties, AttachType, Attach) "
+    "VALUES (GEN_ID(GEN_ENTRIES_ID, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+} // namespace
+
+TScanEntryWriter::TScanEntryWriter(TQORBDatabase &database, TMode mode)
+    : m_database(database), m_mode(mode)
+{
+    TQORBContext *context = database.Context();
+    if (mode == TMode::Direct && CheckConsistency(context != nullptr, kTagPrepareOpen)
+        && !m_insert.Prepare(context->Database(), context->Transaction(), kInsertSql,
+                             kTagPrepareInsert))
+        m_mode = TMode::Protocol; // reported; the protocol still writes the same rows
+}
+
+std::int32_t TScanEntryWriter::CreateEntry(std::int32_t parentId)
+{
+    return m_database.CreateEntry(parentId);
+}
+
+void TScanEntryWriter::WriteEntry(const TQORBFile &file)
+{
+    m_database.WriteEntry(file);
+    m_database.WriteNotes(file);
+    m_database.WriteAttach(file);
+}
+
+void TScanEntryWriter::InsertEntry(TQORBFile &file)
+{
+    if (m_mode == TMode::Direct) {
+        InsertDirect(file);
+        return;
+    }
+    file.ID = CreateEntry(file.ParentID);
+    if (file.ID >= 0)
+        WriteEntry(file);
+}
+
+void TScanEntryWriter::InsertDirect(const TQORBFile &file)
+{
+    TQORBContext *context = m_database.Context();
+    if (!CheckConsistency(context != nullptr, kTagInsertOpen))
+        return;
+    // Counted like one entry operation, so the batches still commit every 1000.
+    m_database.Tick();
+    m_insert.SetLong(0, file.ParentID);
+    m_insert.SetLong(1, static_cast<std::int32_t>(file.Attributes));
+    m_insert.SetTimestamp(2, file.Created);
+    m_insert.SetTimestamp(3, file.Modified);
+    m_insert.SetTimestamp(4, file.Accessed);
+    m_insert.SetInt64(5, file.FileSize);
+    m_insert.SetText(6, CutUtf8(file.Name, kNameBytes));
+    SetBlobText(7, file.Comment);
+    SetBlobText(8, file.Properties);
+    m_insert.SetChar(9, file.AttachType);
+    ISC_QUAD attach{};
+    if (file.AttachSize() > 0)
+        attach = context->PutBlob(file.AttachData);
+    m_insert.SetBlob(10, file.AttachSize() > 0 ? &attach : nullptr);
+    m_insert.Execute(context->Transaction(), kTagExecuteInsert);
+}
+
+// As WriteNotes stores texts: NULL when empty, else a new blob of UTF-8 bytes.
+void TScanEntryWriter::SetBlobText(int index, const QString &text)
+{
+    if (text.isEmpty()) {
+        m_insert.SetBlob(index, nullptr);
+        return;
+    }
+    const ISC_QUAD id = m_database.Context()->PutBlob(text.toUtf8());
+    m_insert.SetBlob(index, &id);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// How a scan writes its entries. The catalogue must end as the entry protocol
+// leaves it (CreateEntry, then WriteEntry, WriteNotes, WriteAttach), but a file
+// that needs its row only once it is complete is written by one INSERT of every
+// column, with its ID taken from GEN_ENTRIES_ID at the same moment CreateEntry
+// would take it, so IDs and columns come out the same.
+
+#include "catalogue/QORBDatabase.h"
+#include "catalogue/QORBStatement.h"
+
+#include <cstdint>
+
+class TScanEntryWriter {
+public:
+    enum class TMode {
+        Protocol, // every entry through the four entry operations
+        Direct    // complete entries through one prepared INSERT
+    };
+
+    TScanEntryWriter(TQORBDatabase &database, TMode mode);
+    TScanEntryWriter(const TScanEntryWriter &) = delete;
+    TScanEntryWriter &operator=(const TScanEntryWriter &) = delete;
+
+    TMode Mode() const { return m_mode; }
+    // A new row with only ID and ParentID (for folders, and files whose extractors
+    // need the row); -1 on failure.
+    std::int32_t CreateEntry(std::int32_t parentId);
+    // Fills the row file.ID made by CreateEntry: main columns, notes, attachment.
+    void WriteEntry(const TQORBFile &file);
+    // A complete new row under file.ParentID. In Protocol mode file.ID receives the
+    // new ID; in Direct mode it is left as it is.
+    void InsertEntry(TQORBFile &file);
+
+private:
+    void InsertDirect(const TQORBFile &file);
+    void SetBlobText(int index, const QString &text);
+
+    TQORBDatabase &m_database;
+    TMode m_mode;
+    TQORBStatement m_insert; // prepared in Direct mode only
+};

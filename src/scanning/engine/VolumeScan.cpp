@@ -1,0 +1,180 @@
+#include "scanning/engine/VolumeScan.h"
+
+#include "catalogue/QORBDatabase.h"
+#include "scanning/engine/FolderScanner.h"
+#include "scanning/engine/MaskList.h"
+#include "scanning/info/DriveKind.h"
+#include "scanning/info/FileInfoReaders.h"
+#include "shell/ErrorReport.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+const char kTagWalk[] = "{66236DCF-0F48-4FDB-8237-E64BF6032D31}";
+const char kTagStart[] = "{13FE29AA-97E4-4A08-B4A3-8CD69E023549}";
+const char kTagFinish[] = "{D5044657-368C-4B20-A31D-C28AFC7AD9EA}";
+const char kTagDeleteUnfinished[] = "{75991363-17E6-4855-B50C-9853EF333D31}";
+
+constexpr std::uint32_t kVolumeRootAttributes = faVolume | faDirectory;
+
+} // namespace
+
+TVolumeScan::TVolumeScan(TQORBDatabase &database, std::int32_t parentId, TExtractor chain)
+    : m_database(database), m_parentId(parentId), m_chain(chain)
+{
+    m_params.Database = &database;
+}
+
+TVolumeScan::~TVolumeScan()
+{
+    if (m_worker.joinable()) {
+        Interrupt();
+        m_worker.join();
+    }
+}
+
+bool TVolumeScan::Run(const TScanSettings &settings, const TProgressCallback &progress)
+{
+    Start(settings);
+    while (!WaitFor(kRefreshMs)) {
+        if (progress)
+            progress(Snapshot());
+    }
+    return Finish();
+}
+
+void TVolumeScan::Start(const TScanSettings &settings)
+{
+    Guarded(kTagStart, [&] {
+        m_includeShown = NormaliseIncludeMasks(settings.IncludeField);
+        FillParams(settings);
+        CreateRootEntry(settings);
+        std::promise<void> finished;
+        m_finished = finished.get_future();
+        m_elapsed.start();
+        m_worker = std::thread([this, done = std::move(finished)]() mutable {
+            Walk();
+            done.set_value();
+        });
+    });
+}
+
+bool TVolumeScan::WaitFor(int ms)
+{
+    return !m_finished.valid()
+           || m_finished.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
+
+bool TVolumeScan::Finish()
+{
+    return Guarded(kTagFinish, [&] {
+        if (m_worker.joinable())
+            m_worker.join();
+        m_finished = {};
+        m_params.RootFile = nullptr;
+        m_root.reset();
+        m_database.Commit();
+        return !m_params.Interrupted;
+    });
+}
+
+TScanProgress TVolumeScan::Snapshot() const
+{
+    TScanProgress progress;
+    {
+        const std::lock_guard<std::mutex> guard(m_params.Lock);
+        progress.Path = m_params.CurrentPath;
+        progress.Scanned = m_params.FilesScanned;
+    }
+    progress.Waiting = m_params.Interrupted;
+    progress.ElapsedMs = m_elapsed.isValid() ? m_elapsed.elapsed() : 0;
+    progress.Progress = m_params.Progress;
+    return progress;
+}
+
+void TVolumeScan::DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId)
+{
+    Guarded(kTagDeleteUnfinished, [&] {
+        database.DeleteEntry(rootId);
+        database.Commit();
+    });
+}
+
+// Every field is set afresh for each walk; only QuickMode is the caller's.
+void TVolumeScan::FillParams(const TScanSettings &settings)
+{
+    TScanningParams &p = m_params;
+    const QString folder = settings.FolderPath.trimmed();
+    p.Interrupted = false;
+    p.RootPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    {
+        const std::lock_guard<std::mutex> guard(p.Lock);
+        p.CurrentPath.clear();
+        p.FilesScanned = 0;
+    }
+    p.Progress = 0;
+    p.IncludeMasks = SplitMaskList(m_includeShown);
+    p.ExcludeMasks = SplitMaskList(settings.ExcludeField);
+    p.CacheMasks = SplitMaskList(settings.CacheField);
+    p.SizeMode = settings.SizeMode;
+    p.SizeFrom = settings.SizeFrom;
+    p.SizeUpto = settings.SizeUpto;
+    p.DateMode = settings.DateMode;
+    p.DateFrom = settings.DateFrom;
+    p.DateUpto = settings.DateUpto;
+    p.ScanSubfolders = settings.ScanSubfolders;
+    p.ScanArchives = settings.ScanArchives;
+    p.ScanAudio = settings.ScanAudio;
+    p.ScanImages = settings.ScanImages;
+    p.ScanHypertext = settings.ScanHypertext;
+    p.ScanExecutives = settings.ScanExecutives;
+    p.ScanAdobePDF = settings.ScanAdobePDF;
+    p.ScanDocuments = settings.ScanDocuments;
+    p.ScanAudiodisk = settings.ScanAudiodisk;
+    p.CacheImages = settings.CacheImages;
+    p.CacheAudio = settings.CacheAudio;
+    p.CacheText = settings.CacheText;
+    p.CacheLimitCut = settings.CacheLimitCut;
+    p.CacheLimit = static_cast<std::int32_t>(std::lround(settings.CacheLimitKB * 1024));
+    p.TrackCount = 0;
+    p.TrackStart.fill(0);
+    p.TrackLength.fill(0);
+    p.TrackEntry.fill(0);
+    p.Removable = settings.ForceRemovable || IsRemovableDrive(folder);
+    p.QuickMode = settings.QuickMode;
+}
+
+void TVolumeScan::CreateRootEntry(const TScanSettings &settings)
+{
+    m_root = TQORBFile::Acquire(m_database.CreateEntry(m_parentId));
+    if (m_root->ID < 0)
+        throw QrbError(QStringLiteral("The new folder could not be created in the catalogue."));
+    m_root->ParentID = m_parentId;
+    m_root->Attributes = kVolumeRootAttributes;
+    const TDateTime now = NowDateTime();
+    m_root->Created = now;
+    m_root->Modified = now;
+    m_root->Accessed = now;
+    m_root->Name = settings.Caption;
+    m_root->Comment = settings.Comment;
+    ReadVolumeInfo(settings.FolderPath.trimmed(), *m_root);
+    m_database.WriteEntry(*m_root);
+    m_database.WriteNotes(*m_root);
+    m_database.WriteAttach(*m_root);
+    m_params.RootFile = m_root.get();
+    m_params.RootID = m_root->ID;
+}
+
+// A failure inside the walk is reported and ends it; what was written stays and the
+// scan ends as after a complete walk.
+void TVolumeScan::Walk()
+{
+    try {
+        TFolderScanner scanner(m_params, m_chain);
+        scanner.ScanFolder(m_params.RootID, QString());
+    } catch (...) {
+        ReportException(kTagWalk);
+    }
+}

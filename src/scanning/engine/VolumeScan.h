@@ -1,0 +1,110 @@
+#pragma once
+// Starting and running one volume scan: the include field normalised, the scan
+// parameters filled from the wizard's fields, the volume root entry created, the
+// walk run on a worker thread while the caller polls its progress, and the commit
+// at the end.
+
+#include "scanning/ScanningParams.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <thread>
+
+// The wizard's fields a scan starts from (texts as typed where the wizard has texts).
+struct TScanSettings {
+    QString FolderPath; // the folder to scan, as typed
+    QString Caption;    // the new folder's name
+    QString Comment;
+    QString IncludeField = QStringLiteral("*.*");
+    QString ExcludeField;
+    QString CacheField = QStringLiteral("*.txt, *.inf, *.nfo, file_id.diz, descript.ion, files.bbs");
+    std::int32_t SizeMode = 0; // 0 none, 1 size filter
+    std::int32_t SizeFrom = 0; // KB
+    std::int32_t SizeUpto = 0; // KB
+    std::int32_t DateMode = 0; // 0 none, 1 created, 2 modified, 3 accessed
+    TDateTime DateFrom = 0;
+    TDateTime DateUpto = 0;
+    bool ScanSubfolders = true;
+    bool ScanArchives = true;
+    bool ScanAudio = true;
+    bool ScanImages = true;
+    bool ScanHypertext = true;
+    bool ScanExecutives = true;
+    bool ScanAdobePDF = true;
+    bool ScanDocuments = true;
+    bool ScanAudiodisk = true;
+    bool CacheImages = true;
+    bool CacheAudio = false;
+    bool CacheText = true;
+    bool CacheLimitCut = true;
+    double CacheLimitKB = 4;
+    bool QuickMode = false;
+    bool ForceRemovable = false; // the read-through check even where the drive is fixed
+};
+
+// What the display shows at one refresh.
+struct TScanProgress {
+    QString Path;            // the name being looked at
+    bool Waiting = false;    // Interrupted is set: the display shows its waiting text
+    std::int32_t Scanned = 0;
+    std::int64_t ElapsedMs = 0;
+    int Progress = 0;        // 0 hides the progress bar
+};
+
+class TVolumeScan {
+public:
+    static constexpr int kRefreshMs = 750;
+    using TProgressCallback = std::function<void(const TScanProgress &)>;
+
+    // chain runs on every regular file that passes the filters (nullptr: none).
+    TVolumeScan(TQORBDatabase &database, std::int32_t parentId, TExtractor chain);
+    ~TVolumeScan(); // stops and waits for a walk still running
+    TVolumeScan(const TVolumeScan &) = delete;
+    TVolumeScan &operator=(const TVolumeScan &) = delete;
+
+    // The whole scan: Start, a progress call every 750 ms until the walk ends, then
+    // Finish. True when the walk ran to its end, false when it was interrupted.
+    bool Run(const TScanSettings &settings, const TProgressCallback &progress = {});
+
+    // Creates the root entry and starts the worker. Throws QrbError when the root
+    // entry cannot be created.
+    void Start(const TScanSettings &settings);
+    // Waits up to ms for the worker; true when it has ended (or none runs).
+    bool WaitFor(int ms);
+    // After the worker ended: joins it, commits. True when not interrupted.
+    bool Finish();
+    TScanProgress Snapshot() const;
+
+    // Any thread, any time while the walk runs.
+    void Interrupt() { m_params.Interrupted = true; }
+    void SetQuickMode(bool on) { m_params.QuickMode = on; }
+
+    bool WasInterrupted() const { return m_params.Interrupted; }
+    bool TracksFound() const { return m_params.TrackCount > 0; }
+    std::int32_t RootID() const { return m_params.RootID; }
+    // The include field's text as the scan used it (shown back in the field).
+    const QString &IncludeShown() const { return m_includeShown; }
+    const TScanningParams &Params() const { return m_params; }
+
+    // Removes the root of a scan the user did not finish, with everything below it,
+    // and commits.
+    static void DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId);
+
+private:
+    void FillParams(const TScanSettings &settings);
+    void CreateRootEntry(const TScanSettings &settings);
+    void Walk();
+
+    TQORBDatabase &m_database;
+    std::int32_t m_parentId;
+    TExtractor m_chain;
+    mutable TScanningParams m_params; // the Lock is taken by const readers
+    TQORBFilePtr m_root;
+    QString m_includeShown;
+    std::thread m_worker;
+    std::future<void> m_finished;
+    QElapsedTimer m_elapsed;
+};
