@@ -1,8 +1,464 @@
 #include "browser/DialogMain.h"
 
-TDialogMain::TDialogMain(QWidget *parent) : QMainWindow(parent)
+#include "browser/EntryIcons.h"
+#include "catalogue/PropertyList.h"
+#include "catalogue/QORBDatabase.h"
+#include "shell/ErrorReport.h"
+#include "shell/FileDialogSpec.h"
+#include "shell/Languager.h"
+#include "shell/LanguagerForms.h"
+#include "shell/PauseHolder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kTagOpen[] = "{2D6F8A13-95C4-4B7E-A0D2-6E1F3C8B5A94}";
+const char kTagClose[] = "{8B1E4C7A-2F93-4D05-B6A8-C3D9E0F17B26}";
+const char kTagChildren[] = "{F0A3B6D9-4C21-4E87-95B3-1A7C2E8D6F50}";
+const char kTagFiles[] = "{49C7E2A5-B813-4F6D-8A0C-D5E3B1F9A762}";
+const char kTagNotes[] = "{A6E9C3F1-07B2-4D58-B4E6-2F8A1C5D9E37}";
+const char kTagFolder[] = "{5C2F9B8E-6A14-4E3D-87C0-B9D1F4A2E605}";
+
+// The icon a content tab shows: a filled mark when the tab has something to show.
+QIcon TabMark(bool full)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(90, 90, 90));
+    painter.setBrush(full ? QColor(60, 140, 60) : QColor(Qt::transparent));
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    return QIcon(pixmap);
+}
+
+// A pane that fills its tab: the page widget with one child.
+void AddPage(QTabWidget &tabs, QWidget &content, const QString &name, const QString &caption)
+{
+    auto page = std::make_unique<QWidget>();
+    page->setObjectName(name);
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&content);
+    page->setLayout(layout.release());
+    tabs.addTab(page.release(), caption);
+}
+
+void SetupList(QTreeView &view)
+{
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(true);
+    view.setAllColumnsShowFocus(true);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+} // namespace
+
+TDialogMain::TDialogMain(QWidget *parent)
+    : QMainWindow(parent),
+      m_filesModel(TEntryListModel::Kind::Files, m_fileRecords),
+      m_imagesModel(m_fileRecords),
+      m_searchModel(TEntryListModel::Kind::Search, m_searchRecords)
 {
     setObjectName(QStringLiteral("DialogMain"));
-    setWindowTitle(QStringLiteral("Talvern Quorbis"));
-    resize(900, 600);
+    m_pauseHolder = std::make_unique<TPauseHolder>(
+        [] { return TLanguager::Instance().GetText(QStringLiteral("msgDatabaseWait")); },
+        [this]() -> QWidget * { return this; });
+    EntryIcons::EnsureTheme();
+    setMinimumSize(400, 300);
+    resize(616, 474);
+    BuildPanels();
+    BuildActions();
+    BuildMenus();
+    m_dlgDatabaseOpen = std::make_unique<TFileDialogSpec>(QStringLiteral("dlgDatabaseOpen"), this);
+    m_dlgDatabaseSave = std::make_unique<TFileDialogSpec>(QStringLiteral("dlgDatabaseSave"), this);
+    for (TFileDialogSpec *dialog : {m_dlgDatabaseOpen.get(), m_dlgDatabaseSave.get()}) {
+        dialog->SetDefaultExt(QStringLiteral("qrb"));
+        dialog->SetFilter(QStringLiteral("Databases (*.qrb)|*.qrb|All files (*.*)|*.*"));
+    }
+    m_dlgDatabaseOpen->SetTitle(QStringLiteral("Open database"));
+    m_dlgDatabaseSave->SetTitle(QStringLiteral("Save database"));
+    SetCaption();
+    TranslateForm(*this);
+    LoadSettings();
+    LoadRecents();
+}
+
+TDialogMain::~TDialogMain()
+{
+    CloseDatabase();
+    SaveRecents();
+    SaveSettings();
+}
+
+void TDialogMain::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+void TDialogMain::BuildPanels()
+{
+    m_folders.setObjectName(QStringLiteral("dxtrlFolders"));
+    m_folders.setModel(&m_folderModel);
+    m_folders.setSortingEnabled(false);
+    m_folders.header()->setSectionsClickable(true);
+    m_folders.header()->setSortIndicatorShown(true);
+    m_folders.header()->setSortIndicator(0, Qt::AscendingOrder);
+    connect(m_folders.header(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int, Qt::SortOrder order) { m_folderModel.sort(0, order); });
+    m_folderModel.SetLoader([this](QStandardItem *node) { LoadFolderChildren(node, true); });
+    connect(&m_folders, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        // A collapsed node loads afresh from the catalogue when it is opened again.
+        m_folderModel.Unload(m_folderModel.itemFromIndex(index));
+    });
+    connect(m_folders.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { OnChangeFolder(); });
+
+    m_files.setObjectName(QStringLiteral("dxtrlFiles"));
+    m_files.setModel(&m_filesModel);
+    m_files.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_files.header()->setSectionsMovable(true);
+    m_files.header()->setSortIndicator(0, Qt::AscendingOrder);
+    for (int section = 0; section < m_filesModel.columnCount(); ++section)
+        m_files.setColumnHidden(section, m_filesModel.InitiallyHidden(section));
+    connect(m_files.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { OnUpdateNotesPanel(); });
+    connect(&m_files, &QTreeView::doubleClicked, this, [this] { OnFolderDown(); });
+
+    m_images.setObjectName(QStringLiteral("lvFolderImages"));
+    m_images.setViewMode(QListView::IconMode);
+    m_images.setModel(&m_imagesModel);
+    m_images.setItemDelegate(&m_imageDelegate);
+    m_images.setGridSize(QSize(160, 160));
+    m_images.setResizeMode(QListView::Adjust);
+    m_images.setMovement(QListView::Static);
+    m_images.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_images.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_imagesModel.SetTipBuilder([this](const TQORBFile &file) { return ImageTip(file); });
+    connect(m_images.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnUpdateNotesPanel(); });
+
+    m_search.setObjectName(QStringLiteral("dxtrlSearch"));
+    m_search.setModel(&m_searchModel);
+    m_search.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_search.header()->setSectionsMovable(true);
+    m_search.header()->setSortIndicator(0, Qt::AscendingOrder);
+    for (int section = 0; section < m_searchModel.columnCount(); ++section)
+        m_search.setColumnHidden(section, m_searchModel.InitiallyHidden(section));
+    connect(&m_search, &QTreeView::doubleClicked, this, [this] { OnSearchDoubleClick(); });
+
+    m_bookmarks.setObjectName(QStringLiteral("dxtrlBookmarks"));
+    m_bookmarksModel.setHorizontalHeaderLabels({QStringLiteral("Bookmarks")});
+    m_bookmarks.setModel(&m_bookmarksModel);
+    SetupList(m_bookmarks);
+
+    m_properties.setObjectName(QStringLiteral("dxtrlProperties"));
+    m_propertiesModel.setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
+    m_properties.setModel(&m_propertiesModel);
+    m_properties.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetupList(m_properties);
+
+    for (QPlainTextEdit *memo : {&m_comment, &m_text}) {
+        memo->setReadOnly(true);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+    m_comment.setObjectName(QStringLiteral("dxmemFileComment"));
+    m_text.setObjectName(QStringLiteral("dxmemFileText"));
+
+    m_pcFiles.setObjectName(QStringLiteral("pcFiles"));
+    AddPage(m_pcFiles, m_files, QStringLiteral("tsFolderFiles"), QStringLiteral("Files"));
+    AddPage(m_pcFiles, m_images, QStringLiteral("tsFolderImages"), QStringLiteral("Images"));
+    m_pcNotes.setObjectName(QStringLiteral("pcNotes"));
+    AddPage(m_pcNotes, m_search, QStringLiteral("tsSearch"), QStringLiteral("Search"));
+    AddPage(m_pcNotes, m_bookmarks, QStringLiteral("tsBookmarks"), QStringLiteral("Bookmarks"));
+    AddPage(m_pcNotes, m_properties, QStringLiteral("tsFileProperties"), QStringLiteral("Properties"));
+    AddPage(m_pcNotes, m_comment, QStringLiteral("tsFileComment"), QStringLiteral("Comment"));
+    AddPage(m_pcNotes, m_text, QStringLiteral("tsFileText"), QStringLiteral("Text"));
+    for (QTabWidget *tabs : {&m_pcFiles, &m_pcNotes})
+        tabs->tabBar()->installEventFilter(this);
+    for (QWidget *view : {static_cast<QWidget *>(&m_folders), static_cast<QWidget *>(&m_files),
+                          static_cast<QWidget *>(&m_search), static_cast<QWidget *>(&m_images)})
+        view->installEventFilter(this);
+
+    m_spltProperties.setObjectName(QStringLiteral("spltProperties"));
+    m_spltProperties.setOrientation(Qt::Vertical);
+    m_spltProperties.addWidget(&m_pcFiles);
+    m_spltProperties.addWidget(&m_pcNotes);
+    m_spltProperties.setChildrenCollapsible(false);
+    m_pcNotes.setMinimumHeight(24);
+    m_spltProperties.setStretchFactor(0, 1);
+
+    m_spltFolders.setObjectName(QStringLiteral("spltFolders"));
+    m_spltFolders.addWidget(&m_folders);
+    m_spltFolders.addWidget(&m_spltProperties);
+    m_spltFolders.setStretchFactor(1, 1);
+    m_spltFolders.setSizes({221, 395});
+    m_spltProperties.setSizes({250, 169});
+    setCentralWidget(&m_spltFolders);
+    statusBar()->setObjectName(QStringLiteral("sbarStatus"));
+
+    m_tabFull = TabMark(true);
+    m_tabEmpty = TabMark(false);
+    BuildTabImages();
+}
+
+void TDialogMain::BuildTabImages()
+{
+    for (QWidget *page : {m_pcFiles.widget(1), m_pcNotes.widget(2), m_pcNotes.widget(3),
+                          m_pcNotes.widget(4)})
+        SetContentTabImage(page, false);
+}
+
+void TDialogMain::SetContentTabImage(QWidget *page, bool hasContent)
+{
+    for (QTabWidget *tabs : {&m_pcFiles, &m_pcNotes}) {
+        const int index = tabs->indexOf(page);
+        if (index >= 0)
+            tabs->setTabIcon(index, hasContent ? m_tabFull : m_tabEmpty);
+    }
+}
+
+void TDialogMain::SetCaption()
+{
+    const QString program = QStringLiteral("Talvern Quorbis");
+    setWindowTitle(m_title.isEmpty() ? program : m_title + QStringLiteral(" - ") + program);
+}
+
+QString TDialogMain::ImageTip(const TQORBFile &file) const
+{
+    return TLanguager::Instance()
+        .GetText(QStringLiteral("msgImageTip"))
+        .arg(file.Name, FormatKB(file.FileSize), AttributesToText(file.Attributes),
+             TEntryListModel::DateText(file.Created), TEntryListModel::DateText(file.Modified),
+             TEntryListModel::DateText(file.Accessed));
+}
+
+bool TDialogMain::OpenDatabase(const QString &fileName)
+{
+    return Guarded(kTagOpen, [&] {
+        CloseDatabase();
+        auto database = std::make_unique<TQORBDatabase>();
+        bool opened = false;
+        // The password dialog, if one is needed, is asked for on this thread.
+        m_pauseHolder->Run(true, [&] { opened = database->Open(fileName); });
+        if (!opened)
+            return false;
+        m_database = std::move(database);
+        m_title = QFileInfo(fileName).completeBaseName();
+        SetCaption();
+        QList<QStandardItem *> root = TFolderTreeModel::MakeNode(m_title, 0, 0);
+        root.first()->setIcon(EntryIcons::Desktop());
+        m_folderModel.appendRow(root);
+        ReloadNode(RootNode());
+        m_folders.setCurrentIndex(RootNode()->index());
+        FillFilesPanel(0);
+        return true;
+    });
+}
+
+void TDialogMain::CloseDatabase()
+{
+    Guarded(kTagClose, [&] {
+        if (!m_database)
+            return;
+        AddRecent(m_database->FileName());
+        std::unique_ptr<TQORBDatabase> closing = std::move(m_database);
+        m_pauseHolder->Run(true, [&] { closing->Close(); });
+        closing.reset();
+        m_title.clear();
+        SetCaption();
+        ClearPanels();
+    });
+}
+
+void TDialogMain::ClearPanels()
+{
+    m_bookmarksModel.removeRows(0, m_bookmarksModel.rowCount());
+    m_folderModel.removeRows(0, m_folderModel.rowCount());
+    m_filesModel.Clear();
+    m_imagesModel.Clear();
+    m_searchModel.Clear();
+    m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
+    m_comment.clear();
+    m_text.clear();
+    statusBar()->clearMessage();
+    m_fileRecords.Clear();
+    m_searchRecords.Clear();
+    BuildTabImages();
+}
+
+QStandardItem *TDialogMain::RootNode() const
+{
+    return m_folderModel.rowCount() > 0 ? m_folderModel.item(0) : nullptr;
+}
+
+QStandardItem *TDialogMain::FocusedNode() const
+{
+    const QModelIndex current = m_folders.currentIndex();
+    return current.isValid() ? m_folderModel.itemFromIndex(current) : nullptr;
+}
+
+void TDialogMain::SelectNode(QStandardItem *node)
+{
+    if (!node)
+        return;
+    m_folders.setCurrentIndex(node->index());
+    m_folders.scrollTo(node->index());
+}
+
+void TDialogMain::ReloadNode(QStandardItem *node)
+{
+    if (!node)
+        return;
+    m_folders.collapse(node->index());
+    m_folderModel.Unload(node, true);
+    m_folderModel.Load(node);
+    m_folders.expand(node->index());
+}
+
+void TDialogMain::LoadFolderChildren(QStandardItem *node, bool full)
+{
+    Guarded(kTagChildren, [&] {
+        if (!m_database)
+            return;
+        TWaitScope wait(true);
+        if (node->rowCount() > 0)
+            node->removeRows(0, node->rowCount());
+        node->setData(false, TFolderTreeModel::HasChildrenRole);
+        std::vector<std::int32_t> ids;
+        m_database->ReadChildIDs(node->data(TFolderTreeModel::IdRole).toInt(), ids);
+        QList<QList<QStandardItem *>> children;
+        for (const std::int32_t id : ids) {
+            TQORBFilePtr record = TQORBFile::Acquire(id);
+            if (!m_database->ReadEntry(*record))
+                continue;
+            if (!record->IsFolder() && !m_database->HasChildren(id))
+                continue;
+            if (!full) {
+                node->setData(true, TFolderTreeModel::HasChildrenRole);
+                return;
+            }
+            int kind = 0;
+            QIcon icon = EntryIcons::Folder(false);
+            if (record->Attributes & faVolume) {
+                kind = 1;
+                icon = EntryIcons::Documents(false);
+            } else if (!record->IsFolder()) {
+                kind = 2;
+                icon = EntryIcons::ForEntry(record->Name, false);
+            }
+            QList<QStandardItem *> child = TFolderTreeModel::MakeNode(record->Name, id, kind);
+            child.first()->setIcon(icon);
+            children << child;
+        }
+        for (const auto &child : children) {
+            node->appendRow(child);
+            LoadFolderChildren(child.first(), false);
+        }
+        node->setData(!children.isEmpty(), TFolderTreeModel::HasChildrenRole);
+        m_folderModel.SortChildren(node, m_folderModel.SortOrder());
+    });
+}
+
+void TDialogMain::OnChangeFolder()
+{
+    Guarded(kTagFolder, [&] {
+        QStandardItem *node = FocusedNode();
+        if (!node || !m_database)
+            return;
+        TWaitScope wait(true);
+        const std::int32_t id = node->data(TFolderTreeModel::IdRole).toInt();
+        FillFilesPanel(id);
+        OnUpdateNotesPanel();
+        statusBar()->showMessage(m_database->GetEntryPath(id, 0));
+    });
+}
+
+void TDialogMain::FillFilesPanel(std::int32_t folderId)
+{
+    Guarded(kTagFiles, [&] {
+        if (!m_database)
+            return;
+        m_filesModel.Clear();
+        m_imagesModel.Clear();
+        m_fileRecords.Clear();
+        // A big folder is read off the UI thread so that the window stays alive.
+        m_folderModel.SetLoadAllowed(false);
+        const auto allowAgain = qScopeGuard([this] { m_folderModel.SetLoadAllowed(true); });
+        m_pauseHolder->Run(false, [&] {
+            m_database->ReadChildren(folderId, m_fileRecords);
+            for (const TQORBFilePtr &record : m_fileRecords) {
+                m_database->ReadNotes(*record);
+                m_database->ReadAttach(*record);
+            }
+        });
+        m_filesModel.ResetRows();
+        m_filesModel.sort(m_filesModel.SortColumn(), m_filesModel.SortOrder());
+        m_imagesModel.Reload();
+        if (m_filesModel.rowCount() > 0)
+            m_files.setCurrentIndex(m_filesModel.index(0, 0));
+        if (m_imagesModel.rowCount() > 0)
+            m_images.selectionModel()->setCurrentIndex(m_imagesModel.index(0, 0),
+                                                       QItemSelectionModel::NoUpdate);
+        SetContentTabImage(m_pcFiles.widget(1), m_imagesModel.rowCount() > 0);
+    });
+}
+
+int TDialogMain::FocusedEntryForNotes() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus == &m_files || m_files.isAncestorOf(focus)) {
+        const int index = m_filesModel.RecordIndexAt(m_files.currentIndex().row());
+        return index >= 0 && index < m_fileRecords.Count() ? m_fileRecords.Items(index).ID : -1;
+    }
+    if (focus == &m_images || m_images.isAncestorOf(focus)) {
+        const QModelIndexList selected = m_images.selectionModel()->selectedIndexes();
+        if (selected.isEmpty())
+            return -1;
+        const int index = m_imagesModel.RecordIndexAt(selected.first().row());
+        return index >= 0 && index < m_fileRecords.Count() ? m_fileRecords.Items(index).ID : -1;
+    }
+    const QStandardItem *node = FocusedNode();
+    return node ? node->data(TFolderTreeModel::IdRole).toInt() : -1;
+}
+
+void TDialogMain::OnUpdateNotesPanel()
+{
+    Guarded(kTagNotes, [&] {
+        m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
+        m_comment.clear();
+        m_text.clear();
+        const std::int32_t id = FocusedEntryForNotes();
+        if (m_database && id > 0) {
+            TWaitScope wait(false);
+            TQORBFilePtr record = TQORBFile::Acquire(id);
+            if (m_database->ReadEntry(*record) && m_database->ReadNotes(*record)) {
+                m_comment.setPlainText(record->Comment);
+                if (record->AttachType == atText && m_database->ReadAttach(*record)) {
+                    const QByteArray &bytes = record->AttachData;
+                    const qsizetype zero = bytes.indexOf('\0');
+                    m_text.setPlainText(QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero)));
+                }
+                for (const TPropertyLine &line : SplitProperties(record->Properties)) {
+                    auto name = std::make_unique<QStandardItem>(line.first);
+                    name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                    auto value = std::make_unique<QStandardItem>(line.second);
+                    m_propertiesModel.appendRow({name.release(), value.release()});
+                }
+                m_propertiesModel.sort(0);
+                if (m_propertiesModel.rowCount() > 0)
+                    m_properties.setCurrentIndex(m_propertiesModel.index(0, 0));
+            }
+        }
+        SetContentTabImage(m_pcNotes.widget(2), m_propertiesModel.rowCount() > 0);
+        SetContentTabImage(m_pcNotes.widget(3), !m_comment.toPlainText().isEmpty());
+        SetContentTabImage(m_pcNotes.widget(4), !m_text.toPlainText().isEmpty());
+    });
 }

@@ -1,0 +1,402 @@
+// The main window's actions, menus and toolbar, and the catalogue commands.
+
+#include "browser/DialogMain.h"
+
+#include "catalogue/QORBDatabase.h"
+#include "shell/ErrorReport.h"
+#include "shell/FileDialogSpec.h"
+#include "shell/Languager.h"
+#include "shell/LanguagerForms.h"
+#include "shell/PauseHolder.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace {
+
+const char kTagNew[] = "{0E7B3D95-A2C6-4F18-9B4D-6C1A8E3F2D70}";
+const char kTagOpenCommand[] = "{D3A85F2C-71E9-4B06-8C4A-5F2E9B1D7C38}";
+const char kTagRecent[] = "{61F4C8B2-D09A-4E73-A5B1-3E7D2C9F8A04}";
+const char kTagStartup[] = "{B7C2E5A9-4D18-4F3B-9E06-8A5D1F3C7B92}";
+
+struct ActionInfo {
+    const char *name;
+    const char *caption;
+    const char *hint;
+    const char *shortcut;
+    bool ready; // built in this version; the rest stay disabled until their windows exist
+};
+
+const ActionInfo kActions[] = {
+    {"actDatabaseNew", "New...", "Create new database", "Ctrl+N", true},
+    {"actDatabaseOpen", "Open...", "Open existing database", "Ctrl+O", true},
+    {"actDatabasePassword", "Secure...", "Set or remove the database password", "", false},
+    {"actDatabaseClose", "Close", "Close the opened database", "", true},
+    {"actDatabaseRepair", "Repair...", "Repair a corrupted database file", "", false},
+    {"actDatabaseCompress", "Compress...", "Compress the database file", "", false},
+    {"actFolderAdd", "Add...", "Add a new folder", "Alt+A", false},
+    {"actFolderDelete", "Delete", "Delete existing folder", "Alt+D", false},
+    {"actFolderImport", "Import...", "Create a new folder and import the content from the existing database", "", false},
+    {"actFolderExport", "Export...", "Export the content from the selected folder into a new database", "", false},
+    {"actFolderSize", "Total size...", "Calculate the total folder size", "Alt+T", false},
+    {"actFolderMove", "Move", "Change a folder location", "Alt+M", false},
+    {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", false},
+    {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", false},
+    {"actFolderSearchExpress", "Express search...", "Express search for files in the selected folder", "Alt+S", false},
+    {"actFolderReport", "Report...", "Produce a report for the selected folder", "Alt+R", false},
+    {"actFolderCover", "Cover editor....", "Print a cover for the compact disc box", "Alt+C", false},
+    {"actFolderExplorer", "Explore...", "Run Windows explorer with the selected folder or file", "Alt+E", false},
+    {"actFolderExplorerDrive", "Explore drive...", "", "", false},
+    {"actFolderUp", "Up", "Move to the parent folder (Backspace)", "", true},
+    {"actFolderDown", "Down", "Move to the child folder (Enter)", "", true},
+    {"actFolderVolume", "Volume", "Go to the volume folder (Ctrl+Home)", "", true},
+    {"actViewFiles", "Files panel", "Switch to the files panel", "Alt+1", true},
+    {"actViewImages", "Images panel", "Switch to the images panel", "Alt+2", true},
+    {"actViewSearch", "Search panel", "Switch to the search panel", "Alt+3", true},
+    {"actViewBookmarks", "Bookmark panel", "Switch to the bookmark panel", "Alt+4", true},
+    {"actViewProperties", "Property panel", "Switch to the property panel", "Alt+5", true},
+    {"actViewComment", "Comment panel", "Switch to the comment panel", "Alt+6", true},
+    {"actViewText", "Text panel", "Switch to the text panel", "Alt+7", true},
+    {"actViewTightenTop", "Tighten top panel", "Tighten the top panel", "Ctrl+Up", true},
+    {"actViewTightenBottom", "Tighten bottom panel", "Tighten the bottom panel", "Ctrl+Down", true},
+    {"actViewSearchAdvanced", "Advanced search view", "Toggle the search panel state", "", true},
+    {"actViewFilesAdvanced", "Advanced files view", "Toggle the files panel state", "", true},
+    {"actSoundsPlay", "Play sounds", "Play selected sounds", "Ctrl+Right", false},
+    {"actSoundsStop", "Stop sounds", "Stop playing all pending sounds", "Ctrl+Left", false},
+    {"actSoundsVolumeUp", "Volume up", "Increase sounds volume", "Ctrl+Alt+Right", false},
+    {"actSoundsVolumeDown", "Volume down", "Decrease sound volume", "Ctrl+Alt+Left", false},
+    {"actHelpContent", "Content", "Show help content", "Shift+F1", false},
+    {"actHelpIndex", "Index...", "Show help index page", "", false},
+    {"actHelpSearch", "Search...", "Show help search page", "", false},
+    {"actHelpSupport", "Technical support", "Request for a technical support", "", false},
+    {"actHelpAbout", "About...", "Show program about dialog", "", false},
+    {"actSystemExit", "Exit", "Exit program", "Alt+F4", true},
+    {"actBookmarkAdd", "Add", "Add a new bookmark", "", false},
+    {"actBookmarkDelete", "Delete", "Delete the bookmark", "", false},
+};
+
+} // namespace
+
+QAction *TDialogMain::Action(const QString &name) const
+{
+    const auto it = m_actions.find(name);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QAction *TDialogMain::AddAction(const QString &name, const QString &caption, const QString &hint,
+                                const QKeySequence &shortcut)
+{
+    QAction *action = addAction(caption); // owned by the window
+    action->setObjectName(name);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    action->setShortcut(shortcut);
+    m_actions[name] = action;
+    return action;
+}
+
+void TDialogMain::BuildActions()
+{
+    for (const ActionInfo &info : kActions) {
+        QAction *action = AddAction(QString::fromLatin1(info.name), QString::fromLatin1(info.caption),
+                                    QString::fromLatin1(info.hint),
+                                    QKeySequence(QString::fromLatin1(info.shortcut)));
+        action->setEnabled(info.ready);
+    }
+    connect(Action(QStringLiteral("actDatabaseNew")), &QAction::triggered, this, [this] { OnDatabaseNew(); });
+    connect(Action(QStringLiteral("actDatabaseOpen")), &QAction::triggered, this, [this] { OnDatabaseOpen(); });
+    connect(Action(QStringLiteral("actDatabaseClose")), &QAction::triggered, this, [this] { OnDatabaseClose(); });
+    connect(Action(QStringLiteral("actSystemExit")), &QAction::triggered, this, &QWidget::close);
+    connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
+    connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
+    connect(Action(QStringLiteral("actFolderVolume")), &QAction::triggered, this, [this] { OnFolderVolume(); });
+    const std::pair<const char *, QWidget *> panels[] = {
+        {"actViewFiles", m_pcFiles.widget(0)},       {"actViewImages", m_pcFiles.widget(1)},
+        {"actViewSearch", m_pcNotes.widget(0)},      {"actViewBookmarks", m_pcNotes.widget(1)},
+        {"actViewProperties", m_pcNotes.widget(2)},  {"actViewComment", m_pcNotes.widget(3)},
+        {"actViewText", m_pcNotes.widget(4)}};
+    for (const auto &[name, page] : panels)
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
+                [this, target = page] { OnViewPanel(target); });
+    connect(Action(QStringLiteral("actViewTightenTop")), &QAction::triggered, this, [this] { OnViewTighten(true); });
+    connect(Action(QStringLiteral("actViewTightenBottom")), &QAction::triggered, this, [this] { OnViewTighten(false); });
+    QAction *searchAdvanced = Action(QStringLiteral("actViewSearchAdvanced"));
+    QAction *filesAdvanced = Action(QStringLiteral("actViewFilesAdvanced"));
+    searchAdvanced->setCheckable(true);
+    searchAdvanced->setChecked(true);
+    filesAdvanced->setCheckable(true);
+    connect(searchAdvanced, &QAction::toggled, &m_search, &TPreviewTreeView::SetPreviewEnabled);
+    connect(filesAdvanced, &QAction::toggled, &m_files, &TPreviewTreeView::SetPreviewEnabled);
+    m_search.SetPreviewEnabled(true);
+
+    const struct { const char *icon; const char *action; } icons[] = {
+        {"document-new", "actDatabaseNew"}, {"document-open", "actDatabaseOpen"},
+        {"list-add", "actFolderAdd"}, {"edit-delete", "actFolderDelete"},
+        {"edit-find", "actFolderSearch"}, {"system-search", "actFolderSearchExpress"},
+        {"media-optical", "actFolderCover"}, {"x-office-document", "actFolderReport"},
+        {"document-properties", "actFolderProperties"}, {"go-up", "actFolderUp"},
+        {"go-down", "actFolderDown"}, {"go-home", "actFolderVolume"},
+        {"media-playback-start", "actSoundsPlay"}, {"media-playback-stop", "actSoundsStop"},
+        {"audio-volume-high", "actSoundsVolumeUp"}, {"audio-volume-low", "actSoundsVolumeDown"},
+        {"help-contents", "actHelpContent"}, {"application-exit", "actSystemExit"},
+        {"help-about", "actHelpAbout"}, {"bookmark-new", "actBookmarkAdd"}};
+    for (const auto &entry : icons)
+        Action(QString::fromLatin1(entry.action))->setIcon(QIcon::fromTheme(QString::fromLatin1(entry.icon)));
+}
+
+void TDialogMain::BuildMenus()
+{
+    const auto add = [this](QMenu *menu, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (*name == '-')
+                menu->addSeparator();
+            else
+                menu->addAction(Action(QString::fromLatin1(name)));
+        }
+    };
+    QMenu *database = menuBar()->addMenu(QStringLiteral("&Database"));
+    database->setObjectName(QStringLiteral("miDatabase"));
+    add(database, {"actDatabaseNew", "actDatabaseOpen", "actDatabasePassword", "actDatabaseClose", "-"});
+    m_recentMenu.setTitle(QStringLiteral("Recent"));
+    m_recentMenu.setObjectName(QStringLiteral("miDatabaseRecent"));
+    database->addMenu(&m_recentMenu);
+    QMenu *tools = database->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("miDatabaseTools"));
+    add(tools, {"actDatabaseRepair", "actDatabaseCompress"});
+    add(database, {"-", "actSystemExit"});
+
+    QMenu *folder = menuBar()->addMenu(QStringLiteral("&Folder"));
+    folder->setObjectName(QStringLiteral("miFolder"));
+    add(folder, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
+                 "actFolderSize", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
+                 "actFolderSearchExpress", "-", "actFolderReport", "actFolderCover", "-"});
+    QMenu *explorer = folder->addMenu(QStringLiteral("Explorer"));
+    explorer->setObjectName(QStringLiteral("miFolderExplorer"));
+    add(explorer, {"actFolderExplorer"});
+    QMenu *sound = folder->addMenu(QStringLiteral("Sound"));
+    sound->setObjectName(QStringLiteral("miFolderSound"));
+    add(sound, {"actSoundsPlay", "actSoundsStop", "actSoundsVolumeUp", "actSoundsVolumeDown"});
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("miView"));
+    QMenu *language = view->addMenu(QStringLiteral("Language"));
+    language->setObjectName(QStringLiteral("miViewLanguage"));
+    const std::pair<const char *, const char *> items[] = {{"miViewLanguageEng", "English (ENG)"},
+                                                           {"miViewLanguageRus", "Russian (RUS)"}};
+    for (int tag = 0; tag < 2; ++tag) {
+        QAction *item = language->addAction(QString::fromUtf8(items[tag].second));
+        item->setObjectName(QString::fromLatin1(items[tag].first));
+        item->setCheckable(true);
+        item->setChecked(TLanguager::Instance().Index() == tag);
+        m_languages.addAction(item);
+        connect(item, &QAction::triggered, this, [this, tag] { ApplyLanguage(tag); });
+    }
+    add(view, {"-", "actViewTightenTop", "actViewTightenBottom", "-", "actViewSearchAdvanced",
+               "actViewFilesAdvanced", "-", "actViewFiles", "actViewImages", "actViewSearch",
+               "actViewBookmarks", "actViewProperties", "actViewComment", "actViewText"});
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("miHelp"));
+    add(help, {"actHelpContent", "actHelpIndex", "actHelpSearch", "-", "actHelpSupport", "-",
+               "actHelpAbout"});
+
+    m_filesPopup.setObjectName(QStringLiteral("mnuFiles"));
+    add(&m_filesPopup, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
+                        "actFolderSize", "actFolderMove", "actFolderProperties", "-",
+                        "actFolderSearch", "actFolderSearchExpress", "-", "actFolderCover",
+                        "actFolderReport"});
+    for (QWidget *list : {static_cast<QWidget *>(&m_folders), static_cast<QWidget *>(&m_files),
+                          static_cast<QWidget *>(&m_images), static_cast<QWidget *>(&m_search)}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint &at) { m_filesPopup.popup(list->mapToGlobal(at)); });
+    }
+
+    m_toolbar.setObjectName(QStringLiteral("tbarToolbar"));
+    m_toolbar.setMovable(false);
+    m_toolbar.setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addToolBar(&m_toolbar);
+    const char *const toolbar[] = {"actDatabaseNew", "actDatabaseOpen", "-", "actFolderAdd",
+                                   "actFolderDelete", "actFolderSearch", "actFolderSearchExpress",
+                                   "actFolderCover", "actFolderReport", "actFolderProperties", "-",
+                                   "actFolderUp", "actFolderDown", "actFolderVolume", "-",
+                                   "actSoundsPlay", "actSoundsStop", "actSoundsVolumeUp",
+                                   "actSoundsVolumeDown", "-", "actHelpContent"};
+    for (const char *name : toolbar) {
+        if (*name == '-')
+            m_toolbar.addSeparator();
+        else
+            m_toolbar.addAction(Action(QString::fromLatin1(name)));
+    }
+    // The toolbar's pattern: one-pixel lines, every odd one 10 % darker.
+    QImage pattern(120, 120, QImage::Format_RGB32);
+    const QColor face = palette().color(QPalette::Button);
+    const QColor dark(qMin(255, qRound(face.red() * 0.9)), qMin(255, qRound(face.green() * 0.9)),
+                      qMin(255, qRound(face.blue() * 0.9)));
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            pattern.setPixelColor(x, y, y % 2 ? dark : face);
+    QPalette toolbarPalette = m_toolbar.palette();
+    toolbarPalette.setBrush(QPalette::Window, QBrush(pattern));
+    m_toolbar.setPalette(toolbarPalette);
+    m_toolbar.setAutoFillBackground(true);
+    RebuildRecentMenu();
+}
+
+void TDialogMain::ShowMessage(const QString &key, const QString &argument)
+{
+    QString text = TLanguager::Instance().GetText(key);
+    if (!argument.isEmpty())
+        text = text.arg(argument);
+    QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), text);
+}
+
+void TDialogMain::RebuildRecentMenu()
+{
+    m_recentMenu.clear();
+    for (const QString &fileName : m_recents) {
+        // A file name is shown as it is: "&" would make an accelerator.
+        QAction *item = m_recentMenu.addAction(QString(fileName).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setIcon(Action(QStringLiteral("actDatabaseOpen"))->icon());
+        connect(item, &QAction::triggered, this, [this, fileName] { OnRecent(fileName); });
+    }
+    m_recentMenu.setEnabled(!m_recents.isEmpty());
+}
+
+void TDialogMain::AddRecent(const QString &fileName)
+{
+    for (qsizetype i = 0; i < m_recents.size(); ++i) {
+        if (m_recents.at(i).compare(fileName, Qt::CaseInsensitive) == 0) {
+            m_recents.move(i, 0);
+            RebuildRecentMenu();
+            return;
+        }
+    }
+    if (m_recents.size() > 3)
+        m_recents.removeLast();
+    m_recents.prepend(fileName);
+    RebuildRecentMenu();
+}
+
+void TDialogMain::RemoveRecent(const QString &fileName)
+{
+    for (qsizetype i = 0; i < m_recents.size(); ++i) {
+        if (m_recents.at(i).compare(fileName, Qt::CaseInsensitive) == 0) {
+            m_recents.removeAt(i);
+            break;
+        }
+    }
+    RebuildRecentMenu();
+}
+
+void TDialogMain::OnDatabaseNew()
+{
+    Guarded(kTagNew, [&] {
+        QFileDialog dialog(this);
+        m_dlgDatabaseSave->ApplyTo(dialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDirectory(m_saveFolder);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString fileName = dialog.selectedFiles().first();
+        m_lastSaveFile = fileName;
+        bool created = false;
+        m_pauseHolder->Run(true, [&] { created = TQORBDatabase::CreateDatabase(fileName); });
+        if (!created)
+            ShowMessage(QStringLiteral("msgErrDatabaseCreate"), fileName);
+        else if (!OpenDatabase(fileName))
+            ShowMessage(QStringLiteral("msgErrDatabaseOpen"), fileName);
+    });
+}
+
+bool TDialogMain::OpenChecked(const QString &fileName, bool checkSpace)
+{
+    if (!QFileInfo::exists(fileName)) {
+        ShowMessage(QStringLiteral("msgErrDatabaseExists"), fileName);
+        return false;
+    }
+    if (!TQORBDatabase::CanOpenExclusive(fileName)) {
+        ShowMessage(QStringLiteral("msgErrDatabaseShare"), fileName);
+        return true;
+    }
+    if (checkSpace && !HasFreeSpace(QFileInfo(fileName).absolutePath(), 100)
+        && QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                TLanguager::Instance().GetText(QStringLiteral("msgDiskSpaceWarning")),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return true;
+    if (!OpenDatabase(fileName))
+        ShowMessage(QStringLiteral("msgErrDatabaseOpen"), fileName);
+    return true;
+}
+
+void TDialogMain::OnDatabaseOpen()
+{
+    Guarded(kTagOpenCommand, [&] {
+        QFileDialog dialog(this);
+        m_dlgDatabaseOpen->ApplyTo(dialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDirectory(m_openFolder);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString fileName = dialog.selectedFiles().first();
+        m_lastOpenFile = fileName;
+        OpenChecked(fileName, true);
+    });
+}
+
+void TDialogMain::OnRecent(const QString &fileName)
+{
+    Guarded(kTagRecent, [&] {
+        if (OpenChecked(fileName, false))
+            return;
+        if (QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                 TLanguager::Instance().GetText(QStringLiteral("msgRemoveRecentWarning")),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes)
+            RemoveRecent(fileName);
+    });
+}
+
+void TDialogMain::OnDatabaseClose()
+{
+    CloseDatabase();
+}
+
+void TDialogMain::ApplyLanguage(int index)
+{
+    TLanguager::Instance().SelectLanguage(index);
+    TranslateForm(*this);
+}
+
+void TDialogMain::HandleStartup(const QStringList &arguments)
+{
+    Guarded(kTagStartup, [&] {
+        const QString first = arguments.value(0);
+        const auto openFirstRecent = [this] {
+            if (!m_recents.isEmpty())
+                OnRecent(m_recents.first());
+        };
+        if (first.isEmpty()) {
+            openFirstRecent();
+        } else if (first.size() == 2 && first.startsWith(QLatin1Char('/'))) {
+            const QChar letter = first.at(1).toUpper();
+            if (letter == QLatin1Char('A') || letter == QLatin1Char('S')) {
+                openFirstRecent();
+                // Add... and Search... arrive with their windows.
+                const QString action = letter == QLatin1Char('A') ? QStringLiteral("actFolderAdd")
+                                                                  : QStringLiteral("actFolderSearch");
+                if (m_database && Action(action)->isEnabled())
+                    Action(action)->trigger();
+            }
+        } else {
+            OpenDatabase(first); // a failure shows nothing here
+        }
+    });
+}

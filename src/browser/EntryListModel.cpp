@@ -1,0 +1,302 @@
+#include "browser/EntryListModel.h"
+
+#include "browser/EntryIcons.h"
+#include "shell/ErrorReport.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+
+namespace {
+
+const char kTagIndex[] = "{7E3A9C2B-41D6-4F0E-8B5A-2C9D1E6F3A70}";
+
+struct ColumnInfo {
+    TEntryListModel::Column column;
+    const char *caption;
+    const char *filesName;
+    const char *searchName;
+    Qt::Alignment alignment;
+    bool filesHidden;
+    bool searchHidden;
+};
+
+const ColumnInfo kColumns[] = {
+    {TEntryListModel::ColName, "Name", "dxclmFilesName", "dxclmSearchName", Qt::AlignLeft, false, false},
+    {TEntryListModel::ColFolder, "Folder", nullptr, "dxclmSearchFolder", Qt::AlignLeft, false, false},
+    {TEntryListModel::ColSize, "Size", "dxclmFilesSize", "dxclmSearchSize", Qt::AlignRight, false, false},
+    {TEntryListModel::ColAttributes, "Attributes", "dxclmFilesAttributes", "dxclmSearchAttributes", Qt::AlignHCenter, false, true},
+    {TEntryListModel::ColCreated, "Created", "dxclmFilesCreated", "dxclmSearchCreated", Qt::AlignRight, true, true},
+    {TEntryListModel::ColModified, "Modified", "dxclmFilesModified", "dxclmSearchModified", Qt::AlignRight, false, false},
+    {TEntryListModel::ColAccessed, "Accessed", "dxclmFilesAccessed", "dxclmSearchAccessed", Qt::AlignRight, true, true},
+    {TEntryListModel::ColAttach, "Attach", "dxclmFilesAttach", "dxclmSearchAttach", Qt::AlignHCenter, false, false},
+    {TEntryListModel::ColDescription, "Description", "dxclmFilesDescription", "dxclmSearchDescription", Qt::AlignLeft, false, true},
+    {TEntryListModel::ColComment, "Comment", "dxclmFilesComment", "dxclmSearchComment", Qt::AlignLeft, false, true},
+};
+
+const ColumnInfo &InfoOf(TEntryListModel::Column column)
+{
+    return *std::find_if(std::begin(kColumns), std::end(kColumns),
+                         [column](const ColumnInfo &info) { return info.column == column; });
+}
+
+QString LongTimeFormat(const QLocale &locale)
+{
+    // The long format of some locales names the zone; stored times have none.
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+// Text of the Properties with line ends folded: "Title=A; Year=1999".
+QString PreviewOfProperties(const QString &properties)
+{
+    QString text = properties;
+    text.remove(QLatin1Char('\n'));
+    text.replace(QLatin1Char('\r'), QStringLiteral("; "));
+    return text;
+}
+
+} // namespace
+
+TEntryListModel::TEntryListModel(Kind kind, const TQORBFileList &records, QObject *parent)
+    : QAbstractTableModel(parent), m_kind(kind), m_records(records)
+{
+    for (const ColumnInfo &info : kColumns) {
+        if (kind == Kind::Files && !info.filesName)
+            continue;
+        m_columns.push_back(info.column);
+        // The search list's comment column has no caption.
+        m_captions << ((kind == Kind::Search && info.column == ColComment)
+                           ? QString()
+                           : QString::fromLatin1(info.caption));
+    }
+}
+
+int TEntryListModel::SectionOf(Column column) const
+{
+    const auto it = std::find(m_columns.begin(), m_columns.end(), column);
+    return it == m_columns.end() ? -1 : static_cast<int>(it - m_columns.begin());
+}
+
+QString TEntryListModel::ColumnObjectName(int section) const
+{
+    const ColumnInfo &info = InfoOf(ColumnAt(section));
+    return QString::fromLatin1(m_kind == Kind::Files ? info.filesName : info.searchName);
+}
+
+bool TEntryListModel::InitiallyHidden(int section) const
+{
+    const ColumnInfo &info = InfoOf(ColumnAt(section));
+    return m_kind == Kind::Files ? info.filesHidden : info.searchHidden;
+}
+
+void TEntryListModel::SetHeaderCaption(int section, const QString &caption)
+{
+    if (section < 0 || section >= m_captions.size())
+        return;
+    m_captions[section] = caption;
+    emit headerDataChanged(Qt::Horizontal, section, section);
+}
+
+void TEntryListModel::ResetRows()
+{
+    beginResetModel();
+    m_rows.clear();
+    for (int i = 0; i < m_records.Count(); ++i)
+        m_rows.push_back(i);
+    endResetModel();
+}
+
+void TEntryListModel::AddRow(int recordIndex, const QString &folder)
+{
+    const int row = static_cast<int>(m_rows.size());
+    beginInsertRows({}, row, row);
+    m_rows.push_back(recordIndex);
+    if (m_folders.size() <= static_cast<std::size_t>(recordIndex))
+        m_folders.resize(static_cast<std::size_t>(recordIndex) + 1);
+    m_folders[static_cast<std::size_t>(recordIndex)] = folder;
+    endInsertRows();
+}
+
+void TEntryListModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_folders.clear();
+    endResetModel();
+}
+
+int TEntryListModel::RecordIndexAt(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(row)] : -1;
+}
+
+const TQORBFile *TEntryListModel::RecordAt(int row) const
+{
+    const int index = RecordIndexAt(row);
+    if (!CheckConsistency(index >= 0 && index < m_records.Count(), kTagIndex))
+        return nullptr;
+    return &m_records.Items(index);
+}
+
+int TEntryListModel::RowOfEntry(std::int32_t id) const
+{
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const int index = m_rows[row];
+        if (index < m_records.Count() && m_records.Items(index).ID == id)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+int TEntryListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int TEntryListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QString TEntryListModel::DateText(TDateTime value)
+{
+    const QDateTime moment = DateTimeToQDateTime(value);
+    if (!moment.isValid())
+        return {};
+    const QLocale locale;
+    QString text = locale.toString(moment.date(), QLocale::ShortFormat);
+    if (moment.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + locale.toString(moment.time(), LongTimeFormat(locale));
+    return text;
+}
+
+int TEntryListModel::EntryKind(const TQORBFile &file)
+{
+    if (file.Attributes & faVolume)
+        return 1;
+    return (file.Attributes & faDirectory) ? 0 : 2;
+}
+
+QString TEntryListModel::CellText(const TQORBFile &file, Column column, const QString &folder)
+{
+    switch (column) {
+    case ColName: return file.Name;
+    case ColFolder: return folder;
+    case ColSize: return FormatKB(file.FileSize);
+    case ColAttributes:
+        return (file.Attributes & faUnreadable) ? QString() : AttributesToText(file.Attributes);
+    case ColCreated: return DateText(file.Created);
+    case ColModified: return DateText(file.Modified);
+    case ColAccessed: return DateText(file.Accessed);
+    case ColAttach: return AttachTypeToText(file.AttachType);
+    case ColDescription: return EntryIcons::TypeName(file.Name, file.IsFolder());
+    case ColComment: return file.Comment;
+    }
+    return {};
+}
+
+QVariant TEntryListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const TQORBFile *file = RecordAt(index.row());
+    if (!file)
+        return {};
+    const Column column = ColumnAt(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return CellText(*file, column, m_folders.size() > static_cast<std::size_t>(RecordIndexAt(index.row()))
+                                           ? m_folders[static_cast<std::size_t>(RecordIndexAt(index.row()))]
+                                           : QString());
+    case Qt::DecorationRole:
+        if (column != ColName)
+            return {};
+        if (file->Attributes & faVolume)
+            return EntryIcons::Documents(false);
+        return EntryIcons::ForEntry(file->Name, file->IsFolder());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(InfoOf(column).alignment | Qt::AlignVCenter);
+    case RecordIndexRole: return RecordIndexAt(index.row());
+    case EntryIdRole: return file->ID;
+    case KindRole: return EntryKind(*file);
+    case PreviewRole:
+        return m_kind == Kind::Files ? PreviewOfProperties(file->Properties) : file->SearchNote;
+    default: return {};
+    }
+}
+
+QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_captions.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_captions.at(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(InfoOf(ColumnAt(section)).alignment | Qt::AlignVCenter);
+    return {};
+}
+
+bool TEntryListModel::Less(int a, int b, Column column) const
+{
+    const TQORBFile &x = m_records.Items(a);
+    const TQORBFile &y = m_records.Items(b);
+    static thread_local QCollator names = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    int order = 0;
+    switch (column) {
+    case ColName: order = names.compare(x.Name, y.Name); break;
+    case ColSize: order = (x.FileSize > y.FileSize) - (x.FileSize < y.FileSize); break;
+    case ColCreated: order = (x.Created > y.Created) - (x.Created < y.Created); break;
+    case ColModified: order = (x.Modified > y.Modified) - (x.Modified < y.Modified); break;
+    case ColAccessed: order = (x.Accessed > y.Accessed) - (x.Accessed < y.Accessed); break;
+    default: {
+        const auto folderOf = [this](int i) {
+            return m_folders.size() > static_cast<std::size_t>(i) ? m_folders[static_cast<std::size_t>(i)] : QString();
+        };
+        order = QString::localeAwareCompare(CellText(x, column, folderOf(a)), CellText(y, column, folderOf(b)));
+    }
+    }
+    if (order != 0)
+        return order < 0;
+    return x.ID < y.ID;
+}
+
+void TEntryListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    const Column key = ColumnAt(column);
+    const bool byKind = m_kind == Kind::Files;
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> oldRecords;
+    for (const QModelIndex &index : before)
+        oldRecords.push_back(RecordIndexAt(index.row()));
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](int a, int b) {
+        if (byKind) {
+            const int ka = EntryKind(m_records.Items(a));
+            const int kb = EntryKind(m_records.Items(b));
+            // Kinds keep their order in both directions; within a kind the whole
+            // comparison, tie-break included, turns round when descending.
+            if (ka != kb)
+                return ka < kb;
+        }
+        return order == Qt::AscendingOrder ? Less(a, b, key) : Less(b, a, key);
+    });
+    QModelIndexList after;
+    for (std::size_t i = 0; i < oldRecords.size(); ++i) {
+        const auto it = std::find(m_rows.begin(), m_rows.end(), oldRecords[i]);
+        after << (it == m_rows.end() ? QModelIndex()
+                                     : index(static_cast<int>(it - m_rows.begin()), before[static_cast<qsizetype>(i)].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}

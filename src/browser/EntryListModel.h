@@ -1,0 +1,66 @@
+#pragma once
+// The rows of the Files list and of the Search list. Rows never hold records: each
+// row holds the index of its record in the window's record list.
+
+#include "catalogue/QORBFile.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+class TEntryListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Kind { Files, Search };
+    enum Column {
+        ColName, ColFolder, ColSize, ColAttributes, ColCreated, ColModified, ColAccessed,
+        ColAttach, ColDescription, ColComment
+    };
+    enum Role { RecordIndexRole = Qt::UserRole + 1, EntryIdRole, PreviewRole, KindRole };
+
+    TEntryListModel(Kind kind, const TQORBFileList &records, QObject *parent = nullptr);
+
+    // Rows for every record of the list (the Files tab after a folder was read).
+    void ResetRows();
+    // Appends one row for the record at index (a search hit) with its folder text.
+    void AddRow(int recordIndex, const QString &folder = {});
+    void Clear();
+
+    int RowOfEntry(std::int32_t id) const;
+    int RecordIndexAt(int row) const;
+    Column ColumnAt(int section) const { return m_columns.at(static_cast<std::size_t>(section)); }
+    int SectionOf(Column column) const;
+    // The form's object name of a column (dxclmFilesName, dxclmSearchFolder, ...).
+    QString ColumnObjectName(int section) const;
+    // Columns hidden at first.
+    bool InitiallyHidden(int section) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
+    void SetHeaderCaption(int section, const QString &caption);
+
+    // Cell text of a record by the common cell rules.
+    static QString CellText(const TQORBFile &file, Column column, const QString &folder = {});
+    static QString DateText(TDateTime value);
+    // 0 folder, 1 volume root, 2 anything else (the sort's first key in the Files list).
+    static int EntryKind(const TQORBFile &file);
+
+private:
+    const TQORBFile *RecordAt(int row) const;
+    bool Less(int a, int b, Column column) const;
+
+    Kind m_kind;
+    const TQORBFileList &m_records;
+    std::vector<Column> m_columns;
+    QStringList m_captions;
+    std::vector<int> m_rows;         // record indexes in display order
+    std::vector<QString> m_folders;  // by record index (Search only)
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};

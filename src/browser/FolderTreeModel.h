@@ -1,0 +1,44 @@
+#pragma once
+// The folder tree: nodes carry entry IDs and kinds and load their children only
+// when opened; a collapsed node drops its children and loads afresh next time.
+
+#include <QStandardItemModel>
+#include <cstdint>
+#include <functional>
+
+class TFolderTreeModel : public QStandardItemModel {
+    Q_OBJECT
+public:
+    enum Role { IdRole = Qt::UserRole + 1, KindRole, HasChildrenRole, LoadedRole };
+    // Fills an unloaded node with its children (the window reads the catalogue).
+    using Loader = std::function<void(QStandardItem *node)>;
+
+    explicit TFolderTreeModel(QObject *parent = nullptr);
+
+    void SetLoader(Loader loader) { m_loader = std::move(loader); }
+    // While the catalogue is busy on another thread, views must not load nodes.
+    void SetLoadAllowed(bool allowed) { m_loadAllowed = allowed; }
+    // A node with the entry's caption, ID and kind, marked unloaded.
+    static QList<QStandardItem *> MakeNode(const QString &caption, std::int32_t id, int kind);
+    // Drops the node's children and marks it unloaded with the has-children flag.
+    void Unload(QStandardItem *node, bool hasChildren = true);
+    // Loads a node now (the loader runs when it has not yet).
+    void Load(QStandardItem *node);
+    // The loaded descendant of start (start itself first) whose ID is id, depth first.
+    QStandardItem *FindNode(QStandardItem *start, std::int32_t id) const;
+
+    // Kind ascending in both directions, then the caption (reversed when descending),
+    // then the ID ascending.
+    void SortChildren(QStandardItem *node, Qt::SortOrder order);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    Qt::SortOrder SortOrder() const { return m_order; }
+
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    Loader m_loader;
+    bool m_loadAllowed = true;
+    Qt::SortOrder m_order = Qt::AscendingOrder;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// A list with the advanced view's preview line: under a row whose model gives a
+// text for TEntryListModel::PreviewRole, one more line in grey across all columns.
+
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+class TPreviewTreeView;
+
+// Draws the cells in the upper part of a row that carries a preview line.
+class TPreviewDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TPreviewDelegate(TPreviewTreeView *view);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    int PreviewLines(const QModelIndex &index) const;
+    TPreviewTreeView *m_view;
+};
+
+
+class TPreviewTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TPreviewTreeView(QWidget *parent = nullptr);
+
+    void SetPreviewEnabled(bool enabled);
+    bool PreviewEnabled() const { return m_preview; }
+    // The height of the preview line (one line of the font).
+    int PreviewHeight() const;
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
+
+private:
+    bool m_preview = false;
+    TPreviewDelegate m_delegate{this};
+};
+

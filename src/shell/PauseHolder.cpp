@@ -1,0 +1,146 @@
+#include "shell/PauseHolder.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <exception>
+#include <thread>
+
+namespace {
+
+constexpr int kBoxWidth = 160;
+constexpr int kBoxHeight = 40;
+
+// One frame of the program's wait animation: a ring with one bright quarter.
+void DrawFrame(QPainter &painter, const QRect &area, int frame)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(area).adjusted(5, 5, -5, -5);
+    painter.setPen(QPen(QColor(200, 200, 190), 5));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(QColor(40, 90, 160), 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, (90 - frame * 90) * 16, -90 * 16);
+    painter.restore();
+}
+
+} // namespace
+
+TPauseBox::TPauseBox(QString text, const QRect &reference) : m_text(std::move(text))
+{
+    setObjectName(QStringLiteral("PauseHolderWindow"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                   | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowOpacity(245.0 / 255.0);
+    setCursor(Qt::WaitCursor);
+    setGeometry(reference.left() + (reference.width() - kBoxWidth) / 2,
+                reference.top() + (reference.height() - kBoxHeight) / 2, kBoxWidth, kBoxHeight);
+    connect(&m_animation, &QTimer::timeout, this, [this] {
+        m_frame = (m_frame + 1) % 4;
+        update();
+    });
+    m_animation.start(500);
+}
+
+void TPauseBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(255, 255, 240));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, 0, width() - 1, 0);
+    painter.drawLine(0, 0, 0, height() - 1);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    const QRect textArea(0, 0, width() - 40, height());
+    painter.setPen(Qt::black);
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    DrawFrame(painter, QRect(textArea.right() + 4, 4, 32, 32), m_frame);
+}
+
+TPauseHolder::TPauseHolder(std::function<QString()> text, std::function<QWidget *()> window)
+    : m_text(std::move(text)), m_window(std::move(window))
+{
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(3000);
+    connect(&m_delay, &QTimer::timeout, this, &TPauseHolder::ShowBox);
+    SetWaitIndicator(this);
+}
+
+TPauseHolder::~TPauseHolder()
+{
+    SetWaitIndicator(nullptr);
+    if (m_depth > 0)
+        QApplication::restoreOverrideCursor();
+}
+
+void TPauseHolder::BeginWait(bool showWindow)
+{
+    if (QThread::currentThread() == thread())
+        BeginOnUi(showWindow);
+    else
+        QMetaObject::invokeMethod(this, [this, showWindow] { BeginOnUi(showWindow); },
+                                  Qt::QueuedConnection);
+}
+
+void TPauseHolder::EndWait()
+{
+    if (QThread::currentThread() == thread())
+        EndOnUi();
+    else
+        QMetaObject::invokeMethod(this, [this] { EndOnUi(); }, Qt::QueuedConnection);
+}
+
+void TPauseHolder::BeginOnUi(bool showWindow)
+{
+    if (m_depth == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++m_depth;
+    if (showWindow && !m_box && !m_delay.isActive())
+        m_delay.start();
+}
+
+void TPauseHolder::EndOnUi()
+{
+    if (m_depth == 0)
+        return;
+    if (--m_depth > 0)
+        return;
+    QApplication::restoreOverrideCursor();
+    m_delay.stop();
+    m_box.reset();
+}
+
+void TPauseHolder::ShowBox()
+{
+    QWidget *window = m_window ? m_window() : nullptr;
+    QRect reference = window ? window->frameGeometry() : QRect();
+    if (reference.isEmpty() && QGuiApplication::primaryScreen())
+        reference = QGuiApplication::primaryScreen()->availableGeometry();
+    m_box = std::make_unique<TPauseBox>(m_text ? m_text() : QString(), reference);
+    m_box->show();
+}
+
+void TPauseHolder::Run(bool showWindow, const std::function<void()> &work)
+{
+    BeginOnUi(showWindow);
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Paint and timers go on; the user's input waits until the call is back.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    EndOnUi();
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The desktop program's wait indicator: the hourglass at once; after 3 s of a wait
+// that asks for it, a small semi-transparent box centred over the main window with
+// the "please wait" text and an animated icon. Waits nest.
+//
+// The box lives on the UI thread, so long catalogue calls run through Run(): the
+// call goes to a worker thread while the UI thread keeps its event loop (without
+// user input) and so keeps the box animated.
+
+#include "shell/WaitIndicator.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class TPauseBox : public QWidget {
+    Q_OBJECT
+public:
+    TPauseBox(QString text, const QRect &reference);
+    int Frame() const { return m_frame; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    int m_frame = 0;
+    QTimer m_animation;
+};
+
+class TPauseHolder : public QObject, public TWaitIndicator {
+    Q_OBJECT
+public:
+    // text: the box's text (read when the box appears); window: the main window.
+    TPauseHolder(std::function<QString()> text, std::function<QWidget *()> window);
+    ~TPauseHolder() override;
+
+    // Any thread; work on another thread is queued to the UI thread in order.
+    void BeginWait(bool showWindow) override;
+    void EndWait() override;
+
+    // Runs work on a worker thread inside one wait and returns when it is done;
+    // a failure inside work is passed on here.
+    void Run(bool showWindow, const std::function<void()> &work);
+
+    int Depth() const { return m_depth; }
+    bool BoxVisible() const { return m_box && m_box->isVisible(); }
+    // Shortens the 3 s delay (tests).
+    void SetDelay(int milliseconds) { m_delay.setInterval(milliseconds); }
+
+private:
+    void BeginOnUi(bool showWindow);
+    void EndOnUi();
+    void ShowBox();
+
+    std::function<QString()> m_text;
+    std::function<QWidget *()> m_window;
+    int m_depth = 0;
+    QTimer m_delay;
+    std::unique_ptr<TPauseBox> m_box;
+};
