@@ -1,0 +1,132 @@
+#include "cli/CliScanOptions.h"
+
+#include "scanning/engine/MaskList.h"
+
+#include <QDateTime>
+
+namespace {
+
+// Each --no-... option turns off one switch.
+struct TSwitchOption {
+    const char *name;
+    bool TScanningParams::*field;
+};
+
+constexpr TSwitchOption kOffSwitches[] = {
+    {"--no-subfolders", &TScanningParams::ScanSubfolders}, {"--no-archives", &TScanningParams::ScanArchives},
+    {"--no-executables", &TScanningParams::ScanExecutives}, {"--no-hypertext", &TScanningParams::ScanHypertext},
+    {"--no-audio-cd", &TScanningParams::ScanAudiodisk},    {"--no-images", &TScanningParams::ScanImages},
+    {"--no-audio", &TScanningParams::ScanAudio},           {"--no-pdf", &TScanningParams::ScanAdobePDF},
+    {"--no-documents", &TScanningParams::ScanDocuments},   {"--no-image-previews", &TScanningParams::CacheImages},
+    {"--no-text-cache", &TScanningParams::CacheText},      {"--no-text-cut", &TScanningParams::CacheLimitCut}};
+
+const char *const kValueOptions[] = {"--caption", "--comment",   "--parent",    "--include",   "--exclude",
+                                     "--date",    "--date-from", "--date-to",   "--size-from", "--size-to",
+                                     "--text-masks", "--text-limit"};
+
+const QString kDefaultTextMasks = QStringLiteral("*.txt, *.inf, *.nfo, file_id.diz, descript.ion, files.bbs");
+constexpr int kMaxKB = 4000000; // the wizard's number fields go no further
+
+QString Opt(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+std::int32_t Number(const CliArgs &args, const QString &option, int low, int high)
+{
+    bool ok = false;
+    const int value = args.Value(option).toInt(&ok);
+    if (!ok || value < low || value > high)
+        throw CliUsageError(QStringLiteral("%1 takes a whole number from %2 to %3").arg(option).arg(low).arg(high));
+    return value;
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS" as stored; 0 (no bound) when absent.
+TDateTime DateOption(const CliArgs &args, const QString &option)
+{
+    if (!args.Has(option))
+        return 0;
+    const QString text = args.Value(option);
+    const QDateTime value = text.size() == 10 ? QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0))
+                                              : QDateTime::fromString(text, Qt::ISODate);
+    if (!value.isValid())
+        throw CliUsageError(QStringLiteral("%1 takes YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS").arg(option));
+    return QDateTimeToDateTime(value);
+}
+
+std::int32_t DateMode(const CliArgs &args)
+{
+    if (!args.Has(QStringLiteral("--date")))
+        return 0;
+    const QStringList modes = {QStringLiteral("created"), QStringLiteral("modified"), QStringLiteral("accessed")};
+    const qsizetype index = modes.indexOf(args.Value(QStringLiteral("--date")));
+    if (index < 0)
+        throw CliUsageError(QStringLiteral("--date takes created, modified or accessed"));
+    return static_cast<std::int32_t>(index) + 1;
+}
+
+} // namespace
+
+const std::vector<CliOption> &ScanOptionList()
+{
+    static const std::vector<CliOption> options = [] {
+        std::vector<CliOption> list;
+        for (const TSwitchOption &option : kOffSwitches)
+            list.push_back({Opt(option.name), false});
+        for (const char *name : kValueOptions)
+            list.push_back({Opt(name), true});
+        for (const char *name : {"--audio-previews", "--quick", "--removable"})
+            list.push_back({Opt(name), false});
+        return list;
+    }();
+    return options;
+}
+
+QString ScanOptionHelp()
+{
+    return QStringLiteral(
+        "  --caption TEXT --comment TEXT --parent ID\n"
+        "  --include MASKS (default *.*)  --exclude MASKS  --no-subfolders\n"
+        "  --date created|modified|accessed --date-from DATE --date-to DATE\n"
+        "  --size-from KB --size-to KB\n"
+        "  --no-archives --no-executables --no-hypertext --no-audio-cd --no-images --no-audio\n"
+        "  --no-pdf --no-documents --no-image-previews --audio-previews --no-text-cache\n"
+        "  --text-masks MASKS (default *.txt, *.inf, *.nfo, file_id.diz, descript.ion, files.bbs)\n"
+        "  --text-limit KB (default 4) --no-text-cut --quick --removable");
+}
+
+void ApplyScanOptions(const CliArgs &args, TScanningParams &params, TCliScanChoices &choices)
+{
+    for (const TSwitchOption &option : kOffSwitches)
+        if (args.Has(Opt(option.name)))
+            params.*option.field = false;
+    params.CacheAudio = args.Has(QStringLiteral("--audio-previews"));
+    params.QuickMode = args.Has(QStringLiteral("--quick"));
+    choices.ForceRemovable = args.Has(QStringLiteral("--removable"));
+    choices.Caption = args.Value(QStringLiteral("--caption"), choices.Caption);
+    choices.Comment = args.Value(QStringLiteral("--comment"));
+    if (args.Has(QStringLiteral("--parent")))
+        choices.ParentID = Number(args, QStringLiteral("--parent"), 0, std::numeric_limits<std::int32_t>::max());
+
+    params.IncludeMasks = SplitMaskList(NormaliseIncludeMasks(args.Value(QStringLiteral("--include"), QStringLiteral("*.*"))));
+    params.ExcludeMasks = SplitMaskList(args.Value(QStringLiteral("--exclude")));
+    params.CacheMasks = SplitMaskList(args.Value(QStringLiteral("--text-masks"), kDefaultTextMasks));
+    const std::int32_t limitKB =
+        args.Has(QStringLiteral("--text-limit")) ? Number(args, QStringLiteral("--text-limit"), 1, kMaxKB) : 4;
+    params.CacheLimit = limitKB * 1024;
+
+    params.DateMode = DateMode(args);
+    params.DateFrom = DateOption(args, QStringLiteral("--date-from"));
+    params.DateUpto = DateOption(args, QStringLiteral("--date-to"));
+    if (params.DateMode == 0 && (params.DateFrom > 0 || params.DateUpto > 0))
+        throw CliUsageError(QStringLiteral("--date-from and --date-to need --date"));
+    params.SizeMode = 0;
+    if (args.Has(QStringLiteral("--size-from"))) {
+        params.SizeMode = 1;
+        params.SizeFrom = Number(args, QStringLiteral("--size-from"), 0, kMaxKB);
+    }
+    if (args.Has(QStringLiteral("--size-to"))) {
+        params.SizeMode = 1;
+        params.SizeUpto = Number(args, QStringLiteral("--size-to"), 0, kMaxKB);
+    }
+}

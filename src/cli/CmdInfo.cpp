@@ -1,0 +1,77 @@
+// qrb info FILE [scan options]
+
+#include "catalogue/PropertyList.h"
+#include "cli/CliOutput.h"
+#include "cli/CliScanOptions.h"
+#include "scanning/chain/FileInfoChain.h"
+#include "scanning/engine/FolderListing.h"
+#include "scanning/info/DriveKind.h"
+#include "shell/ErrorReport.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The record the scanner would start from for the file: name, attributes, dates, size.
+TQORBFilePtr DiskRecord(const QFileInfo &info)
+{
+    const TFolderListing folder(QFile::encodeName(info.absolutePath()));
+    TDiskEntry entry;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (!folder.IsOpen() || !folder.Stat(name, entry))
+        throw QrbError(QStringLiteral("cannot read %1").arg(info.filePath()));
+    if (entry.Kind == TDiskEntry::TKind::Folder)
+        throw QrbError(QStringLiteral("%1 is a folder, not a file").arg(info.filePath()));
+    TQORBFilePtr file = TQORBFile::Acquire(0);
+    file->Name = info.fileName();
+    file->Attributes = entry.Attributes;
+    file->FileSize = entry.Size;
+    file->Created = entry.Created;
+    file->Modified = entry.Modified;
+    file->Accessed = entry.Accessed;
+    return file;
+}
+
+void PrintRecord(const TQORBFile &file, QTextStream &out)
+{
+    out << "Name: " << file.Name << '\n'
+        << "Attributes: 0x" << QString::number(file.Attributes, 16) << ' ' << AttributesToText(file.Attributes) << '\n'
+        << "Size: " << file.FileSize << '\n'
+        << "Created: " << DateTimeText(file.Created) << '\n'
+        << "Modified: " << DateTimeText(file.Modified) << '\n'
+        << "Accessed: " << DateTimeText(file.Accessed) << '\n'
+        << "Attachment: " << AttachTypeToText(file.AttachType) << ' ' << file.AttachSize() << " bytes\n";
+    if (!file.Comment.isEmpty())
+        out << "Comment:\n" << file.Comment << '\n';
+    out << "Properties:\n";
+    for (const TPropertyLine &line : SplitProperties(file.Properties))
+        out << line.first << '=' << line.second << '\n';
+}
+
+int Info(CliContext &context)
+{
+    const CliArgs args(context.args, ScanOptionList());
+    if (args.Positional().size() != 1)
+        throw CliUsageError(QStringLiteral("give one file"));
+    const QFileInfo info(args.Positional(0));
+    TScanningParams params;
+    TCliScanChoices choices;
+    ApplyScanOptions(args, params, choices);
+    params.RootPath = info.absolutePath() + QLatin1Char('/');
+    params.Removable = choices.ForceRemovable || IsRemovableDrive(info.absoluteFilePath());
+
+    TQORBFilePtr file = DiskRecord(info);
+    if (!params.QuickMode)
+        RunFileInfoChain(info.absoluteFilePath(), *file, params);
+    if (context.json)
+        PrintJson(context.out, EntryToJson(*file));
+    else
+        PrintRecord(*file, context.out);
+    return ExitOk;
+}
+
+const CliRegistration registration({QStringLiteral("info"), QStringLiteral("info FILE [scan options]"),
+                                    QStringLiteral("runs the file-information chain on one file, no catalogue kept"),
+                                    QStringLiteral("  --json   the entry the scan would write\n") + ScanOptionHelp(), Info});
+
+} // namespace
