@@ -1,0 +1,186 @@
+// Times the search over a catalogue of about a million entries: a name-mask search,
+// a size-range search and a content search, next to the plain walk of one ReadEntry
+// per child for comparison. The catalogue is built once and kept in the build folder.
+
+#include "catalogue/QORBContext.h"
+#include "catalogue/QORBDatabase.h"
+#include "search/SearchCriteria.h"
+#include "search/SearchRun.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kTopFolders = 100;
+constexpr int kSubFolders = 10;    // below each top folder
+constexpr int kFilesPerFolder = 999; // below each sub folder
+constexpr int kCommentEvery = 100;   // one file in a hundred has a comment
+constexpr int kTextEvery = 250;      // one in 250 has a cached text
+constexpr const char *kTag = "{E291A475-B287-404D-9922-CB336F73D2C1}";
+
+// Rows are inserted directly with the generator's next value, so the IDs run 1, 2, ...
+class TBulkWriter {
+public:
+    explicit TBulkWriter(TQORBDatabase &db) : m_context(*db.Context())
+    {
+        m_insert.Prepare(m_context.Database(), m_context.Transaction(),
+                         "INSERT INTO TBL_ENTRIES (ID, ParentID, Attributes, Created, Modified, "
+                         "Accessed, FileSize, Name, AttachType, Comment, Attach) "
+                         "VALUES (GEN_ID(GEN_ENTRIES_ID, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         kTag);
+    }
+
+    std::int32_t Add(std::int32_t parent, std::uint32_t attributes, std::int64_t size,
+                     const QByteArray &name, const QByteArray &comment = {},
+                     const QByteArray &text = {})
+    {
+        const TDateTime date = 45000 + (m_count % 1000);
+        m_insert.SetLong(0, parent);
+        m_insert.SetLong(1, static_cast<std::int32_t>(attributes));
+        m_insert.SetTimestamp(2, date);
+        m_insert.SetTimestamp(3, date);
+        m_insert.SetTimestamp(4, date);
+        m_insert.SetInt64(5, size);
+        m_insert.SetText(6, name);
+        m_insert.SetChar(7, text.isEmpty() ? atNone : atText);
+        SetBlob(8, comment);
+        SetBlob(9, text);
+        m_insert.Execute(m_context.Transaction(), kTag);
+        if (++m_count % 20000 == 0)
+            m_context.Commit();
+        return m_count;
+    }
+
+private:
+    void SetBlob(int index, const QByteArray &bytes)
+    {
+        if (bytes.isEmpty()) {
+            m_insert.SetNull(index);
+            return;
+        }
+        const ISC_QUAD id = m_context.PutBlob(bytes);
+        m_insert.SetBlob(index, &id);
+    }
+
+    TQORBContext &m_context;
+    TQORBStatement m_insert;
+    std::int32_t m_count = 0;
+};
+
+void Build(TQORBDatabase &db)
+{
+    TBulkWriter writer(db);
+    const std::int32_t volume = writer.Add(0, faVolume | faDirectory, 0, "BENCH");
+    int file = 0;
+    for (int top = 0; top < kTopFolders; ++top) {
+        const std::int32_t topId = writer.Add(volume, faDirectory, 0, "top" + QByteArray::number(top));
+        for (int sub = 0; sub < kSubFolders; ++sub) {
+            const std::int32_t subId = writer.Add(topId, faDirectory, 0, "sub" + QByteArray::number(sub));
+            for (int i = 0; i < kFilesPerFolder; ++i, ++file) {
+                static const char *const kinds[] = {".txt", ".jpg", ".mp3", ".doc"};
+                const QByteArray name = "file" + QByteArray::number(file).rightJustified(7, '0') + kinds[file % 4];
+                const std::int64_t size = (static_cast<std::int64_t>(file) * 7919) % 10'000'000;
+                QByteArray comment;
+                if (file % kCommentEvery == 0)
+                    comment = "an ordinary remark on file " + QByteArray::number(file)
+                              + (file % 100'000 == 0 ? " with the needle" : "");
+                QByteArray text;
+                if (file % kTextEvery == 1)
+                    text = QByteArray("cached lines of text\r\n").repeated(40)
+                           + (file % 100'001 == 1 ? "hidden needle" : "");
+                writer.Add(subId, faNormal, size, name, comment, text);
+            }
+        }
+    }
+    db.Commit();
+}
+
+// The walk as the plain entry operations give it: the child IDs, then one read each.
+std::int64_t PlainWalk(TQORBDatabase &db, std::int32_t id)
+{
+    std::vector<std::int32_t> ids;
+    db.ReadChildIDs(id, ids);
+    std::int64_t count = 0;
+    for (const std::int32_t child : ids) {
+        TQORBFilePtr file = TQORBFile::Acquire(child);
+        db.ReadEntry(*file);
+        count += 1 + PlainWalk(db, child);
+    }
+    return count;
+}
+
+void Report(QTextStream &out, const char *what, std::int64_t entries, std::int64_t ms,
+            std::uint32_t hits)
+{
+    out << QString::fromLatin1(what).leftJustified(28) << QString::number(ms).rightJustified(7)
+        << " ms  " << QString::number(entries * 1000 / std::max<std::int64_t>(ms, 1)).rightJustified(8)
+        << " entries/s  " << hits << " hits\n"
+        << Qt::flush;
+}
+
+void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const TSearchCriteria &criteria)
+{
+    TQORBFileList results;
+    TSearchingParams params;
+    FillSearchingParams(criteria, db, 0, params);
+    params.Results = &results;
+    QElapsedTimer clock;
+    clock.start();
+    TSearchRun run(params);
+    run.Execute(false);
+    Report(out, what, params.Scanned, clock.elapsed(), params.Found);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QString file = QStringLiteral(QRB_BENCH_DIR "/search-bench.qrb");
+    TQORBDatabase db;
+    if (!QFile::exists(file) || !db.Open(file)) {
+        out << "building " << file << " ..." << Qt::endl;
+        QElapsedTimer clock;
+        clock.start();
+        QFile::remove(file + QStringLiteral(".part"));
+        if (!TQORBDatabase::CreateDatabase(file + QStringLiteral(".part")) ||
+            !db.Open(file + QStringLiteral(".part"))) {
+            out << "cannot create the catalogue\n";
+            return 1;
+        }
+        Build(db);
+        db.Close();
+        QFile::remove(file);
+        QFile::rename(file + QStringLiteral(".part"), file);
+        out << "built in " << clock.elapsed() / 1000 << " s" << Qt::endl;
+        if (!db.Open(file))
+            return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::int64_t walked = PlainWalk(db, 0);
+    Report(out, "plain walk (ReadEntry each)", walked, clock.elapsed(), 0);
+    db.Commit();
+
+    TSearchCriteria names;
+    names.Include = QStringLiteral("*77777*");
+    TimeSearch(out, db, "name mask *77777*", names);
+
+    TSearchCriteria sizes;
+    sizes.FileSize = 1;
+    sizes.SizeFrom = 5000;
+    sizes.SizeUpto = 5001;
+    TimeSearch(out, db, "size 5000..5001 KB", sizes);
+
+    TSearchCriteria content;
+    content.Content = QStringLiteral("needle");
+    TimeSearch(out, db, "content \"needle\"", content);
+    return 0;
+}

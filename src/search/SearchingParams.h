@@ -1,0 +1,69 @@
+#pragma once
+// The criteria of one search and the state its worker shares with whoever started
+// it (the search window, qrb, the tests).
+
+#include "shell/ShrUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class TQORBDatabase;
+class TQORBFile;
+class TQORBFileList;
+
+// Called on the worker thread for every hit once it is in Results; index is its
+// position there. The worker waits until the call returns, so the receiver may use
+// the catalogue inside it (the window adds a row; qrb prints the hit).
+using TSearchReceiver = std::function<void(TQORBFile &hit, int index)>;
+
+// Attachment kinds a search may ask for.
+enum TSearchAttach : std::int32_t {
+    saAny = 0,
+    saNone = 1,
+    saSound = 2,
+    saImage = 3,
+    saText = 4,
+};
+
+struct TSearchingParams {
+    TQORBDatabase *Database = nullptr; // lent to the worker while it runs
+    std::atomic<bool> Stopped{false};  // Cancel, or the hit limit reached
+    std::int32_t FolderID = 0;
+    TSearchReceiver Receiver;          // may be empty
+    TQORBFileList *Results = nullptr;  // receives the hit records
+    QString CurrentPath;               // guarded by Lock
+    std::int32_t Scanned = 0;          // guarded by Lock
+    std::atomic<std::uint32_t> Found{0}; // written by the worker only
+    QStringList IncludeMasks;          // empty: every name passes
+    QStringList ExcludeMasks;          // empty: no name is excluded
+    std::int32_t FileSize = 0;         // 0 no size filter, 1 filter in KB
+    std::int32_t FileSizeFrom = 0;     // KB; 0 or less = no bound
+    std::int32_t FileSizeUpto = 0;
+    std::int32_t FileDate = 0;         // 0 none, 1 created, 2 modified, 3 accessed
+    TDateTime FileDateFrom = 0;        // 0 or less = no bound
+    TDateTime FileDateUpto = 0;
+    bool ScanSubfolders = true;
+    std::int32_t AttachType = saAny;
+    QString Content;                   // as typed, not trimmed
+    bool ContentGiven = false;         // Content is not blank
+    bool WholeWord = false;
+    bool MatchCase = false;
+    std::uint32_t SearchLimit = 500;
+    std::mutex Lock;
+    // The notes of a content hit, each with %1 for the excerpt (from the language file).
+    QString NoteComment;
+    QString NoteProperties;
+    QString NoteAttach;
+
+    // Scanned += 1 and CurrentPath = path, under the Lock.
+    void CountEntry(const QString &path)
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        ++Scanned;
+        CurrentPath = path;
+    }
+};
