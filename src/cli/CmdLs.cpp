@@ -1,0 +1,38 @@
+// qrb ls CATALOGUE [ID]
+
+#include "cli/CliCatalogue.h"
+#include "cli/CliOutput.h"
+
+namespace {
+
+int Ls(CliContext &context)
+{
+    const CliArgs args(context.args, {});
+    if (args.Positional().isEmpty() || args.Positional().size() > 2)
+        throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
+    const std::int32_t id = args.IdAt(1, 0);
+    auto db = OpenCatalogue(context, args.Positional(0));
+    if (id != 0)
+        ReadWholeEntry(*db, id);
+    TQORBFileList children;
+    ReadSortedChildren(*db, id, context.json, children);
+    if (context.json) {
+        QJsonArray entries;
+        for (const TQORBFilePtr &file : children)
+            entries.append(EntryToJson(*file));
+        PrintJson(context.out, entries);
+        return ExitOk;
+    }
+    for (const TQORBFilePtr &file : children)
+        context.out << EntryLine(*file) << '\n';
+    return ExitOk;
+}
+
+const CliRegistration registration(
+    {QStringLiteral("ls"), QStringLiteral("ls CATALOGUE [ID]"),
+     QStringLiteral("the children of ID (default 0), folders first, then by name"),
+     QStringLiteral("  one line each: ID, D for a folder, size, modified, name (tab-separated)\n"
+                    "  --json   an array of entries"),
+     Ls});
+
+} // namespace

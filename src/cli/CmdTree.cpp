@@ -1,0 +1,58 @@
+// qrb tree CATALOGUE [ID]
+
+#include "cli/CliCatalogue.h"
+#include "cli/CliOutput.h"
+
+namespace {
+
+// The branch below parentId as nested JSON entries. Only folders have children
+// (an archive listed as a folder carries the folder bit too).
+QJsonArray BranchJson(TQORBDatabase &db, std::int32_t parentId)
+{
+    TQORBFileList children;
+    ReadSortedChildren(db, parentId, true, children);
+    QJsonArray entries;
+    for (const TQORBFilePtr &file : children) {
+        QJsonObject entry = EntryToJson(*file);
+        entry.insert(QStringLiteral("children"),
+                     file->IsFolder() ? BranchJson(db, file->ID) : QJsonArray());
+        entries.append(entry);
+    }
+    return entries;
+}
+
+void PrintBranch(TQORBDatabase &db, std::int32_t parentId, int depth, QTextStream &out)
+{
+    TQORBFileList children;
+    ReadSortedChildren(db, parentId, false, children);
+    for (const TQORBFilePtr &file : children) {
+        out << QString(depth * 2, QLatin1Char(' ')) << file->Name << "  [" << file->ID << "]\n";
+        if (file->IsFolder())
+            PrintBranch(db, file->ID, depth + 1, out);
+    }
+}
+
+int Tree(CliContext &context)
+{
+    const CliArgs args(context.args, {});
+    if (args.Positional().isEmpty() || args.Positional().size() > 2)
+        throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
+    const std::int32_t id = args.IdAt(1, 0);
+    auto db = OpenCatalogue(context, args.Positional(0));
+    if (id != 0)
+        ReadWholeEntry(*db, id);
+    if (context.json)
+        PrintJson(context.out, BranchJson(*db, id));
+    else
+        PrintBranch(*db, id, 0, context.out);
+    return ExitOk;
+}
+
+const CliRegistration registration(
+    {QStringLiteral("tree"), QStringLiteral("tree CATALOGUE [ID]"),
+     QStringLiteral("the whole branch below ID (default 0)"),
+     QStringLiteral("  one line per entry, indented by depth: name  [ID]\n"
+                    "  --json   nested entries, each with \"children\""),
+     Tree});
+
+} // namespace
