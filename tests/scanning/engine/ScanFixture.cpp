@@ -23,7 +23,7 @@ void CollectBelow(TQORBDatabase &database, std::int32_t id, const QString &prefi
         database.ReadNotes(*child);
         const QString path = prefix + child->Name;
         entries[path] = {child->ID, child->Attributes, child->FileSize, child->Modified,
-                         child->Properties};
+                         child->Properties, child->AttachType};
         CollectBelow(database, child->ID, path + QLatin1Char('/'), entries);
     }
 }

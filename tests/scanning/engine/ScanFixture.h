@@ -23,6 +23,7 @@ struct TStored {
     std::int64_t FileSize = 0;
     TDateTime Modified = 0;
     QString Properties;
+    char AttachType = 0;
     bool IsFolder() const { return (Attributes & 0x10) != 0; }
 };
 

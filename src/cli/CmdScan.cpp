@@ -1,0 +1,113 @@
+// qrb scan CATALOGUE PATH [scan options]
+
+#include "cli/CliCatalogue.h"
+#include "cli/CliScanOptions.h"
+#include "scanning/chain/FileInfoChain.h"
+#include "scanning/engine/VolumeScan.h"
+#include "shell/Languager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+#include <unistd.h>
+
+namespace {
+
+// The wizard's caption for a new folder: "msgNewFolder" with the date and time.
+QString DefaultCaption()
+{
+    QString pattern = TLanguager::Instance().GetText(QStringLiteral("msgNewFolder"));
+    if (pattern.isEmpty())
+        pattern = QStringLiteral("New folder %1");
+    return pattern.arg(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+}
+
+// The wizard's fields from the parsed options; the mask fields as typed, because
+// the scan applies the list rule itself.
+TScanSettings SettingsFrom(const CliArgs &args, const TScanningParams &options,
+                           const TCliScanChoices &choices, const QString &folder)
+{
+    TScanSettings settings;
+    settings.FolderPath = folder;
+    settings.Caption = choices.Caption;
+    settings.Comment = choices.Comment;
+    settings.IncludeField = args.Value(QStringLiteral("--include"), settings.IncludeField);
+    settings.ExcludeField = args.Value(QStringLiteral("--exclude"), settings.ExcludeField);
+    settings.CacheField = args.Value(QStringLiteral("--text-masks"), settings.CacheField);
+    settings.SizeMode = options.SizeMode;
+    settings.SizeFrom = options.SizeFrom;
+    settings.SizeUpto = options.SizeUpto;
+    settings.DateMode = options.DateMode;
+    settings.DateFrom = options.DateFrom;
+    settings.DateUpto = options.DateUpto;
+    settings.ScanSubfolders = options.ScanSubfolders;
+    settings.ScanArchives = options.ScanArchives;
+    settings.ScanAudio = options.ScanAudio;
+    settings.ScanImages = options.ScanImages;
+    settings.ScanHypertext = options.ScanHypertext;
+    settings.ScanExecutives = options.ScanExecutives;
+    settings.ScanAdobePDF = options.ScanAdobePDF;
+    settings.ScanDocuments = options.ScanDocuments;
+    settings.ScanAudiodisk = options.ScanAudiodisk;
+    settings.CacheImages = options.CacheImages;
+    settings.CacheAudio = options.CacheAudio;
+    settings.CacheText = options.CacheText;
+    settings.CacheLimitCut = options.CacheLimitCut;
+    settings.CacheLimitKB = options.CacheLimit / 1024.0;
+    settings.QuickMode = options.QuickMode;
+    settings.ForceRemovable = choices.ForceRemovable;
+    return settings;
+}
+
+// One line, rewritten in place: entries looked at, elapsed time, the current path.
+void ShowProgress(const TScanProgress &progress, QTextStream &err)
+{
+    constexpr qsizetype kPathRoom = 60;
+    const QString elapsed = QTime(0, 0).addMSecs(static_cast<int>(progress.ElapsedMs)).toString(QStringLiteral("HH:mm:ss"));
+    QString path = progress.Waiting ? QStringLiteral("stopping...") : progress.Path;
+    if (path.size() > kPathRoom)
+        path = QStringLiteral("...") + path.right(kPathRoom - 3);
+    err << "\r\x1b[K" << progress.Scanned << " scanned  " << elapsed << "  " << path << Qt::flush;
+}
+
+int Scan(CliContext &context)
+{
+    const CliArgs args(context.args, ScanOptionList());
+    if (args.Positional().size() != 2)
+        throw CliUsageError(QStringLiteral("give the catalogue and the folder to scan"));
+    TScanningParams options;
+    TCliScanChoices choices;
+    choices.Caption = DefaultCaption();
+    ApplyScanOptions(args, options, choices);
+    const QFileInfo folder(args.Positional(1));
+    if (!folder.isDir())
+        throw QrbError(QStringLiteral("%1 is not a folder").arg(args.Positional(1)));
+
+    auto db = OpenCatalogue(context, args.Positional(0));
+    if (choices.ParentID != 0)
+        ReadWholeEntry(*db, choices.ParentID);
+    const TScanSettings settings =
+        SettingsFrom(args, options, choices, QDir::cleanPath(folder.absoluteFilePath()));
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    TVolumeScan scan(*db, choices.ParentID, RunFileInfoChain);
+    const bool completed = scan.Run(settings, [&](const TScanProgress &progress) {
+        if (CliCancelRequested())
+            scan.Interrupt();
+        if (showProgress)
+            ShowProgress(progress, context.err);
+    });
+    if (showProgress)
+        context.err << "\r\x1b[K" << Qt::flush;
+    // The root stays, with what was written, also after Ctrl+C: its ID is the handle
+    // to remove it.
+    context.out << scan.RootID() << '\n';
+    return completed ? ExitOk : ExitCancelled;
+}
+
+const CliRegistration registration(
+    {QStringLiteral("scan"), QStringLiteral("scan CATALOGUE PATH [scan options]"),
+     QStringLiteral("scans PATH as a new volume folder; prints the new folder's ID"), ScanOptionHelp(), Scan});
+
+} // namespace
