@@ -60,7 +60,8 @@ TEST(GsmCoderTest, EncodedToneDecodesBackToTheSameToneAndLevel)
 
 TEST(GsmCoderTest, ClipDecodesWholeFramesUpToTheLimit)
 {
-    const QByteArray twelveHundred = Encode(Tone(1200, 300, 4000));
+    const QByteArray encoded = Encode(Tone(1200, 300, 4000));
+    const QByteArrayView twelveHundred = encoded;
     struct Case {
         QByteArrayView clip;
         int maxFrames;

@@ -3,7 +3,6 @@
 #include "scanning/SourceFile.h"
 #include "shell/ErrorReport.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -11,13 +10,6 @@ namespace {
 constexpr char kCacheTextFileTag[] = "{D9EE290E-3B19-47FA-9261-6E07F2DC4449}";
 
 } // namespace
-
-bool TextCacheWanted(const QString &fileName, const TQORBFile &file, const TScanningParams &params)
-{
-    if (params.CacheMasks.isEmpty() || !MatchesMasks(QFileInfo(fileName).fileName(), params.CacheMasks))
-        return false;
-    return params.CacheLimitCut || file.FileSize < params.CacheLimit;
-}
 
 void CacheTextFile(const QString &fileName, TQORBFile &file, TScanningParams &params)
 {

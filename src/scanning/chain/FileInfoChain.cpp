@@ -1,6 +1,8 @@
 #include "scanning/chain/FileInfoChain.h"
 
 #include "scanning/SourceFile.h"
+#include "scanning/attach/CacheTextFile.h"
+#include "scanning/attach/MakeAudioPreview.h"
 #include "scanning/images/ImageInfo.h"
 #include "scanning/images/ImagePreview.h"
 #include "scanning/info/FileInfoReaders.h"
@@ -79,7 +81,9 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
             ReadCDAInfo(fileName, file, params);
         if (params.CacheImages)
             MakeImagePreview(fileName, file, params);
-        // Step 15, then the audio preview (CacheAudio): its call goes here.
-        // Step 16, text cache (CacheText, and only when WantsTextCache): its call goes here.
+        if (params.CacheAudio)
+            MakeAudioPreview(fileName, file, params);
+        if (params.CacheText && WantsTextCache(fileName, file, params))
+            CacheTextFile(fileName, file, params);
     });
 }

@@ -1,4 +1,5 @@
 #include "scanning/attach/MakeAudioPreview.h"
+#include "scanning/chain/FileInfoChain.h"
 #include "sound/GsmCoder.h"
 #include "support/TestSupport.h"
 
@@ -220,6 +221,26 @@ TEST_F(AudioPreviewTest, InterruptedScanKeepsWhatWasCapturedAndClearsProgress)
     const std::vector<std::int16_t> samples = Frames(*entry, 25); // the half second in hand
     EXPECT_NEAR(HertzAround(samples, 0.5), 225 / 2.0, 5); // half a second around 225 Hz
     EXPECT_EQ(params.Progress, 0);
+}
+
+TEST_F(AudioPreviewTest, ChainMakesThePreviewOnlyWhenAskedAndTheTextCacheComesLast)
+{
+    const QString wav = Path("tone2.wav");
+    TScanningParams params;
+    params.CacheText = false;
+    for (const bool cacheAudio : {false, true}) {
+        params.CacheAudio = cacheAudio;
+        TQORBFilePtr entry = TQORBFile::Acquire(1);
+        RunFileInfoChain(wav, *entry, params);
+        EXPECT_EQ(entry->AttachType, cacheAudio ? atSound : atNone);
+        EXPECT_EQ(entry->AttachSize(), cacheAudio ? 100 * GsmFrameBytes : 0);
+    }
+    params.CacheText = true;
+    params.CacheMasks = QStringList{QStringLiteral("*.wav")};
+    TQORBFilePtr entry = TQORBFile::Acquire(1);
+    RunFileInfoChain(wav, *entry, params);
+    EXPECT_EQ(entry->AttachType, atText); // the later maker wins
+    EXPECT_EQ(entry->AttachData, TestSupport::ReadFile(wav).first(params.CacheLimit));
 }
 
 TEST(FadePreviewTest, FadesTheFirstAndLastSamplesAboveTwentyThousand)

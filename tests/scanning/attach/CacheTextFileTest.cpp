@@ -1,4 +1,5 @@
 #include "scanning/attach/CacheTextFile.h"
+#include "scanning/chain/FileInfoChain.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -6,13 +7,17 @@
 
 namespace {
 
-// Caches the file the way the chain does: only when the masks and the size rule let it.
-TQORBFilePtr CacheThroughRule(const QString &path, TScanningParams &params)
+// Runs the scanner's chain with only the text cache switched on: the masks and the
+// size rule decide whether the maker runs.
+TQORBFilePtr CacheThroughChain(const QString &path, TScanningParams &params)
 {
+    params.ScanArchives = params.ScanAudio = params.ScanImages = params.ScanHypertext = false;
+    params.ScanExecutives = params.ScanAdobePDF = params.ScanDocuments = params.ScanAudiodisk = false;
+    params.CacheImages = params.CacheAudio = false;
+    params.CacheText = true;
     TQORBFilePtr entry = TQORBFile::Acquire(1);
     entry->FileSize = QFile(path).size();
-    if (TextCacheWanted(path, *entry, params))
-        CacheTextFile(path, *entry, params);
+    RunFileInfoChain(path, *entry, params);
     return entry;
 }
 
@@ -45,7 +50,7 @@ TEST(CacheTextFileTest, LimitCutAndMasksDecideWhatIsStored)
         params.CacheMasks = c.masks;
         params.CacheLimitCut = c.cut;
         params.CacheLimit = 4 * 1024;
-        const TQORBFilePtr entry = CacheThroughRule(folder + QLatin1Char('/') + QLatin1String(c.name), params);
+        const TQORBFilePtr entry = CacheThroughChain(folder + QLatin1Char('/') + QLatin1String(c.name), params);
         EXPECT_EQ(entry->AttachType, c.kind) << c.name << " cut " << c.cut;
         EXPECT_EQ(entry->AttachData, c.bytes) << c.name << " cut " << c.cut;
     }
