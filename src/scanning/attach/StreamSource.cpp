@@ -37,10 +37,10 @@ void TStreamSource::Start()
     m_framesLeft = m_durationMs * rate / 1000;
     m_silenceLeft = rate;
 
-    int error = 0;
-    m_resampler.reset(src_callback_new(&TStreamSource::FeedResampler, SRC_SINC_MEDIUM_QUALITY, 1, &error, this));
     m_interleaved.resize(static_cast<std::size_t>(BlockFrames * m_info.channels));
     m_mono.resize(BlockFrames);
+    int error = 0;
+    m_resampler.reset(src_callback_new(&TStreamSource::FeedResampler, SRC_SINC_MEDIUM_QUALITY, 1, &error, this));
 }
 
 qsizetype TStreamSource::Read(float *target, qsizetype count)
