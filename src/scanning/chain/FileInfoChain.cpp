@@ -1,6 +1,7 @@
 #include "scanning/chain/FileInfoChain.h"
 
 #include "scanning/SourceFile.h"
+#include "scanning/archives/ArchiveInfo.h"
 #include "scanning/attach/CacheTextFile.h"
 #include "scanning/attach/MakeAudioPreview.h"
 #include "scanning/images/ImageInfo.h"
@@ -58,7 +59,8 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
             CheckFileReadable(fileName, file, params);
         if (file.Attributes & faUnreadable)
             return;
-        // Step 3, archive listing (ScanArchives): its call goes here.
+        if (params.ScanArchives)
+            ReadArchiveInfo(fileName, file, params);
         if (params.ScanExecutives)
             ReadEXEInfo(fileName, file, params);
         if (params.ScanHypertext)
