@@ -60,6 +60,12 @@ bool CliCancelRequested()
     return cancelRequested.load();
 }
 
+void CliWatchInterrupt()
+{
+    if (!cancelRequested.load())
+        std::signal(SIGINT, OnInterrupt);
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
