@@ -1,0 +1,175 @@
+// qrb search CATALOGUE [ID] [search options]
+
+#include "cli/CliCatalogue.h"
+#include "cli/CliOutput.h"
+#include "search/SearchCriteria.h"
+#include "search/SearchRun.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<CliOption> kOptions = {
+    {QStringLiteral("--include"), true},   {QStringLiteral("--exclude"), true},
+    {QStringLiteral("--no-subfolders")},   {QStringLiteral("--date"), true},
+    {QStringLiteral("--date-from"), true}, {QStringLiteral("--date-to"), true},
+    {QStringLiteral("--size-from"), true}, {QStringLiteral("--size-to"), true},
+    {QStringLiteral("--attach"), true},    {QStringLiteral("--content"), true},
+    {QStringLiteral("--match-case")},      {QStringLiteral("--whole-word")},
+    {QStringLiteral("--limit"), true},
+};
+
+// The position of value in choices, or a usage error naming the option.
+std::int32_t Choice(const CliArgs &args, const QString &option, const QStringList &choices)
+{
+    const qsizetype index = choices.indexOf(args.Value(option));
+    if (index < 0)
+        throw CliUsageError(QStringLiteral("%1 takes one of: %2").arg(option, choices.join(QStringLiteral(", "))));
+    return static_cast<std::int32_t>(index);
+}
+
+std::int32_t Number(const CliArgs &args, const QString &option, int low, int high)
+{
+    bool ok = false;
+    const int value = args.Value(option).toInt(&ok);
+    if (!ok || value < low || value > high)
+        throw CliUsageError(QStringLiteral("%1 takes a whole number from %2 to %3").arg(option).arg(low).arg(high));
+    return value;
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS", compared with the stored values as they are.
+TDateTime DateOption(const CliArgs &args, const QString &option)
+{
+    if (!args.Has(option))
+        return -1; // as an empty date field
+    const QString text = args.Value(option);
+    QDateTime value = QDateTime::fromString(text, Qt::ISODate);
+    if (text.size() == 10)
+        value = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+    if (!value.isValid())
+        throw CliUsageError(QStringLiteral("%1 takes YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS").arg(option));
+    return QDateTimeToDateTime(value);
+}
+
+TSearchCriteria CriteriaFrom(const CliArgs &args)
+{
+    TSearchCriteria criteria;
+    criteria.Include = args.Value(QStringLiteral("--include"), criteria.Include);
+    criteria.Exclude = args.Value(QStringLiteral("--exclude"));
+    criteria.ScanSubfolders = !args.Has(QStringLiteral("--no-subfolders"));
+    if (args.Has(QStringLiteral("--date")))
+        criteria.FileDate = 1 + Choice(args, QStringLiteral("--date"),
+                                       {QStringLiteral("created"), QStringLiteral("modified"),
+                                        QStringLiteral("accessed")});
+    criteria.DateFrom = DateOption(args, QStringLiteral("--date-from"));
+    criteria.DateUpto = DateOption(args, QStringLiteral("--date-to"));
+    if (criteria.FileDate == 0 && (criteria.DateFrom > 0 || criteria.DateUpto > 0))
+        throw CliUsageError(QStringLiteral("--date-from and --date-to need --date"));
+    constexpr int kMaxKB = 4000000; // the window's number fields go no further
+    for (const QString &option : {QStringLiteral("--size-from"), QStringLiteral("--size-to")}) {
+        if (!args.Has(option))
+            continue;
+        criteria.FileSize = 1;
+        (option == QStringLiteral("--size-from") ? criteria.SizeFrom : criteria.SizeUpto) =
+            Number(args, option, 0, kMaxKB);
+    }
+    if (args.Has(QStringLiteral("--attach")))
+        criteria.Attach = Choice(args, QStringLiteral("--attach"),
+                                 {QStringLiteral("any"), QStringLiteral("none"), QStringLiteral("sound"),
+                                  QStringLiteral("image"), QStringLiteral("text")});
+    criteria.Content = args.Value(QStringLiteral("--content"));
+    criteria.MatchCase = args.Has(QStringLiteral("--match-case"));
+    criteria.WholeWord = args.Has(QStringLiteral("--whole-word"));
+    if (args.Has(QStringLiteral("--limit")))
+        criteria.Limit = Number(args, QStringLiteral("--limit"), 10, 10000);
+    return criteria;
+}
+
+// "path  N scanned, N found, elapsed" on one terminal line.
+void ShowProgress(TSearchingParams &params, std::int64_t elapsedMs, QTextStream &err)
+{
+    QString path;
+    std::int32_t scanned = 0;
+    {
+        const std::lock_guard<std::mutex> guard(params.Lock);
+        path = params.CurrentPath;
+        scanned = params.Scanned;
+    }
+    err << "\r\x1b[K" << path.right(60) << "  " << scanned << " scanned, " << params.Found.load()
+        << " found, " << QTime(0, 0).addMSecs(static_cast<int>(elapsedMs)).toString(QStringLiteral("H:mm:ss"))
+        << Qt::flush;
+}
+
+int Search(CliContext &context)
+{
+    const CliArgs args(context.args, kOptions);
+    if (args.Positional().isEmpty() || args.Positional().size() > 2)
+        throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
+    const std::int32_t folderId = args.IdAt(1, 0);
+    const TSearchCriteria criteria = CriteriaFrom(args);
+    auto db = OpenCatalogue(context, args.Positional(0));
+    if (folderId != 0)
+        ReadWholeEntry(*db, folderId);
+
+    TQORBFileList results;
+    TSearchingParams params;
+    FillSearchingParams(criteria, *db, folderId, params);
+    params.Results = &results;
+    QJsonArray hits;
+    // On the worker, which waits meanwhile: the catalogue is free for the path.
+    params.Receiver = [&](TQORBFile &hit, int) {
+        const QString folder = db->GetEntryPath(hit.ID, 1);
+        if (context.json) {
+            QJsonObject entry = EntryToJson(hit);
+            entry.insert(QStringLiteral("folder"), folder);
+            entry.insert(QStringLiteral("note"), hit.SearchNote);
+            hits.append(entry);
+            return;
+        }
+        context.out << EntryLine(hit) << '\t' << folder;
+        if (!hit.SearchNote.isEmpty())
+            context.out << '\t' << hit.SearchNote;
+        context.out << '\n' << Qt::flush;
+    };
+
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    TSearchRun run(params);
+    bool cancelled = false;
+    run.Execute(
+        false,
+        [&](std::int64_t elapsedMs) {
+            if (showProgress)
+                ShowProgress(params, elapsedMs, context.err);
+        },
+        [&] {
+            if (!cancelled && CliCancelRequested()) {
+                cancelled = true;
+                run.Stop();
+            }
+        });
+    if (showProgress)
+        context.err << "\r\x1b[K" << Qt::flush;
+    if (context.json)
+        PrintJson(context.out, hits);
+    return cancelled ? ExitCancelled : ExitOk;
+}
+
+const CliRegistration registration(
+    {QStringLiteral("search"), QStringLiteral("search CATALOGUE [ID] [search options]"),
+     QStringLiteral("searches the branch below ID (default 0)"),
+     QStringLiteral("  --include MASKS       names to find (default *.*; abc means abc*)\n"
+                    "  --exclude MASKS       names to leave out\n"
+                    "  --no-subfolders       only the folder's own entries\n"
+                    "  --date created|modified|accessed  with --date-from DATE, --date-to DATE\n"
+                    "  --size-from KB, --size-to KB\n"
+                    "  --attach any|none|sound|image|text\n"
+                    "  --content TEXT        in the comment, properties or cached text\n"
+                    "  --match-case, --whole-word\n"
+                    "  --limit N             stop after N hits (10..10000, default 500)\n"
+                    "  one line per hit: ID, D or -, size, modified, name, folder, note;\n"
+                    "  --json   entries with \"folder\" and \"note\""),
+     Search});
+
+} // namespace
