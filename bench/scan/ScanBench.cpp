@@ -66,15 +66,15 @@ std::unique_ptr<TQORBDatabase> NewCatalogue(const QString &file)
     return database;
 }
 
-void Report(const char *what, int entries, qint64 ms)
-{
-    std::printf("%-34s %7d entries %8.2f s %9.0f entries/s\n", what, entries, ms / 1000.0,
-                entries * 1000.0 / static_cast<double>(std::max<qint64>(ms, 1)));
-}
-
 double Rate(int entries, qint64 ms)
 {
     return entries * 1000.0 / static_cast<double>(std::max<qint64>(ms, 1));
+}
+
+void Report(const char *what, int entries, qint64 ms)
+{
+    std::printf("%-34s %7d entries %8.2f s %9.0f entries/s\n", what, entries, ms / 1000.0,
+                Rate(entries, ms));
 }
 
 // A record as a quick scan writes one.
