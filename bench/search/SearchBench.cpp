@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -114,12 +115,32 @@ std::int64_t PlainWalk(TQORBDatabase &db, std::int32_t id)
     return count;
 }
 
-void Report(QTextStream &out, const char *what, std::int64_t entries, std::int64_t ms,
+// Wall time and the process's CPU time (the embedded engine runs in this process),
+// so that a figure taken on a busy machine can still be read.
+class TStopwatch {
+public:
+    TStopwatch() : m_cpuStart(std::clock()) { m_wall.start(); }
+    std::int64_t WallMs() const { return m_wall.elapsed(); }
+    std::int64_t CpuMs() const
+    {
+        return static_cast<std::int64_t>(std::clock() - m_cpuStart) * 1000 / CLOCKS_PER_SEC;
+    }
+
+private:
+    QElapsedTimer m_wall;
+    std::clock_t m_cpuStart;
+};
+
+void Report(QTextStream &out, const char *what, std::int64_t entries, const TStopwatch &clock,
             std::uint32_t hits)
 {
-    out << QString::fromLatin1(what).leftJustified(28) << QString::number(ms).rightJustified(7)
-        << " ms  " << QString::number(entries * 1000 / std::max<std::int64_t>(ms, 1)).rightJustified(8)
-        << " entries/s  " << hits << " hits\n"
+    const auto rate = [entries](std::int64_t ms) {
+        return QString::number(entries * 1000 / std::max<std::int64_t>(ms, 1)).rightJustified(8);
+    };
+    out << QString::fromLatin1(what).leftJustified(28) << QString::number(entries).rightJustified(8)
+        << " entries " << QString::number(clock.WallMs()).rightJustified(7) << " ms wall "
+        << rate(clock.WallMs()) << "/s, " << QString::number(clock.CpuMs()).rightJustified(7)
+        << " ms CPU " << rate(clock.CpuMs()) << "/s, " << hits << " hits\n"
         << Qt::flush;
 }
 
@@ -129,11 +150,10 @@ void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const TSe
     TSearchingParams params;
     FillSearchingParams(criteria, db, 0, params);
     params.Results = &results;
-    QElapsedTimer clock;
-    clock.start();
+    const TStopwatch clock;
     TSearchRun run(params);
     run.Execute(false);
-    Report(out, what, params.Scanned, clock.elapsed(), params.Found);
+    Report(out, what, params.Scanned, clock, params.Found);
 }
 
 } // namespace
@@ -163,10 +183,9 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
+    const TStopwatch clock;
     const std::int64_t walked = PlainWalk(db, 0);
-    Report(out, "plain walk (ReadEntry each)", walked, clock.elapsed(), 0);
+    Report(out, "plain walk (ReadEntry each)", walked, clock, 0);
     db.Commit();
 
     TSearchCriteria names;
