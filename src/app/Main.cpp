@@ -1,7 +1,10 @@
 // quorbis: the desktop program.
 
 #include "browser/DialogMain.h"
+#include "catalogue/DialogPassword.h"
+#include "catalogue/QORBDatabase.h"
 #include "shell/AppPaths.h"
+#include "shell/ErrorReport.h"
 #include "shell/FatalQuestionBox.h"
 #include "shell/Languager.h"
 #include "shell/StartupCheck.h"
@@ -10,14 +13,45 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace {
+
+// The last stop of a failure inside an event handler: the handler's wrapper has
+// already logged it, so the user is told and the program goes on.
+class TQuorbisApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            QMessageBox::warning(activeWindow(), QStringLiteral("Talvern Quorbis"), CurrentExceptionText());
+            return false;
+        }
+    }
+};
+
+// "--screenshot FILE": once the start-up is handled, the window's picture goes to
+// FILE and the program ends (tools/screenshot). Taken out of the arguments.
+QString TakeScreenshotOption(QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return {};
+    const QString file = arguments.at(at + 1);
+    arguments.remove(at, 2);
+    return file;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TQuorbisApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Talvern"));
     QApplication::setApplicationName(QStringLiteral("Quorbis"));
     QApplication::setApplicationDisplayName(QStringLiteral("Talvern Quorbis"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("media-optical"),
-                                                 QIcon::fromTheme(QStringLiteral("drive-optical"))));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorbis/quorbis.png")));
     InstallFatalQuestionBox();
     TLanguager::Instance().SelectLanguage(TLanguager::FromSettings);
 
@@ -28,11 +62,21 @@ int main(int argc, char *argv[])
                              TLanguager::Instance().GetText(QStringLiteral("msgErrAccessRights")));
         return 0;
     }
+    TQORBDatabase::SetDefaultPasswordRequest(&TDialogPassword::RequestFromAnyThread);
 
+    QStringList arguments = app.arguments().mid(1);
+    const QString screenshot = TakeScreenshotOption(arguments);
     TDialogMain window;
     window.show();
     // The command line is handled once the window is shown.
-    const QStringList arguments = app.arguments().mid(1);
-    QTimer::singleShot(0, &window, [&window, arguments] { window.HandleStartup(arguments); });
-    return QApplication::exec();
+    QTimer::singleShot(0, &window, [&window, arguments, screenshot] {
+        window.HandleStartup(arguments);
+        if (!screenshot.isEmpty())
+            QTimer::singleShot(500, &window, [&window, screenshot] {
+                QApplication::exit(window.grab().save(screenshot) ? 0 : 1);
+            });
+    });
+    const int result = QApplication::exec();
+    TQORBDatabase::SetDefaultPasswordRequest({});
+    return result;
 }

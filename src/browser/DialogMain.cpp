@@ -87,6 +87,7 @@ TDialogMain::TDialogMain(QWidget *parent)
     m_dlgDatabaseSave->SetTitle(QStringLiteral("Save database"));
     SetCaption();
     TranslateForm(*this);
+    TranslatePanels();
     LoadSettings();
     LoadRecents();
 }
@@ -192,7 +193,9 @@ void TDialogMain::BuildPanels()
     m_spltProperties.addWidget(&m_pcFiles);
     m_spltProperties.addWidget(&m_pcNotes);
     m_spltProperties.setChildrenCollapsible(false);
+    // Both sides may shrink to a tab strip, so the height shares reach 1/6 and 5/6.
     m_pcNotes.setMinimumHeight(24);
+    m_pcFiles.setMinimumHeight(24);
     m_spltProperties.setStretchFactor(0, 1);
 
     m_spltFolders.setObjectName(QStringLiteral("spltFolders"));
@@ -204,6 +207,8 @@ void TDialogMain::BuildPanels()
     setCentralWidget(&m_spltFolders);
     statusBar()->setObjectName(QStringLiteral("sbarStatus"));
 
+    m_folderIcon = EntryIcons::OpenAndClosed(EntryIcons::Folder(false), EntryIcons::Folder(true));
+    m_volumeIcon = EntryIcons::OpenAndClosed(EntryIcons::Documents(false), EntryIcons::Documents(true));
     m_tabFull = TabMark(true);
     m_tabEmpty = TabMark(false);
     BuildTabImages();
@@ -223,6 +228,41 @@ void TDialogMain::SetContentTabImage(QWidget *page, bool hasContent)
         if (index >= 0)
             tabs->setTabIcon(index, hasContent ? m_tabFull : m_tabEmpty);
     }
+}
+
+void TDialogMain::TranslatePanels()
+{
+    // Column captions and the parentless menus are no widgets of the form, so the
+    // language lines for them are applied here.
+    for (const TFormLine &line : TLanguager::Instance().ReadFormLines(QStringLiteral("DialogMain"))) {
+        if (line.Property.compare(QLatin1String("Caption"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString name = line.Component.toLower();
+        for (TEntryListModel *model : {&m_filesModel, &m_searchModel})
+            for (int section = 0; section < model->columnCount(); ++section)
+                if (model->ColumnObjectName(section).toLower() == name)
+                    model->SetHeaderCaption(section, line.Text);
+        if (name == QLatin1String("dxtrlfolders"))
+            m_folderModel.setHorizontalHeaderLabels({line.Text});
+        else if (name == QLatin1String("dxtrlbookmarks"))
+            m_bookmarksModel.setHorizontalHeaderLabels({line.Text});
+        else if (name == QLatin1String("dxclmpropertiesname"))
+            m_propertiesModel.setHeaderData(0, Qt::Horizontal, line.Text);
+        else if (name == QLatin1String("dxclmpropertiesvalue"))
+            m_propertiesModel.setHeaderData(1, Qt::Horizontal, line.Text);
+        else if (name == QLatin1String("midatabaserecent"))
+            m_recentMenu.setTitle(line.Text);
+    }
+}
+
+bool TDialogMain::ContentTabFull(const QWidget *page) const
+{
+    for (const QTabWidget *tabs : {&m_pcFiles, &m_pcNotes}) {
+        const int index = tabs->indexOf(page);
+        if (index >= 0)
+            return tabs->tabIcon(index).cacheKey() == m_tabFull.cacheKey();
+    }
+    return false;
 }
 
 void TDialogMain::SetCaption()
@@ -247,7 +287,7 @@ bool TDialogMain::OpenDatabase(const QString &fileName)
         auto database = std::make_unique<TQORBDatabase>();
         bool opened = false;
         // The password dialog, if one is needed, is asked for on this thread.
-        m_pauseHolder->Run(true, [&] { opened = database->Open(fileName); });
+        RunCatalogue(true, [&] { opened = database->Open(fileName); });
         if (!opened)
             return false;
         m_database = std::move(database);
@@ -257,8 +297,9 @@ bool TDialogMain::OpenDatabase(const QString &fileName)
         root.first()->setIcon(EntryIcons::Desktop());
         m_folderModel.appendRow(root);
         ReloadNode(RootNode());
+        // Focusing the root runs the folder change, which fills the Files tab with
+        // the top-level entries.
         m_folders.setCurrentIndex(RootNode()->index());
-        FillFilesPanel(0);
         return true;
     });
 }
@@ -270,7 +311,7 @@ void TDialogMain::CloseDatabase()
             return;
         AddRecent(m_database->FileName());
         std::unique_ptr<TQORBDatabase> closing = std::move(m_database);
-        m_pauseHolder->Run(true, [&] { closing->Close(); });
+        RunCatalogue(true, [&] { closing->Close(); });
         closing.reset();
         m_title.clear();
         SetCaption();
@@ -323,6 +364,60 @@ void TDialogMain::ReloadNode(QStandardItem *node)
     m_folders.expand(node->index());
 }
 
+namespace {
+
+// What the tree needs of one child entry; read off the UI thread.
+struct TNodeEntry {
+    std::int32_t id = 0;
+    QString name;
+    std::uint32_t attributes = 0;
+    bool expandable = false;
+};
+
+// Folders and entries with children become tree nodes; plain files do not.
+bool ReadQualifying(TQORBDatabase &database, TQORBFile &record)
+{
+    return database.ReadEntry(record) && (record.IsFolder() || database.HasChildren(record.ID));
+}
+
+// The probe: does the entry have at least one child that becomes a node?
+bool ProbeChildren(TQORBDatabase &database, std::int32_t id)
+{
+    std::vector<std::int32_t> ids;
+    database.ReadChildIDs(id, ids);
+    for (const std::int32_t child : ids) {
+        TQORBFilePtr record = TQORBFile::Acquire(child);
+        if (ReadQualifying(database, *record))
+            return true;
+    }
+    return false;
+}
+
+// The children of parentId that become nodes, each with its own probe.
+std::vector<TNodeEntry> ReadNodeEntries(TQORBDatabase &database, std::int32_t parentId)
+{
+    std::vector<std::int32_t> ids;
+    database.ReadChildIDs(parentId, ids);
+    std::vector<TNodeEntry> entries;
+    for (const std::int32_t id : ids) {
+        TQORBFilePtr record = TQORBFile::Acquire(id);
+        if (!ReadQualifying(database, *record))
+            continue;
+        entries.push_back({id, record->Name, record->Attributes, ProbeChildren(database, id)});
+    }
+    return entries;
+}
+
+} // namespace
+
+void TDialogMain::RunCatalogue(bool showWindow, const std::function<void()> &work)
+{
+    // The tree must not load nodes while the catalogue is busy on the worker.
+    m_folderModel.SetLoadAllowed(false);
+    const auto allowAgain = qScopeGuard([this] { m_folderModel.SetLoadAllowed(true); });
+    m_pauseHolder->Run(showWindow, work);
+}
+
 void TDialogMain::LoadFolderChildren(QStandardItem *node, bool full)
 {
     Guarded(kTagChildren, [&] {
@@ -332,37 +427,31 @@ void TDialogMain::LoadFolderChildren(QStandardItem *node, bool full)
         if (node->rowCount() > 0)
             node->removeRows(0, node->rowCount());
         node->setData(false, TFolderTreeModel::HasChildrenRole);
-        std::vector<std::int32_t> ids;
-        m_database->ReadChildIDs(node->data(TFolderTreeModel::IdRole).toInt(), ids);
-        QList<QList<QStandardItem *>> children;
-        for (const std::int32_t id : ids) {
-            TQORBFilePtr record = TQORBFile::Acquire(id);
-            if (!m_database->ReadEntry(*record))
-                continue;
-            if (!record->IsFolder() && !m_database->HasChildren(id))
-                continue;
-            if (!full) {
-                node->setData(true, TFolderTreeModel::HasChildrenRole);
-                return;
-            }
+        const std::int32_t parentId = node->data(TFolderTreeModel::IdRole).toInt();
+        if (!full) {
+            bool expandable = false;
+            RunCatalogue(true, [&] { expandable = ProbeChildren(*m_database, parentId); });
+            node->setData(expandable, TFolderTreeModel::HasChildrenRole);
+            return;
+        }
+        std::vector<TNodeEntry> entries;
+        RunCatalogue(true, [&] { entries = ReadNodeEntries(*m_database, parentId); });
+        for (const TNodeEntry &entry : entries) {
             int kind = 0;
-            QIcon icon = EntryIcons::Folder(false);
-            if (record->Attributes & faVolume) {
+            QIcon icon = m_folderIcon;
+            if (entry.attributes & faVolume) {
                 kind = 1;
-                icon = EntryIcons::Documents(false);
-            } else if (!record->IsFolder()) {
+                icon = m_volumeIcon;
+            } else if (!(entry.attributes & faDirectory)) {
                 kind = 2;
-                icon = EntryIcons::ForEntry(record->Name, false);
+                icon = EntryIcons::ForEntry(entry.name, false);
             }
-            QList<QStandardItem *> child = TFolderTreeModel::MakeNode(record->Name, id, kind);
+            QList<QStandardItem *> child = TFolderTreeModel::MakeNode(entry.name, entry.id, kind);
             child.first()->setIcon(icon);
-            children << child;
-        }
-        for (const auto &child : children) {
+            child.first()->setData(entry.expandable, TFolderTreeModel::HasChildrenRole);
             node->appendRow(child);
-            LoadFolderChildren(child.first(), false);
         }
-        node->setData(!children.isEmpty(), TFolderTreeModel::HasChildrenRole);
+        node->setData(!entries.empty(), TFolderTreeModel::HasChildrenRole);
         m_folderModel.SortChildren(node, m_folderModel.SortOrder());
     });
 }
@@ -390,9 +479,7 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
         m_imagesModel.Clear();
         m_fileRecords.Clear();
         // A big folder is read off the UI thread so that the window stays alive.
-        m_folderModel.SetLoadAllowed(false);
-        const auto allowAgain = qScopeGuard([this] { m_folderModel.SetLoadAllowed(true); });
-        m_pauseHolder->Run(false, [&] {
+        RunCatalogue(false, [&] {
             m_database->ReadChildren(folderId, m_fileRecords);
             for (const TQORBFilePtr &record : m_fileRecords) {
                 m_database->ReadNotes(*record);

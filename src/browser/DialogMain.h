@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -88,6 +89,8 @@ public:
     const TQORBFileList &FileRecords() const { return m_fileRecords; }
     TQORBFileList &SearchRecords() { return m_searchRecords; }
     QAction *Action(const QString &name) const;
+    // True when the content tab of page shows its "has content" image.
+    bool ContentTabFull(const QWidget *page) const;
     TPauseHolder &PauseHolder() { return *m_pauseHolder; }
 
 protected:
@@ -98,6 +101,9 @@ private:
     // DialogMain.cpp
     void BuildPanels();
     void BuildTabImages();
+    void TranslatePanels();
+    // Runs a catalogue call on the wait indicator's worker (the window stays alive).
+    void RunCatalogue(bool showWindow, const std::function<void()> &work);
     void LoadFolderChildren(QStandardItem *node, bool full);
     void ReloadNode(QStandardItem *node);
     void OnChangeFolder();
@@ -177,6 +183,8 @@ private:
     QString m_saveFolder;
     QString m_lastOpenFile;
     QString m_lastSaveFile;
+    QIcon m_folderIcon; // closed and open states
+    QIcon m_volumeIcon;
     QIcon m_tabFull;
     QIcon m_tabEmpty;
 };

@@ -301,6 +301,7 @@ void TDialogMain::OnDatabaseNew()
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDirectory(m_saveFolder);
+        m_lastSaveFile.clear(); // a cancelled dialog leaves its setting as it was
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
         const QString fileName = dialog.selectedFiles().first();
@@ -343,6 +344,7 @@ void TDialogMain::OnDatabaseOpen()
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDirectory(m_openFolder);
+        m_lastOpenFile.clear();
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
         const QString fileName = dialog.selectedFiles().first();
@@ -373,6 +375,7 @@ void TDialogMain::ApplyLanguage(int index)
 {
     TLanguager::Instance().SelectLanguage(index);
     TranslateForm(*this);
+    TranslatePanels();
 }
 
 void TDialogMain::HandleStartup(const QStringList &arguments)

@@ -73,6 +73,16 @@ QIcon Desktop()
     return Themed(QStringLiteral("user-desktop"), QStringLiteral("computer"));
 }
 
+QIcon OpenAndClosed(const QIcon &closed, const QIcon &open)
+{
+    QIcon icon;
+    for (const int size : {16, 22, 32}) {
+        icon.addPixmap(closed.pixmap(size), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(open.pixmap(size), QIcon::Normal, QIcon::On);
+    }
+    return icon;
+}
+
 QString TypeName(const QString &name, bool isFolder)
 {
     static QHash<QString, QString> cache;

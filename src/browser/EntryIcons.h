@@ -15,6 +15,9 @@ QIcon Folder(bool open);
 QIcon Documents(bool open); // volume roots
 QIcon Favourites();         // bookmarks
 QIcon Desktop();            // the catalogue's root node
+// One icon with closed (Off) and open (On) states: views draw the open state for
+// expanded nodes.
+QIcon OpenAndClosed(const QIcon &closed, const QIcon &open);
 // The MIME type's comment for the name ("folder" types for folders).
 QString TypeName(const QString &name, bool isFolder);
 

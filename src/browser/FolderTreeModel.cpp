@@ -1,7 +1,6 @@
 #include "browser/FolderTreeModel.h"
 
 #include <QCollator>
-#include <algorithm>
 
 TFolderTreeModel::TFolderTreeModel(QObject *parent) : QStandardItemModel(parent)
 {
@@ -9,9 +8,47 @@ TFolderTreeModel::TFolderTreeModel(QObject *parent) : QStandardItemModel(parent)
     setHorizontalHeaderLabels({QStringLiteral("Folders")});
 }
 
+namespace {
+
+// A tree node whose order is the folder tree's: kind ascending in both directions,
+// then the caption (reversed when descending), then the ID ascending. Qt reverses
+// operator< for a descending sort, so the comparison turns round with the order.
+class TFolderNode : public QStandardItem {
+public:
+    using QStandardItem::QStandardItem;
+
+    bool operator<(const QStandardItem &other) const override
+    {
+        const auto *tree = qobject_cast<const TFolderTreeModel *>(model());
+        const bool ascending = !tree || tree->SortOrder() == Qt::AscendingOrder;
+        return ascending ? Before(*this, other, true) : Before(other, *this, false);
+    }
+
+private:
+    // True when a comes first in the given order.
+    static bool Before(const QStandardItem &a, const QStandardItem &b, bool ascending)
+    {
+        const int ka = a.data(TFolderTreeModel::KindRole).toInt();
+        const int kb = b.data(TFolderTreeModel::KindRole).toInt();
+        if (ka != kb)
+            return ka < kb;
+        static thread_local QCollator names = [] {
+            QCollator collator;
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            return collator;
+        }();
+        const int byName = names.compare(a.text(), b.text());
+        if (byName != 0)
+            return ascending ? byName < 0 : byName > 0;
+        return a.data(TFolderTreeModel::IdRole).toInt() < b.data(TFolderTreeModel::IdRole).toInt();
+    }
+};
+
+} // namespace
+
 QList<QStandardItem *> TFolderTreeModel::MakeNode(const QString &caption, std::int32_t id, int kind)
 {
-    auto node = std::make_unique<QStandardItem>(caption);
+    auto node = std::make_unique<TFolderNode>(caption);
     node->setEditable(false);
     node->setData(id, IdRole);
     node->setData(kind, KindRole);
@@ -51,39 +88,15 @@ QStandardItem *TFolderTreeModel::FindNode(QStandardItem *start, std::int32_t id)
 
 void TFolderTreeModel::SortChildren(QStandardItem *node, Qt::SortOrder order)
 {
-    if (!node || node->rowCount() < 2) {
-        if (node && node->rowCount() == 1)
-            SortChildren(node->child(0), order);
+    if (!node)
         return;
-    }
-    QCollator names;
-    names.setCaseSensitivity(Qt::CaseInsensitive);
-    QList<QList<QStandardItem *>> rows;
-    while (node->rowCount() > 0)
-        rows << node->takeRow(0);
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
-        const QStandardItem *x = a.first();
-        const QStandardItem *y = b.first();
-        const int kx = x->data(KindRole).toInt();
-        const int ky = y->data(KindRole).toInt();
-        if (kx != ky)
-            return kx < ky;
-        const int byName = names.compare(x->text(), y->text());
-        if (byName != 0)
-            return order == Qt::AscendingOrder ? byName < 0 : byName > 0;
-        return x->data(IdRole).toInt() < y->data(IdRole).toInt();
-    });
-    for (const auto &row : rows)
-        node->appendRow(row);
-    for (int row = 0; row < node->rowCount(); ++row)
-        SortChildren(node->child(row), order);
+    m_order = order;
+    // Sorts in place (the whole branch), so selection and focus stay on their nodes.
+    node->sortChildren(0, order);
 }
 
 void TFolderTreeModel::sort(int, Qt::SortOrder order)
 {
-    m_order = order;
-    // Rows move by take and append, which the views follow as removals and
-    // insertions.
     SortChildren(invisibleRootItem(), order);
 }
 

@@ -28,7 +28,7 @@ public:
     QStandardItem *FindNode(QStandardItem *start, std::int32_t id) const;
 
     // Kind ascending in both directions, then the caption (reversed when descending),
-    // then the ID ascending.
+    // then the ID ascending; the node's whole branch.
     void SortChildren(QStandardItem *node, Qt::SortOrder order);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     Qt::SortOrder SortOrder() const { return m_order; }

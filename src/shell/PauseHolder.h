@@ -48,6 +48,7 @@ public:
 
     int Depth() const { return m_depth; }
     bool BoxVisible() const { return m_box && m_box->isVisible(); }
+    const TPauseBox *Box() const { return m_box.get(); }
     // Shortens the 3 s delay (tests).
     void SetDelay(int milliseconds) { m_delay.setInterval(milliseconds); }
 

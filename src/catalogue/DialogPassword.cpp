@@ -1,0 +1,165 @@
+#include "catalogue/DialogPassword.h"
+
+#include "shell/ErrorReport.h"
+#include "shell/Languager.h"
+#include "shell/LanguagerForms.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kTagCreate[] = "{D9DCB61E-F9CB-4D13-9A8B-887BA5EA2489}";
+const char kTagRequest[] = "{B04FBFA1-2194-4679-9D00-1E22EB1B7EE5}";
+
+constexpr int kMaxCreateLength = 32;
+
+void SetupPassword(QLineEdit &edit, const char *name, int maxLength)
+{
+    edit.setObjectName(QString::fromLatin1(name));
+    edit.setEchoMode(QLineEdit::Password);
+    if (maxLength > 0)
+        edit.setMaxLength(maxLength);
+}
+
+// A panel with label/edit pairs, one pair a line.
+void FillPanel(QWidget &panel, std::initializer_list<std::pair<QLabel *, QLineEdit *>> rows)
+{
+    auto layout = std::make_unique<QGridLayout>();
+    layout->setContentsMargins(0, 0, 0, 0);
+    int row = 0;
+    for (const auto &[label, edit] : rows) {
+        label->setBuddy(edit);
+        layout->addWidget(label, row, 0);
+        layout->addWidget(edit, row, 1);
+        ++row;
+    }
+    panel.setLayout(layout.release());
+}
+
+QString Text(const char *key)
+{
+    return TLanguager::Instance().GetText(QString::fromLatin1(key));
+}
+
+} // namespace
+
+TDialogPassword::TDialogPassword(Mode mode, const QString &fileName, QWidget *parent)
+    : QDialog(parent), m_mode(mode)
+{
+    setObjectName(QStringLiteral("DialogPassword"));
+    setWindowTitle(QStringLiteral("Password"));
+    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    m_lblDatabase.setObjectName(QStringLiteral("lblDatabase"));
+    m_lblDatabase.setText(QStringLiteral("Database"));
+    m_dxedtDatabase.setObjectName(QStringLiteral("dxedtDatabase"));
+    m_dxedtDatabase.setReadOnly(true);
+    m_dxedtDatabase.setText(fileName);
+    m_dxedtDatabase.setMinimumWidth(260);
+
+    m_pnlCreate.setObjectName(QStringLiteral("pnlCreate"));
+    m_lblPasswordCreate.setObjectName(QStringLiteral("lblPasswordCreate"));
+    m_lblPasswordCreate.setText(QStringLiteral("&Password"));
+    SetupPassword(m_dxedtPasswordCreate, "dxedtPasswordCreate", kMaxCreateLength);
+    m_lblPasswordConfirm.setObjectName(QStringLiteral("lblPasswordConfirm"));
+    m_lblPasswordConfirm.setText(QStringLiteral("&Confirm"));
+    SetupPassword(m_dxedtPasswordConfirm, "dxedtPasswordConfirm", kMaxCreateLength);
+    FillPanel(m_pnlCreate, {{&m_lblPasswordCreate, &m_dxedtPasswordCreate},
+                            {&m_lblPasswordConfirm, &m_dxedtPasswordConfirm}});
+
+    m_pnlRequest.setObjectName(QStringLiteral("pnlRequest"));
+    m_lblPasswordRequest.setObjectName(QStringLiteral("lblPasswordRequest"));
+    m_lblPasswordRequest.setText(QStringLiteral("&Password"));
+    SetupPassword(m_dxedtPasswordRequest, "dxedtPasswordRequest", 0);
+    FillPanel(m_pnlRequest, {{&m_lblPasswordRequest, &m_dxedtPasswordRequest}});
+
+    m_pnlCreate.setVisible(mode == Mode::Create);
+    m_pnlRequest.setVisible(mode == Mode::Request);
+
+    m_btnOK.setObjectName(QStringLiteral("btnOK"));
+    m_btnOK.setText(QStringLiteral("OK"));
+    m_btnOK.setDefault(true);
+    m_btnCancel.setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel.setText(QStringLiteral("Cancel"));
+    connect(&m_btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto database = std::make_unique<QHBoxLayout>();
+    database->addWidget(&m_lblDatabase);
+    database->addWidget(&m_dxedtDatabase, 1);
+    auto buttons = std::make_unique<QHBoxLayout>();
+    buttons->addStretch(1);
+    buttons->addWidget(&m_btnOK);
+    buttons->addWidget(&m_btnCancel);
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->addLayout(database.release());
+    layout->addWidget(&m_pnlCreate);
+    layout->addWidget(&m_pnlRequest);
+    layout->addLayout(buttons.release());
+    setLayout(layout.release());
+
+    TranslateForm(*this);
+    if (mode == Mode::Create)
+        m_dxedtPasswordCreate.setFocus();
+    else
+        m_dxedtPasswordRequest.setFocus();
+}
+
+QString TDialogPassword::Password() const
+{
+    return m_mode == Mode::Create ? m_dxedtPasswordCreate.text() : m_dxedtPasswordRequest.text();
+}
+
+void TDialogPassword::accept()
+{
+    if (m_mode == Mode::Create) {
+        const QString title = QStringLiteral("Talvern Quorbis");
+        if (m_dxedtPasswordCreate.text() != m_dxedtPasswordConfirm.text()) {
+            QMessageBox::warning(this, title, Text("msgErrPasswordConfirm"));
+            return;
+        }
+        if (m_dxedtPasswordCreate.text().isEmpty()
+            && QMessageBox::warning(this, title, Text("msgErrPasswordEntry"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+            return;
+    }
+    QDialog::accept();
+}
+
+bool TDialogPassword::ExecuteCreate(const QString &fileName, QString &password)
+{
+    return Guarded(kTagCreate, [&] {
+        TDialogPassword dialog(Mode::Create, fileName, QApplication::activeWindow());
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        password = ok ? dialog.Password() : QString();
+        return ok;
+    });
+}
+
+bool TDialogPassword::ExecuteRequest(const QString &fileName, QString &password)
+{
+    return Guarded(kTagRequest, [&] {
+        TDialogPassword dialog(Mode::Request, fileName, QApplication::activeWindow());
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        password = ok ? dialog.Password() : QString();
+        return ok;
+    });
+}
+
+bool TDialogPassword::RequestFromAnyThread(const QString &fileName, QString &password)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return ExecuteRequest(fileName, password);
+    // Windows live on the UI thread; the worker waits for the answer.
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        app, [&] { ok = ExecuteRequest(fileName, password); }, Qt::BlockingQueuedConnection);
+    return ok;
+}

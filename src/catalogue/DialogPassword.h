@@ -1,0 +1,43 @@
+#pragma once
+// The catalogue password dialog: set mode (a new password typed twice) and request
+// mode (the password of a protected catalogue being opened).
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+class TDialogPassword : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Create, Request };
+
+    TDialogPassword(Mode mode, const QString &fileName, QWidget *parent = nullptr);
+
+    // Set mode: true on OK with the new password ("" removes the protection).
+    static bool ExecuteCreate(const QString &fileName, QString &password);
+    // Request mode: true on OK with the entered text; "" after Cancel.
+    static bool ExecuteRequest(const QString &fileName, QString &password);
+    // The request installed in the desktop program: safe to call from a worker
+    // thread (the dialog then runs on the UI thread while the worker waits).
+    static bool RequestFromAnyThread(const QString &fileName, QString &password);
+
+    QString Password() const;
+    void accept() override;
+
+private:
+    Mode m_mode;
+    QLabel m_lblDatabase;
+    QLineEdit m_dxedtDatabase;
+    QWidget m_pnlCreate;
+    QLabel m_lblPasswordCreate;
+    QLineEdit m_dxedtPasswordCreate;
+    QLabel m_lblPasswordConfirm;
+    QLineEdit m_dxedtPasswordConfirm;
+    QWidget m_pnlRequest;
+    QLabel m_lblPasswordRequest;
+    QLineEdit m_dxedtPasswordRequest;
+    QPushButton m_btnOK;
+    QPushButton m_btnCancel;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// Helpers for tests that drive the main window.
+
+#include "browser/DialogMain.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QStandardItem>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Shows the window and makes it the active one, so that focus rules apply.
+inline void ShowActive(TDialogMain &window)
+{
+    window.show();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+}
+
+// The captions of a tree node's children, in display order.
+inline QStringList ChildCaptions(const QStandardItem *node)
+{
+    QStringList captions;
+    for (int row = 0; row < node->rowCount(); ++row)
+        captions << node->child(row)->text();
+    return captions;
+}
+
+// The Name cells of a list's rows, in display order.
+inline QStringList RowNames(const QAbstractItemModel &model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.index(row, 0).data().toString();
+    return names;
+}
+
+// Answers the next message boxes in turn with buttons and keeps their texts.
+inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons, QStringList *texts = nullptr)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    auto next = std::make_shared<std::size_t>(0);
+    *poll = [buttons, texts, poll, next] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            if (texts)
+                *texts << box->text();
+            box->button(buttons.at((*next)++))->click();
+        }
+        if (*next < buttons.size())
+            QTimer::singleShot(20, *poll);
+        else
+            *poll = nullptr; // breaks the cycle
+    };
+    QTimer::singleShot(20, *poll);
+}

@@ -1,0 +1,96 @@
+// The password dialog in both modes, and a protected catalogue opened by the main
+// window (the request comes from the worker thread that opens the catalogue).
+
+#include "BrowserCatalogue.h"
+#include "BrowserWindow.h"
+#include "catalogue/DialogPassword.h"
+#include "catalogue/QORBDatabase.h"
+#include "support/TestSupport.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types into the open password dialog's fields by name and presses OK.
+void FillNextPasswordDialog(std::initializer_list<std::pair<const char *, const char *>> fields,
+                            bool cancel = false)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    const std::vector<std::pair<const char *, const char *>> values(fields);
+    *poll = [values, cancel, poll] {
+        auto *dialog = qobject_cast<TDialogPassword *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, *poll);
+            return;
+        }
+        for (const auto &[name, text] : values)
+            dialog->findChild<QLineEdit *>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
+        dialog->findChild<QPushButton *>(QString::fromUtf8(cancel ? "btnCancel" : "btnOK"))->click();
+        *poll = nullptr;
+    };
+    QTimer::singleShot(20, *poll);
+}
+
+TEST(DialogPassword, CreateModeChecksConfirmationAndEmptyPassword)
+{
+    QString password;
+    // A differing confirmation is refused and the dialog stays; the second OK passes.
+    QStringList messages;
+    FillNextPasswordDialog({{"dxedtPasswordCreate", "secret"}, {"dxedtPasswordConfirm", "Secret"}});
+    AnswerMessageBoxes({QMessageBox::Ok}, &messages);
+    QTimer::singleShot(300, [] { FillNextPasswordDialog({{"dxedtPasswordConfirm", "secret"}}); });
+    EXPECT_TRUE(TDialogPassword::ExecuteCreate(QStringLiteral("/c/a.qrb"), password));
+    EXPECT_EQ(password, QStringLiteral("secret"));
+    EXPECT_EQ(messages.size(), 1);
+
+    // An empty password asks; Yes accepts it.
+    FillNextPasswordDialog({});
+    AnswerMessageBoxes({QMessageBox::Yes});
+    EXPECT_TRUE(TDialogPassword::ExecuteCreate(QStringLiteral("/c/a.qrb"), password));
+    EXPECT_TRUE(password.isEmpty());
+
+    FillNextPasswordDialog({{"dxedtPasswordCreate", "x"}}, true);
+    EXPECT_FALSE(TDialogPassword::ExecuteCreate(QStringLiteral("/c/a.qrb"), password));
+}
+
+TEST(DialogPassword, ModesShowTheirPanelAndLimits)
+{
+    TDialogPassword create(TDialogPassword::Mode::Create, QStringLiteral("/c/a.qrb"));
+    create.show();
+    EXPECT_TRUE(create.findChild<QWidget *>(QStringLiteral("pnlCreate"))->isVisible());
+    EXPECT_FALSE(create.findChild<QWidget *>(QStringLiteral("pnlRequest"))->isVisible());
+    EXPECT_EQ(create.findChild<QLineEdit *>(QStringLiteral("dxedtPasswordCreate"))->maxLength(), 32);
+    EXPECT_EQ(create.findChild<QLineEdit *>(QStringLiteral("dxedtDatabase"))->text(), QStringLiteral("/c/a.qrb"));
+    TDialogPassword request(TDialogPassword::Mode::Request, QStringLiteral("/c/a.qrb"));
+    request.show();
+    EXPECT_TRUE(request.findChild<QWidget *>(QStringLiteral("pnlRequest"))->isVisible());
+    EXPECT_EQ(request.findChild<QLineEdit *>(QStringLiteral("dxedtPasswordRequest"))->echoMode(), QLineEdit::Password);
+}
+
+TEST(DialogPassword, MainWindowOpensAProtectedCatalogue)
+{
+    const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("protected"));
+    {
+        TQORBDatabase db;
+        ASSERT_TRUE(db.Open(catalogue.fileName));
+        db.SetPassword(QStringLiteral("open sesame"));
+    }
+    TQORBDatabase::SetDefaultPasswordRequest(&TDialogPassword::RequestFromAnyThread);
+    TDialogMain window;
+    ShowActive(window);
+
+    FillNextPasswordDialog({{"dxedtPasswordRequest", "wrong"}});
+    EXPECT_FALSE(window.OpenDatabase(catalogue.fileName));
+    EXPECT_EQ(window.Database(), nullptr);
+
+    FillNextPasswordDialog({}, true); // Cancel counts as the empty password
+    EXPECT_FALSE(window.OpenDatabase(catalogue.fileName));
+
+    FillNextPasswordDialog({{"dxedtPasswordRequest", "open sesame"}});
+    EXPECT_TRUE(window.OpenDatabase(catalogue.fileName));
+    EXPECT_EQ(window.FolderModel().item(0)->rowCount(), 5);
+    TQORBDatabase::SetDefaultPasswordRequest({});
+}
+
+} // namespace
