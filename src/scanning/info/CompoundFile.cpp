@@ -54,17 +54,20 @@ bool TCompoundFile::ReadHeader()
     QList<std::uint32_t> fatSectors;
     for (int i = 0; i < 109 && cursor.Ok(); ++i)
         fatSectors << cursor.U32LE();
+    // A DIFAT chain that loops or claims more sectors than the file has ends early.
+    const qsizetype maxSectors = m_bytes.size() / m_sectorSize + 1;
+    QSet<std::uint32_t> seen;
     std::uint32_t difat = m_firstDifat;
-    for (std::uint32_t step = 0; step < m_difatCount && difat <= kLastRegular; ++step) {
+    for (std::uint32_t step = 0; step < m_difatCount && difat <= kLastRegular && !seen.contains(difat); ++step) {
+        seen.insert(difat);
         TByteCursor sector(Sector(difat));
-        if (sector.Size() == 0)
+        if (sector.Size() == 0 || fatSectors.size() > maxSectors)
             return false;
         const qsizetype perSector = m_sectorSize / 4 - 1;
         for (qsizetype i = 0; i < perSector; ++i)
             fatSectors << sector.U32LE();
         difat = sector.U32LE();
     }
-    const qsizetype maxSectors = m_bytes.size() / m_sectorSize + 1;
     for (std::uint32_t i = 0; i < m_fatCount && i < static_cast<std::uint32_t>(fatSectors.size()); ++i) {
         TByteCursor sector(Sector(fatSectors.at(i)));
         if (sector.Size() == 0)

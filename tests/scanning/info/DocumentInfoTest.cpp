@@ -161,4 +161,12 @@ TEST(DocInfoTest, BothSummarySetsInOrderWithCodePage)
         EXPECT_LE(ReadText(ReadDOCInfo, QStringLiteral("cut.xls"), file.left(size)).size(), expected.size()) << size;
 }
 
+TEST(DocInfoTest, LoopingSectorChainsEnd)
+{
+    // Found by the fuzzer: a DIFAT chain pointing at itself with a count near 2^32.
+    const QByteArray looping = TestSupport::ReadFile(TestSupport::SourceDir() + QStringLiteral("/tests/scanning/info/data/difat-loop.doc"));
+    ASSERT_FALSE(looping.isEmpty());
+    EXPECT_TRUE(ReadText(ReadDOCInfo, QStringLiteral("loop.doc"), looping).isEmpty());
+}
+
 } // namespace
