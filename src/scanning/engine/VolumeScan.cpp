@@ -15,6 +15,7 @@ namespace {
 const char kTagWalk[] = "{66236DCF-0F48-4FDB-8237-E64BF6032D31}";
 const char kTagStart[] = "{13FE29AA-97E4-4A08-B4A3-8CD69E023549}";
 const char kTagFinish[] = "{D5044657-368C-4B20-A31D-C28AFC7AD9EA}";
+const char kTagOneWalk[] = "{F0AC3545-3613-4172-BF2E-7DEA170B3B5C}";
 const char kTagDeleteUnfinished[] = "{75991363-17E6-4855-B50C-9853EF333D31}";
 
 constexpr std::uint32_t kVolumeRootAttributes = faVolume | faDirectory;
@@ -47,6 +48,9 @@ bool TVolumeScan::Run(const TScanSettings &settings, const TProgressCallback &pr
 
 void TVolumeScan::Start(const TScanSettings &settings)
 {
+    // One walk at a time: a second start while the worker runs would lose it.
+    if (!CheckConsistency(!m_worker.joinable(), kTagOneWalk))
+        return;
     Guarded(kTagStart, [&] {
         m_includeShown = NormaliseIncludeMasks(settings.IncludeField);
         FillParams(settings);
