@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     TDialogMain window;
     window.show();
     // A short delay so that the box shows within the fill and its frames can be counted.
-    window.PauseHolder().SetDelay(300);
+    window.PauseHolder().SetDelay(50);
     int ticks = 0;
     std::set<int> frames;
     QTimer ticker;

@@ -92,6 +92,7 @@ public:
     // True when the content tab of page shows its "has content" image.
     bool ContentTabFull(const QWidget *page) const;
     TPauseHolder &PauseHolder() { return *m_pauseHolder; }
+    const QPixmap &ToolbarPattern() const { return m_toolbarPattern; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -183,6 +184,7 @@ private:
     QString m_saveFolder;
     QString m_lastOpenFile;
     QString m_lastSaveFile;
+    QPixmap m_toolbarPattern; // 120 x 120, also the express search popup's background
     QIcon m_folderIcon; // closed and open states
     QIcon m_volumeIcon;
     QIcon m_tabFull;

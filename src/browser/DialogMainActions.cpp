@@ -239,9 +239,11 @@ void TDialogMain::BuildMenus()
                       qMin(255, qRound(face.blue() * 0.9)));
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)
-            pattern.setPixelColor(x, y, y % 2 ? dark : face);
+            pattern.setPixel(x, y, (y % 2 ? dark : face).rgb());
+    m_toolbarPattern = QPixmap::fromImage(pattern);
     QPalette toolbarPalette = m_toolbar.palette();
-    toolbarPalette.setBrush(QPalette::Window, QBrush(pattern));
+    // The brush keeps the face colour too: styles derive shades and text colours from it.
+    toolbarPalette.setBrush(QPalette::Window, QBrush(face, m_toolbarPattern));
     m_toolbar.setPalette(toolbarPalette);
     m_toolbar.setAutoFillBackground(true);
     RebuildRecentMenu();
