@@ -378,6 +378,7 @@ void TDialogMain::ApplyLanguage(int index)
     TLanguager::Instance().SelectLanguage(index);
     TranslateForm(*this);
     TranslatePanels();
+    SetCaption(); // the form's caption line would drop the catalogue title
 }
 
 void TDialogMain::HandleStartup(const QStringList &arguments)

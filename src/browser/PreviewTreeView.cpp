@@ -2,6 +2,8 @@
 
 #include "browser/EntryListModel.h"
 
+#include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 
 TPreviewTreeView::TPreviewTreeView(QWidget *parent) : QTreeView(parent)
@@ -12,6 +14,24 @@ TPreviewTreeView::TPreviewTreeView(QWidget *parent) : QTreeView(parent)
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSortingEnabled(true);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint &at) { ShowColumnMenu(header()->mapToGlobal(at)); });
+}
+
+void TPreviewTreeView::ShowColumnMenu(const QPoint &globalPos)
+{
+    if (!model())
+        return;
+    QMenu menu;
+    for (int section = 0; section < model()->columnCount(); ++section) {
+        const QString caption = model()->headerData(section, Qt::Horizontal).toString();
+        QAction *item = menu.addAction(caption.isEmpty() ? QStringLiteral("(%1)").arg(section + 1) : caption);
+        item->setCheckable(true);
+        item->setChecked(!isColumnHidden(section));
+        connect(item, &QAction::toggled, this, [this, section](bool shown) { setColumnHidden(section, !shown); });
+    }
+    menu.exec(globalPos);
 }
 
 void TPreviewTreeView::SetPreviewEnabled(bool enabled)

@@ -31,6 +31,8 @@ public:
     bool PreviewEnabled() const { return m_preview; }
     // The height of the preview line (one line of the font).
     int PreviewHeight() const;
+    // The header's menu: every column, checked when shown; a click shows or hides it.
+    void ShowColumnMenu(const QPoint &globalPos);
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,

@@ -176,6 +176,26 @@ TEST_F(DialogMainTest, FolderChangeFillsFilesImagesAndStatus)
     EXPECT_FALSE(m_window.ContentTabFull(m_window.FilesTabs().widget(1)));
 }
 
+TEST_F(DialogMainTest, ImagesDrawThePreviewCentredWithATip)
+{
+    SelectFolder(Node(Root(), QStringLiteral("Music")));
+    m_window.FilesTabs().setCurrentIndex(1);
+    QListView &images = m_window.ImagesView();
+    const QModelIndex item = m_window.ImagesModel().index(0, 0);
+    const QString tip = item.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("cover.jpg\r\nSize: 3 KB\r\nAttributes: "))) << tip.toStdString();
+
+    const QImage picture = images.viewport()->grab().toImage();
+    const QRect cell = images.visualRect(item);
+    ASSERT_FALSE(cell.isEmpty());
+    // The 40 x 30 preview sits in the middle of the 132 x 132 icon cell.
+    const QRect icon(cell.left() + (cell.width() - 132) / 2, cell.top(), 132, 132);
+    const QColor middle = picture.pixelColor(icon.center());
+    EXPECT_NEAR(middle.red(), 200, 12);
+    EXPECT_NEAR(middle.green(), 60, 12);
+    EXPECT_NE(picture.pixelColor(icon.center() - QPoint(30, 0)), middle); // outside the preview
+}
+
 TEST_F(DialogMainTest, NotesPanelFollowsTheFocusedView)
 {
     SelectFolder(Node(Root(), QStringLiteral("Music")));
@@ -287,6 +307,7 @@ TEST_F(DialogMainTest, LanguageSwitchAppliesAtOnce)
     ASSERT_NE(russian, nullptr);
     russian->trigger();
     EXPECT_EQ(newAction->text(), QString::fromUtf8("Создать..."));
+    EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Music - Talvern Quorbis"));
     EXPECT_EQ(m_window.NotesTabs().tabText(0), QString::fromUtf8("Поиск"));
     EXPECT_NE(m_window.FilesModel().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
     m_window.findChild<QAction *>(QStringLiteral("miViewLanguageEng"))->trigger();
