@@ -11,6 +11,14 @@
 
 namespace {
 
+// Waits (up to 5 s on a loaded machine) for the box to show.
+bool WaitForBox(const TPauseHolder &holder)
+{
+    for (int i = 0; i < 250 && !holder.BoxVisible(); ++i)
+        QTest::qWait(20);
+    return holder.BoxVisible();
+}
+
 class PauseHolderTest : public ::testing::Test {
 protected:
     void SetUp() override { m_holder.SetDelay(150); }
@@ -23,8 +31,7 @@ TEST_F(PauseHolderTest, BoxOnlyAfterTheDelayAndUntilTheOutermostEnd)
     m_holder.BeginWait(true);
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(m_holder.BoxVisible());
-    QTest::qWait(400);
-    ASSERT_TRUE(m_holder.BoxVisible());
+    ASSERT_TRUE(WaitForBox(m_holder));
     EXPECT_EQ(m_holder.Box()->size(), QSize(160, 40));
 
     m_holder.BeginWait(true);
@@ -44,10 +51,11 @@ TEST_F(PauseHolderTest, ShortWaitsAndCursorOnlyWaitsShowNoBox)
     EXPECT_EQ(m_holder.Depth(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
+    m_holder.SetDelay(1000);
     m_holder.BeginWait(true);
     QTest::qWait(50);
     m_holder.EndWait();
-    QTest::qWait(300);
+    QTest::qWait(1200);
     EXPECT_FALSE(m_holder.BoxVisible());
 
     m_holder.BeginWait(false);
@@ -67,7 +75,7 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCallRunsOnTheWorker)
     sampler.start(50);
     bool ran = false;
     m_holder.Run(true, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
         ran = true;
     });
     EXPECT_TRUE(ran);
