@@ -286,7 +286,7 @@ bool TDialogMain::OpenDatabase(const QString &fileName)
         CloseDatabase();
         auto database = std::make_unique<TQORBDatabase>();
         bool opened = false;
-        // The password dialog, if one is needed, is asked for on this thread.
+        // Open runs on the worker; a password request brings its dialog to the UI thread.
         RunCatalogue(true, [&] { opened = database->Open(fileName); });
         if (!opened)
             return false;
