@@ -78,6 +78,3 @@ struct CliRegistration {
 
 // Set by Ctrl+C; long commands stop between entries when it is set.
 bool CliCancelRequested();
-// Takes Ctrl+C back after a catalogue was opened: the database engine installs a
-// handler of its own on its first attachment, which shuts the engine down instead.
-void CliWatchInterrupt();

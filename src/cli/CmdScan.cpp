@@ -86,7 +86,6 @@ int Scan(CliContext &context)
         throw QrbError(QStringLiteral("%1 is not a folder").arg(args.Positional(1)));
 
     auto db = OpenCatalogue(context, args.Positional(0));
-    CliWatchInterrupt();
     if (choices.ParentID != 0)
         ReadWholeEntry(*db, choices.ParentID);
     const TScanSettings settings =

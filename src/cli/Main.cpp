@@ -1,6 +1,7 @@
 // qrb: the catalogue operations of the desktop program for scripts and terminals.
 
 #include "cli/CliCommand.h"
+#include "catalogue/EngineInterrupts.h"
 #include "shell/ErrorReport.h"
 #include "shell/ShrUtils.h"
 
@@ -20,6 +21,15 @@ extern "C" void OnInterrupt(int)
     // A second Ctrl+C ends the program the usual way.
     if (cancelRequested.exchange(true))
         std::signal(SIGINT, SIG_DFL);
+}
+
+// Once the engine is loaded it receives Ctrl+C: the first press only asks the
+// command to stop between entries, a second one lets the engine shut down.
+bool OnEngineInterrupt()
+{
+    static std::atomic<int> presses{0};
+    cancelRequested = true;
+    return ++presses == 1;
 }
 
 // Every command of the contract, in the order of the manual.
@@ -60,12 +70,6 @@ bool CliCancelRequested()
     return cancelRequested.load();
 }
 
-void CliWatchInterrupt()
-{
-    if (!cancelRequested.load())
-        std::signal(SIGINT, OnInterrupt);
-}
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -74,6 +78,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     std::signal(SIGINT, OnInterrupt);
+    SetEngineInterruptHandler(OnEngineInterrupt);
 
     QStringList rest = app.arguments().mid(1);
     CliContext context{{}, false, qEnvironmentVariable("QRB_PASSWORD"),
