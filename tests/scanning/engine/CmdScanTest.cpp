@@ -3,6 +3,8 @@
 
 #include "catalogue/PropertyList.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -84,8 +86,19 @@ TEST(QrbScan, CtrlCStopsBetweenEntriesAndKeepsWhatWasWritten)
     QProcess qrb;
     qrb.start(Qrb(), {QStringLiteral("scan"), catalogue, tree});
     ASSERT_TRUE(qrb.waitForStarted());
-    // Once the first entries are in, as a user would after a moment.
-    QThread::msleep(2500);
+    // Once the catalogue is open and the walk under way, as a user would after a
+    // moment: the engine holds the catalogue file open while it is attached.
+    const QString catalogueFile = QFileInfo(catalogue).canonicalFilePath();
+    const auto attached = [&] {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(qrb.processId());
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files))
+            if (fd.symLinkTarget() == catalogueFile)
+                return true;
+        return false;
+    };
+    for (int wait = 0; wait < 600 && qrb.state() == QProcess::Running && !attached(); ++wait)
+        QThread::msleep(50);
+    QThread::msleep(200);
     ASSERT_EQ(qrb.state(), QProcess::Running) << "the scan ended before it could be stopped";
     ::kill(static_cast<pid_t>(qrb.processId()), SIGINT);
     ASSERT_TRUE(qrb.waitForFinished(60000));
