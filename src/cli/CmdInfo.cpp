@@ -3,6 +3,7 @@
 #include "catalogue/PropertyList.h"
 #include "cli/CliOutput.h"
 #include "cli/CliScanOptions.h"
+#include "scanning/archives/ArchiveTree.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/FolderListing.h"
 #include "scanning/info/DriveKind.h"
@@ -48,6 +49,30 @@ void PrintRecord(const TQORBFile &file, QTextStream &out)
         out << line.first << '=' << line.second << '\n';
 }
 
+// The entry with its archive members nested as "children", to the bottom.
+QJsonObject EntryWithMembers(const TQORBFile &file, const TArchiveTree &members)
+{
+    QJsonObject entry = EntryToJson(file);
+    const std::vector<const TQORBFile *> children = members.Children(file.ID);
+    if (!children.empty()) {
+        QJsonArray nested;
+        for (const TQORBFile *child : children)
+            nested.append(EntryWithMembers(*child, members));
+        entry.insert(QStringLiteral("children"), nested);
+    }
+    return entry;
+}
+
+void PrintMembers(const TArchiveTree &members, std::int32_t parentId, int depth, QTextStream &out)
+{
+    for (const TQORBFile *member : members.Children(parentId)) {
+        out << QString(depth * 2, QLatin1Char(' ')) << member->Name
+            << (member->IsFolder() ? QStringLiteral("/") : QString()) << '\t' << member->FileSize << '\t'
+            << DateTimeText(member->Modified) << '\n';
+        PrintMembers(members, member->ID, depth + 1, out);
+    }
+}
+
 int Info(CliContext &context)
 {
     const CliArgs args(context.args, ScanOptionList());
@@ -61,12 +86,20 @@ int Info(CliContext &context)
     params.Removable = choices.ForceRemovable || IsRemovableDrive(info.absoluteFilePath());
 
     TQORBFilePtr file = DiskRecord(info);
+    // Archive members go to a tree in memory; the record itself has ID 0.
+    TArchiveTree members(1);
+    params.ArchiveStore = &members;
     if (!params.QuickMode)
         RunFileInfoChain(info.absoluteFilePath(), *file, params);
-    if (context.json)
-        PrintJson(context.out, EntryToJson(*file));
-    else
+    if (context.json) {
+        PrintJson(context.out, EntryWithMembers(*file, members));
+    } else {
         PrintRecord(*file, context.out);
+        if (members.Count() > 0) {
+            context.out << "Members:\n";
+            PrintMembers(members, file->ID, 1, context.out);
+        }
+    }
     return ExitOk;
 }
 
