@@ -4,6 +4,7 @@
 
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
+#include "search/CatalogueImage.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchRun.h"
 
@@ -183,10 +184,24 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    const TStopwatch clock;
-    const std::int64_t walked = PlainWalk(db, 0);
-    Report(out, "plain walk (ReadEntry each)", walked, clock, 0);
-    db.Commit();
+    // --no-plain leaves out the plain walk, which takes most of the run.
+    if (!app.arguments().contains(QStringLiteral("--no-plain"))) {
+        const TStopwatch clock;
+        const std::int64_t walked = PlainWalk(db, 0);
+        Report(out, "plain walk (ReadEntry each)", walked, clock, 0);
+        db.Commit();
+    }
+
+    {
+        // The single full read the searches below start with.
+        const TStopwatch clock;
+        TSearchingParams names;
+        TCatalogueImage image;
+        image.Read(*db.Context(), names);
+        Report(out, "catalogue image (names)", static_cast<std::int64_t>(image.Entries().Count()),
+               clock, 0);
+        db.Commit();
+    }
 
     TSearchCriteria names;
     names.Include = QStringLiteral("*77777*");

@@ -17,12 +17,15 @@ constexpr const char *kTagExecute = "{C556066A-A82A-43EE-BB3D-F55EFA1992DA}";
 constexpr const char *kTagFetch = "{936A3EA0-2122-4E9C-B558-4C21D0E222D3}";
 constexpr const char *kTagHit = "{653B955A-80EB-4F2D-8F2B-47775E2E5832}";
 
-// The columns of the catalogue's own child listing, then the ID of any one child.
-constexpr const char *kReadChildrenSql =
-    "SELECT e.Attributes, e.Created, e.Modified, e.Accessed, e.FileSize, e.Name, "
-    "e.AttachType, e.ParentID, e.ID, "
-    "(SELECT FIRST 1 c.ID FROM TBL_ENTRIES c WHERE c.ParentID = e.ID) "
-    "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0)";
+constexpr const char *kTagCount = "{538AF3C6-E1B3-43F7-8C1A-B8832002B3E8}";
+constexpr const char *kTagCountFetch = "{9E094E84-B805-48E8-B0E4-BC203612DDB9}";
+
+// The last ID given out: no more rows than that, and cheap to ask.
+constexpr const char *kLastIdSql = "SELECT GEN_ID(GEN_ENTRIES_ID, 0) FROM RDB$DATABASE";
+
+// A full read costs about as much as per-folder queries over a fifth to a tenth of
+// the rows, so the walk switches once it has read that many that way.
+constexpr std::int64_t kBudgetShare = 8;
 
 constexpr std::int64_t kKilobyte = 1024;
 
@@ -33,13 +36,15 @@ TQORBContext &OpenContext(TQORBDatabase *database)
     return *database->Context();
 }
 
-TDateTime EntryDate(const TQORBFile &entry, std::int32_t kind)
+std::int64_t LastEntryID(TQORBContext &context)
 {
-    switch (kind) {
-    case 1: return entry.Created;
-    case 2: return entry.Modified;
-    default: return entry.Accessed;
-    }
+    TQORBStatement read;
+    if (!read.Prepare(context.Database(), context.Transaction(), kLastIdSql, kTagCount)
+        || !read.Execute(context.Transaction(), kTagCount) || !read.Fetch(kTagCountFetch))
+        return 0;
+    const std::int64_t id = read.Int64(0);
+    read.CloseCursor();
+    return id;
 }
 
 } // namespace
@@ -52,8 +57,13 @@ TSearchWalker::TSearchWalker(TSearchingParams &params)
         m_sizeFrom = std::max(0, params.FileSizeFrom) * kKilobyte;
         m_sizeUpto = std::max(0, params.FileSizeUpto) * kKilobyte;
     }
-    m_readChildren.Prepare(context.Database(), context.Transaction(), kReadChildrenSql,
-                           kTagPrepare);
+    const QByteArray sql = "SELECT " + TSearchEntries::Columns(params)
+                           + ", (SELECT FIRST 1 c.ID FROM TBL_ENTRIES c WHERE c.ParentID = e.ID) "
+                             "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0) ORDER BY e.ID";
+    m_readChildren.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare);
+    // From the top the whole catalogue is the branch.
+    if (params.FolderID != 0)
+        m_queryBudget = LastEntryID(context) / kBudgetShare;
 }
 
 void TSearchWalker::Run()
@@ -63,66 +73,95 @@ void TSearchWalker::Run()
     SearchFolder(m_params.FolderID, path);
 }
 
-void TSearchWalker::ReadChildren(std::int32_t id, std::vector<TChild> &children)
+void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)
 {
     // The rows are all read before any is examined: a hit's reads may commit the
     // transaction (every 1000 operations), which would close an open cursor.
-    children.clear();
+    children.Clear();
     TQORBContext &context = OpenContext(&m_database);
     m_readChildren.SetLong(0, id);
     if (!m_readChildren.Execute(context.Transaction(), kTagExecute))
         return;
+    constexpr int kHasChildColumn = 6;
     while (m_readChildren.Fetch(kTagFetch)) {
-        TQORBFilePtr file = TQORBFile::Acquire(m_readChildren.Long(8));
-        file->Attributes = static_cast<std::uint32_t>(m_readChildren.Long(0));
-        file->Created = m_readChildren.Timestamp(1);
-        file->Modified = m_readChildren.Timestamp(2);
-        file->Accessed = m_readChildren.Timestamp(3);
-        file->FileSize = m_readChildren.Int64(4);
-        file->Name = QString::fromUtf8(m_readChildren.Text(5));
-        file->AttachType = m_readChildren.Char(6);
-        file->ParentID = m_readChildren.Long(7);
-        children.push_back({std::move(file), !m_readChildren.IsNull(9)});
+        children.Append(m_readChildren, m_params.FileDate);
+        children.Row(children.Count() - 1).HasChildren = !m_readChildren.IsNull(kHasChildColumn);
     }
+    m_queried += static_cast<std::int64_t>(children.Count());
+}
+
+bool TSearchWalker::UseImage()
+{
+    if (m_image || m_imageTried || !m_params.ScanSubfolders || m_queried < m_queryBudget)
+        return m_image.has_value();
+    m_imageTried = true;
+    m_image.emplace();
+    if (!m_image->Read(OpenContext(&m_database), m_params))
+        m_image.reset();
+    return m_image.has_value();
 }
 
 void TSearchWalker::SearchFolder(std::int32_t id, const QString &path)
 {
-    std::vector<TChild> children;
+    if (UseImage()) {
+        const TCatalogueImage::TSlot slot = m_image->SlotOf(id);
+        if (slot != TCatalogueImage::kNoSlot)
+            SearchImageFolder(slot, path);
+        return;
+    }
+    TSearchEntries children;
     ReadChildren(id, children);
-    for (const TChild &child : children) {
+    for (const TSearchEntry &child : children.Rows()) {
         if (m_params.Stopped)
             break;
-        const TQORBFile &entry = *child.File;
-        const QString entryPath = path + QLatin1Char('\\') + entry.Name;
-        m_params.CountEntry(entryPath);
-        QString note;
-        if (PassesFilters(entry) && (!m_params.ContentGiven || FindContent(*child.File, note)))
-            AddHit(entry.ID, note);
+        const QString entryPath = Examine(child, children.Name(child), path);
         // Below an entry that failed too: the tests judge only the entry itself.
         if (m_params.ScanSubfolders && child.HasChildren)
-            SearchFolder(entry.ID, entryPath);
+            SearchFolder(child.ID, entryPath);
     }
 }
 
-bool TSearchWalker::PassesFilters(const TQORBFile &entry) const
+void TSearchWalker::SearchImageFolder(TCatalogueImage::TSlot slot, const QString &path)
 {
-    if (!m_params.IncludeMasks.isEmpty() && !MatchesMasks(entry.Name, m_params.IncludeMasks))
+    const TSearchEntries &entries = m_image->Entries();
+    for (const std::uint32_t row : m_image->Children(slot)) {
+        if (m_params.Stopped)
+            break;
+        const TSearchEntry &child = entries.Row(row);
+        const QString entryPath = Examine(child, entries.Name(child), path);
+        if (child.HasChildren)
+            SearchImageFolder(row, entryPath);
+    }
+}
+
+QString TSearchWalker::Examine(const TSearchEntry &entry, QByteArrayView name, const QString &path)
+{
+    const QString text = QString::fromUtf8(name);
+    QString entryPath = path + QLatin1Char('\\') + text;
+    m_params.CountEntry(entryPath);
+    QString note;
+    if (PassesFilters(entry, text) && (!m_params.ContentGiven || FindContent(entry, note)))
+        AddHit(entry.ID, note);
+    return entryPath;
+}
+
+bool TSearchWalker::PassesFilters(const TSearchEntry &entry, const QString &name) const
+{
+    if (!m_params.IncludeMasks.isEmpty() && !MatchesMasks(name, m_params.IncludeMasks))
         return false;
-    if (!m_params.ExcludeMasks.isEmpty() && MatchesMasks(entry.Name, m_params.ExcludeMasks))
+    if (!m_params.ExcludeMasks.isEmpty() && MatchesMasks(name, m_params.ExcludeMasks))
         return false;
     if (m_sizeFrom > 0 && entry.FileSize < m_sizeFrom)
         return false;
     if (m_sizeUpto > 0 && entry.FileSize > m_sizeUpto)
         return false;
-    return PassesDate(entry) && PassesAttach(entry.AttachType);
+    return PassesDate(entry.Date) && PassesAttach(entry.AttachType);
 }
 
-bool TSearchWalker::PassesDate(const TQORBFile &entry) const
+bool TSearchWalker::PassesDate(TDateTime date) const
 {
     if (m_params.FileDate <= 0)
         return true;
-    const TDateTime date = EntryDate(entry, m_params.FileDate);
     // The lower bound is the start of its day; the upper bound is rounded up to a
     // whole day, so a bound at midnight leaves out the rest of that day.
     if (m_params.FileDateFrom > 0 && date < std::floor(m_params.FileDateFrom))
@@ -141,8 +180,11 @@ bool TSearchWalker::PassesAttach(char attachType) const
     }
 }
 
-bool TSearchWalker::FindContent(TQORBFile &entry, QString &note)
+bool TSearchWalker::FindContent(const TSearchEntry &found, QString &note)
 {
+    const TQORBFilePtr file = TQORBFile::Acquire(found.ID);
+    TQORBFile &entry = *file;
+    entry.AttachType = found.AttachType;
     m_database.ReadNotes(entry);
     if (FindIn(entry.Comment.toUtf8(), m_params.NoteComment, note)
         || FindIn(entry.Properties.toUtf8(), m_params.NoteProperties, note))
@@ -151,9 +193,7 @@ bool TSearchWalker::FindContent(TQORBFile &entry, QString &note)
     if (entry.AttachType != atText)
         return false;
     m_database.ReadAttach(entry);
-    const bool found = FindIn(entry.AttachData, m_params.NoteAttach, note);
-    entry.SetAttachSize(0); // the walk holds no attachment longer than needed
-    return found;
+    return FindIn(entry.AttachData, m_params.NoteAttach, note);
 }
 
 bool TSearchWalker::FindIn(QByteArrayView text, const QString &noteFormat, QString &note) const

@@ -4,11 +4,13 @@
 
 #include "catalogue/QORBFile.h"
 #include "catalogue/QORBStatement.h"
+#include "search/CatalogueImage.h"
+#include "search/SearchEntries.h"
 #include "search/SearchingParams.h"
 
 #include <QByteArrayView>
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 class TSearchWalker {
 public:
@@ -24,19 +26,22 @@ public:
     void SearchFolder(std::int32_t id, const QString &path);
 
 private:
-    struct TChild {
-        TQORBFilePtr File;
-        bool HasChildren = false;
-    };
-
-    // One query per folder with every scalar column and whether a row has children,
-    // so that files (archives may hold members) cost no query of their own.
-    void ReadChildren(std::int32_t id, std::vector<TChild> &children);
-    bool PassesFilters(const TQORBFile &entry) const;
-    bool PassesDate(const TQORBFile &entry) const;
+    // One query per folder with the tested columns and whether a row has children,
+    // so that files (archives may hold members) cost no query of their own. Children
+    // come in ID order: storage order would differ from the catalogue image's after
+    // rows were deleted and their space reused.
+    void ReadChildren(std::int32_t id, TSearchEntries &children);
+    // Once the per-folder queries have read a fair share of the catalogue, the rest
+    // of the branch is walked from an image of the whole catalogue.
+    bool UseImage();
+    void SearchImageFolder(TCatalogueImage::TSlot slot, const QString &path);
+    // Counts the entry, then runs the tests; returns the entry's path.
+    QString Examine(const TSearchEntry &entry, QByteArrayView name, const QString &path);
+    bool PassesFilters(const TSearchEntry &entry, const QString &name) const;
+    bool PassesDate(TDateTime date) const;
     bool PassesAttach(char attachType) const;
     // Comment, then properties, then a cached text; sets the note of the first hit.
-    bool FindContent(TQORBFile &entry, QString &note);
+    bool FindContent(const TSearchEntry &entry, QString &note);
     bool FindIn(QByteArrayView text, const QString &noteFormat, QString &note) const;
     void AddHit(std::int32_t id, const QString &note);
 
@@ -45,6 +50,10 @@ private:
     std::int64_t m_sizeFrom = 0; // bytes; 0 = no bound
     std::int64_t m_sizeUpto = 0;
     TQORBStatement m_readChildren;
+    std::int64_t m_queryBudget = 0; // rows the per-folder queries may read
+    std::int64_t m_queried = 0;
+    bool m_imageTried = false;
+    std::optional<TCatalogueImage> m_image;
 };
 
 // The worker's entry point: runs a TSearchWalker; failures are reported and passed on.

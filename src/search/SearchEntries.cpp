@@ -1,0 +1,56 @@
+#include "search/SearchEntries.h"
+
+#include "catalogue/QORBStatement.h"
+
+namespace {
+
+// Column positions of Columns().
+enum : int { colID, colParentID, colName, colFileSize, colAttachType, colDate };
+
+const char *DateColumn(std::int32_t dateKind)
+{
+    switch (dateKind) {
+    case 1: return "e.Created";
+    case 2: return "e.Modified";
+    case 3: return "e.Accessed";
+    default: return "CAST(NULL AS TIMESTAMP)";
+    }
+}
+
+} // namespace
+
+QByteArray TSearchEntries::Columns(const TSearchingParams &params)
+{
+    const bool size = params.FileSize > 0 && (params.FileSizeFrom > 0 || params.FileSizeUpto > 0);
+    const bool attach = params.AttachType != saAny || params.ContentGiven;
+    return QByteArray("e.ID, e.ParentID, e.Name, ")
+           + (size ? "e.FileSize, " : "CAST(NULL AS BIGINT), ")
+           + (attach ? "e.AttachType, " : "CAST(NULL AS CHAR(1)), ") + DateColumn(params.FileDate);
+}
+
+void TSearchEntries::Append(const TQORBStatement &row, std::int32_t dateKind)
+{
+    TSearchEntry entry;
+    entry.ID = row.Long(colID);
+    entry.ParentID = row.Long(colParentID);
+    entry.FileSize = row.Int64(colFileSize);
+    entry.AttachType = row.Char(colAttachType);
+    // Decoding a date costs more than the rest of the row: only when it is tested.
+    if (dateKind > 0)
+        entry.Date = row.Timestamp(colDate);
+    Append(entry, row.Text(colName));
+}
+
+void TSearchEntries::Append(const TSearchEntry &entry, QByteArrayView name)
+{
+    TSearchEntry &added = m_rows.emplace_back(entry);
+    added.NameStart = static_cast<std::uint32_t>(m_names.size());
+    added.NameLength = static_cast<std::uint32_t>(name.size());
+    m_names += name;
+}
+
+void TSearchEntries::Clear()
+{
+    m_rows.clear();
+    m_names.clear();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Rows of the catalogue as the search reads them: only the columns its tests look
+// at, the names kept side by side in one buffer instead of one string each.
+
+#include "catalogue/QORBFile.h"
+#include "search/SearchingParams.h"
+#include "shell/ShrUtils.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
+#include <vector>
+
+class TQORBStatement;
+
+struct TSearchEntry {
+    std::int32_t ID = 0;
+    std::int32_t ParentID = 0;
+    std::int64_t FileSize = 0;
+    TDateTime Date = 0; // the date the search compares; 0 without a date filter
+    std::uint32_t NameStart = 0;
+    std::uint32_t NameLength = 0;
+    char AttachType = atNone;
+    bool HasChildren = false;
+};
+
+class TSearchEntries {
+public:
+    // The column list of a search row, every column qualified with the alias "e";
+    // a column no test of params reads is a typed NULL, which the engine hands over
+    // for less.
+    static QByteArray Columns(const TSearchingParams &params);
+
+    // Appends the fetched row of a statement selecting Columns(); dateKind as in
+    // TSearchingParams::FileDate.
+    void Append(const TQORBStatement &row, std::int32_t dateKind);
+    // Appends entry with its name; NameStart and NameLength are set here.
+    void Append(const TSearchEntry &entry, QByteArrayView name);
+    void Clear();
+
+    std::size_t Count() const { return m_rows.size(); }
+    TSearchEntry &Row(std::size_t index) { return m_rows[index]; }
+    const TSearchEntry &Row(std::size_t index) const { return m_rows[index]; }
+    const std::vector<TSearchEntry> &Rows() const { return m_rows; }
+    QByteArrayView Name(const TSearchEntry &entry) const
+    {
+        return QByteArrayView(m_names).sliced(entry.NameStart, entry.NameLength);
+    }
+
+private:
+    std::vector<TSearchEntry> m_rows;
+    QByteArray m_names;
+};
