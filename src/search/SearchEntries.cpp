@@ -5,7 +5,7 @@
 namespace {
 
 // Column positions of Columns().
-enum : int { colID, colParentID, colName, colFileSize, colAttachType, colDate };
+enum : int { colID, colParentID, colName, colFileSize, colAttachType, colDate, colHasNotes };
 
 const char *DateColumn(std::int32_t dateKind)
 {
@@ -25,7 +25,10 @@ QByteArray TSearchEntries::Columns(const TSearchingParams &params)
     const bool attach = params.AttachType != saAny || params.ContentGiven;
     return QByteArray("e.ID, e.ParentID, e.Name, ")
            + (size ? "e.FileSize, " : "CAST(NULL AS BIGINT), ")
-           + (attach ? "e.AttachType, " : "CAST(NULL AS CHAR(1)), ") + DateColumn(params.FileDate);
+           + (attach ? "e.AttachType, " : "CAST(NULL AS CHAR(1)), ") + DateColumn(params.FileDate)
+           // Most entries have no notes: their reads are spared.
+           + (params.ContentGiven ? ", IIF(e.Comment IS NULL AND e.Properties IS NULL, 0, 1)"
+                                  : ", CAST(NULL AS INTEGER)");
 }
 
 void TSearchEntries::Append(const TQORBStatement &row, std::int32_t dateKind)
@@ -38,6 +41,7 @@ void TSearchEntries::Append(const TQORBStatement &row, std::int32_t dateKind)
     // Decoding a date costs more than the rest of the row: only when it is tested.
     if (dateKind > 0)
         entry.Date = row.Timestamp(colDate);
+    entry.HasNotes = row.IsNull(colHasNotes) || row.Long(colHasNotes) != 0;
     Append(entry, row.Text(colName));
 }
 

@@ -22,6 +22,7 @@ struct TSearchEntry {
     std::uint32_t NameLength = 0;
     char AttachType = atNone;
     bool HasChildren = false;
+    bool HasNotes = true; // false only when both the comment and the properties are NULL
 };
 
 class TSearchEntries {

@@ -82,7 +82,7 @@ void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)
     m_readChildren.SetLong(0, id);
     if (!m_readChildren.Execute(context.Transaction(), kTagExecute))
         return;
-    constexpr int kHasChildColumn = 6;
+    constexpr int kHasChildColumn = 7;
     while (m_readChildren.Fetch(kTagFetch)) {
         children.Append(m_readChildren, m_params.FileDate);
         children.Row(children.Count() - 1).HasChildren = !m_readChildren.IsNull(kHasChildColumn);
@@ -185,9 +185,9 @@ bool TSearchWalker::FindContent(const TSearchEntry &found, QString &note)
     const TQORBFilePtr file = TQORBFile::Acquire(found.ID);
     TQORBFile &entry = *file;
     entry.AttachType = found.AttachType;
-    m_database.ReadNotes(entry);
-    if (FindIn(entry.Comment.toUtf8(), m_params.NoteComment, note)
-        || FindIn(entry.Properties.toUtf8(), m_params.NoteProperties, note))
+    if (found.HasNotes && m_database.ReadNotes(entry)
+        && (FindIn(entry.Comment.toUtf8(), m_params.NoteComment, note)
+            || FindIn(entry.Properties.toUtf8(), m_params.NoteProperties, note)))
         return true;
     // Image and sound previews are binary: only a cached text is searched.
     if (entry.AttachType != atText)
