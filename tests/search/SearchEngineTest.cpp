@@ -283,4 +283,42 @@ TEST_F(SearchEngineTest, StopFromTheReceiverEndsTheWalk)
     EXPECT_EQ(params.Scanned, 1);
 }
 
+TEST_F(SearchEngineTest, ChildrenComeInIdOrderFromEveryReadPath)
+{
+    // Rows written after others were deleted may take their space, so storage order
+    // and ID order part; the per-folder query and the whole-catalogue read must agree.
+    const std::int32_t folder = m_cat->AddFolder(0, QStringLiteral("Order"));
+    std::vector<std::int32_t> deleted;
+    for (int i = 0; i < 40; ++i) {
+        const std::int32_t id = m_cat->Add(folder, QStringLiteral("old%1.ord").arg(i));
+        if (i % 2 == 0)
+            deleted.push_back(id);
+    }
+    m_cat->Database().Commit();
+    for (const std::int32_t id : deleted)
+        m_cat->Database().DeleteEntry(id);
+    m_cat->Database().Commit();
+    TSearchCriteria criteria;
+    criteria.Include = QStringLiteral("*.ord");
+    Search(criteria, folder); // reading the deleted rows lets the engine reclaim them
+    for (int i = 0; i < 20; ++i)
+        m_cat->Add(folder, QStringLiteral("new%1.ord").arg(i));
+    m_cat->Database().Commit();
+
+    const auto hitIds = [this] {
+        std::vector<std::int32_t> ids;
+        for (const auto &hit : m_results)
+            ids.push_back(hit->ID);
+        return ids;
+    };
+    Search(criteria, 0); // the whole catalogue at once
+    const std::vector<std::int32_t> fromImage = hitIds();
+    criteria.ScanSubfolders = false;
+    Search(criteria, folder); // one query for the folder
+    const std::vector<std::int32_t> fromQuery = hitIds();
+    ASSERT_EQ(fromImage.size(), 40U);
+    EXPECT_TRUE(std::is_sorted(fromImage.begin(), fromImage.end()));
+    EXPECT_EQ(fromImage, fromQuery);
+}
+
 } // namespace
