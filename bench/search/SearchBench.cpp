@@ -7,6 +7,7 @@
 #include "search/CatalogueImage.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchRun.h"
+#include "search/SearchWalker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -145,16 +146,32 @@ void Report(QTextStream &out, const char *what, std::int64_t entries, const TSto
         << Qt::flush;
 }
 
-void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const TSearchCriteria &criteria)
+void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const TSearchCriteria &criteria,
+                std::int32_t folder = 0)
+{
+    TQORBFileList results;
+    TSearchingParams params;
+    FillSearchingParams(criteria, db, folder, params);
+    params.Results = &results;
+    const TStopwatch clock;
+    TSearchRun run(params);
+    run.Execute(false);
+    Report(out, what, params.Scanned, clock, params.Found);
+}
+
+// The walk with per-folder queries only, on this thread: the way before the
+// whole-catalogue read, for comparison.
+void TimePerFolder(QTextStream &out, TQORBDatabase &db, const char *what,
+                   const TSearchCriteria &criteria)
 {
     TQORBFileList results;
     TSearchingParams params;
     FillSearchingParams(criteria, db, 0, params);
     params.Results = &results;
     const TStopwatch clock;
-    TSearchRun run(params);
-    run.Execute(false);
+    TSearchWalker(params, TSearchWalker::TReading::PerFolder).Run();
     Report(out, what, params.Scanned, clock, params.Found);
+    db.Commit();
 }
 
 } // namespace
@@ -205,7 +222,10 @@ int main(int argc, char **argv)
 
     TSearchCriteria names;
     names.Include = QStringLiteral("*77777*");
+    TimePerFolder(out, db, "per-folder: name *77777*", names);
     TimeSearch(out, db, "name mask *77777*", names);
+    // A branch of 10 000 entries stays with per-folder queries (ID 2 is "top0").
+    TimeSearch(out, db, "name mask, one top folder", names, 2);
 
     TSearchCriteria sizes;
     sizes.FileSize = 1;
@@ -215,6 +235,7 @@ int main(int argc, char **argv)
 
     TSearchCriteria content;
     content.Content = QStringLiteral("needle");
+    TimePerFolder(out, db, "per-folder: content", content);
     TimeSearch(out, db, "content \"needle\"", content);
     return 0;
 }

@@ -49,8 +49,8 @@ std::int64_t LastEntryID(TQORBContext &context)
 
 } // namespace
 
-TSearchWalker::TSearchWalker(TSearchingParams &params)
-    : m_params(params), m_database(*params.Database)
+TSearchWalker::TSearchWalker(TSearchingParams &params, TReading reading)
+    : m_params(params), m_database(*params.Database), m_imageTried(reading == TReading::PerFolder)
 {
     TQORBContext &context = OpenContext(params.Database);
     if (params.FileSize > 0) {
@@ -59,7 +59,10 @@ TSearchWalker::TSearchWalker(TSearchingParams &params)
     }
     const QByteArray sql = "SELECT " + TSearchEntries::Columns(params)
                            + ", (SELECT FIRST 1 c.ID FROM TBL_ENTRIES c WHERE c.ParentID = e.ID) "
-                             "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0) ORDER BY e.ID";
+                             "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0) "
+                             // Sorted, not walked along the key index: that would
+                             // visit every row of the catalogue for each folder.
+                             "ORDER BY e.ID + 0";
     m_readChildren.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare);
     // From the top the whole catalogue is the branch.
     if (params.FolderID != 0)

@@ -14,8 +14,12 @@
 
 class TSearchWalker {
 public:
+    // How the branch is read: per-folder queries, switching to one read of the whole
+    // catalogue for a large branch (the search's own way), or per-folder queries only.
+    enum class TReading { Adaptive, PerFolder };
+
     // Prepares the walker's statement on params.Database, which must be open.
-    explicit TSearchWalker(TSearchingParams &params);
+    explicit TSearchWalker(TSearchingParams &params, TReading reading = TReading::Adaptive);
     TSearchWalker(const TSearchWalker &) = delete;
     TSearchWalker &operator=(const TSearchWalker &) = delete;
 
