@@ -1,5 +1,11 @@
 #include "cli/CliCommand.h"
 
+#include "shell/ShrUtils.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
 #include <algorithm>
 
 CliArgs::CliArgs(const QStringList &raw, const std::vector<CliOption> &options)
@@ -57,6 +63,35 @@ int CliArgs::IdAt(int index, int fallback) const
     if (!ok || id < 0)
         throw CliUsageError(QStringLiteral("not an entry ID: %1").arg(m_positional.at(index)));
     return id;
+}
+
+int CliArgs::Number(const QString &option, int low, int high) const
+{
+    bool ok = false;
+    const int value = Value(option).toInt(&ok);
+    if (!ok || value < low || value > high)
+        throw CliUsageError(QStringLiteral("%1 takes a whole number from %2 to %3").arg(option).arg(low).arg(high));
+    return value;
+}
+
+double CliArgs::Date(const QString &option, double absent) const
+{
+    if (!Has(option))
+        return absent;
+    const QString text = Value(option);
+    const QDateTime value = text.size() == 10 ? QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0))
+                                              : QDateTime::fromString(text, Qt::ISODate);
+    if (!value.isValid())
+        throw CliUsageError(QStringLiteral("%1 takes YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS").arg(option));
+    return QDateTimeToDateTime(value);
+}
+
+int CliArgs::Choice(const QString &option, const QStringList &choices) const
+{
+    const qsizetype index = choices.indexOf(Value(option));
+    if (index < 0)
+        throw CliUsageError(QStringLiteral("%1 takes one of: %2").arg(option, choices.join(QStringLiteral(", "))));
+    return static_cast<int>(index);
 }
 
 namespace {

@@ -33,6 +33,13 @@ public:
 
     // The positional at index as an entry ID; throws CliUsageError when not a number.
     int IdAt(int index, int fallback) const;
+    // The option's value as a whole number in [low, high]; a usage error otherwise.
+    int Number(const QString &option, int low, int high) const;
+    // The option's value as a date-time ("YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS", taken as
+    // stored, without zone); absent when the option is not given.
+    double Date(const QString &option, double absent) const;
+    // The position of the option's value among choices; a usage error otherwise.
+    int Choice(const QString &option, const QStringList &choices) const;
 
 private:
     QStringList m_positional;

@@ -32,37 +32,12 @@ QString Opt(const char *name)
     return QString::fromLatin1(name);
 }
 
-std::int32_t Number(const CliArgs &args, const QString &option, int low, int high)
-{
-    bool ok = false;
-    const int value = args.Value(option).toInt(&ok);
-    if (!ok || value < low || value > high)
-        throw CliUsageError(QStringLiteral("%1 takes a whole number from %2 to %3").arg(option).arg(low).arg(high));
-    return value;
-}
-
-// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS" as stored; 0 (no bound) when absent.
-TDateTime DateOption(const CliArgs &args, const QString &option)
-{
-    if (!args.Has(option))
-        return 0;
-    const QString text = args.Value(option);
-    const QDateTime value = text.size() == 10 ? QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0))
-                                              : QDateTime::fromString(text, Qt::ISODate);
-    if (!value.isValid())
-        throw CliUsageError(QStringLiteral("%1 takes YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS").arg(option));
-    return QDateTimeToDateTime(value);
-}
-
 std::int32_t DateMode(const CliArgs &args)
 {
     if (!args.Has(QStringLiteral("--date")))
         return 0;
-    const QStringList modes = {QStringLiteral("created"), QStringLiteral("modified"), QStringLiteral("accessed")};
-    const qsizetype index = modes.indexOf(args.Value(QStringLiteral("--date")));
-    if (index < 0)
-        throw CliUsageError(QStringLiteral("--date takes created, modified or accessed"));
-    return static_cast<std::int32_t>(index) + 1;
+    return 1 + args.Choice(QStringLiteral("--date"), {QStringLiteral("created"), QStringLiteral("modified"),
+                                                      QStringLiteral("accessed")});
 }
 
 } // namespace
@@ -106,27 +81,27 @@ void ApplyScanOptions(const CliArgs &args, TScanningParams &params, TCliScanChoi
     choices.Caption = args.Value(QStringLiteral("--caption"), choices.Caption);
     choices.Comment = args.Value(QStringLiteral("--comment"));
     if (args.Has(QStringLiteral("--parent")))
-        choices.ParentID = Number(args, QStringLiteral("--parent"), 0, std::numeric_limits<std::int32_t>::max());
+        choices.ParentID = args.Number(QStringLiteral("--parent"), 0, std::numeric_limits<std::int32_t>::max());
 
     params.IncludeMasks = SplitMaskList(NormaliseIncludeMasks(args.Value(QStringLiteral("--include"), QStringLiteral("*.*"))));
     params.ExcludeMasks = SplitMaskList(args.Value(QStringLiteral("--exclude")));
     params.CacheMasks = SplitMaskList(args.Value(QStringLiteral("--text-masks"), kDefaultTextMasks));
     const std::int32_t limitKB =
-        args.Has(QStringLiteral("--text-limit")) ? Number(args, QStringLiteral("--text-limit"), 1, kMaxKB) : 4;
+        args.Has(QStringLiteral("--text-limit")) ? args.Number(QStringLiteral("--text-limit"), 1, kMaxKB) : 4;
     params.CacheLimit = limitKB * 1024;
 
     params.DateMode = DateMode(args);
-    params.DateFrom = DateOption(args, QStringLiteral("--date-from"));
-    params.DateUpto = DateOption(args, QStringLiteral("--date-to"));
+    params.DateFrom = args.Date(QStringLiteral("--date-from"), 0);
+    params.DateUpto = args.Date(QStringLiteral("--date-to"), 0);
     if (params.DateMode == 0 && (params.DateFrom > 0 || params.DateUpto > 0))
         throw CliUsageError(QStringLiteral("--date-from and --date-to need --date"));
     params.SizeMode = 0;
     if (args.Has(QStringLiteral("--size-from"))) {
         params.SizeMode = 1;
-        params.SizeFrom = Number(args, QStringLiteral("--size-from"), 0, kMaxKB);
+        params.SizeFrom = args.Number(QStringLiteral("--size-from"), 0, kMaxKB);
     }
     if (args.Has(QStringLiteral("--size-to"))) {
         params.SizeMode = 1;
-        params.SizeUpto = Number(args, QStringLiteral("--size-to"), 0, kMaxKB);
+        params.SizeUpto = args.Number(QStringLiteral("--size-to"), 0, kMaxKB);
     }
 }

@@ -21,38 +21,6 @@ const std::vector<CliOption> kOptions = {
     {QStringLiteral("--limit"), true},
 };
 
-// The position of value in choices, or a usage error naming the option.
-std::int32_t Choice(const CliArgs &args, const QString &option, const QStringList &choices)
-{
-    const qsizetype index = choices.indexOf(args.Value(option));
-    if (index < 0)
-        throw CliUsageError(QStringLiteral("%1 takes one of: %2").arg(option, choices.join(QStringLiteral(", "))));
-    return static_cast<std::int32_t>(index);
-}
-
-std::int32_t Number(const CliArgs &args, const QString &option, int low, int high)
-{
-    bool ok = false;
-    const int value = args.Value(option).toInt(&ok);
-    if (!ok || value < low || value > high)
-        throw CliUsageError(QStringLiteral("%1 takes a whole number from %2 to %3").arg(option).arg(low).arg(high));
-    return value;
-}
-
-// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS", compared with the stored values as they are.
-TDateTime DateOption(const CliArgs &args, const QString &option)
-{
-    if (!args.Has(option))
-        return -1; // as an empty date field
-    const QString text = args.Value(option);
-    QDateTime value = QDateTime::fromString(text, Qt::ISODate);
-    if (text.size() == 10)
-        value = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
-    if (!value.isValid())
-        throw CliUsageError(QStringLiteral("%1 takes YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS").arg(option));
-    return QDateTimeToDateTime(value);
-}
-
 TSearchCriteria CriteriaFrom(const CliArgs &args)
 {
     TSearchCriteria criteria;
@@ -60,11 +28,11 @@ TSearchCriteria CriteriaFrom(const CliArgs &args)
     criteria.Exclude = args.Value(QStringLiteral("--exclude"));
     criteria.ScanSubfolders = !args.Has(QStringLiteral("--no-subfolders"));
     if (args.Has(QStringLiteral("--date")))
-        criteria.FileDate = 1 + Choice(args, QStringLiteral("--date"),
+        criteria.FileDate = 1 + args.Choice(QStringLiteral("--date"),
                                        {QStringLiteral("created"), QStringLiteral("modified"),
                                         QStringLiteral("accessed")});
-    criteria.DateFrom = DateOption(args, QStringLiteral("--date-from"));
-    criteria.DateUpto = DateOption(args, QStringLiteral("--date-to"));
+    criteria.DateFrom = args.Date(QStringLiteral("--date-from"), -1);
+    criteria.DateUpto = args.Date(QStringLiteral("--date-to"), -1);
     if (criteria.FileDate == 0 && (criteria.DateFrom > 0 || criteria.DateUpto > 0))
         throw CliUsageError(QStringLiteral("--date-from and --date-to need --date"));
     constexpr int kMaxKB = 4000000; // the window's number fields go no further
@@ -73,17 +41,17 @@ TSearchCriteria CriteriaFrom(const CliArgs &args)
             continue;
         criteria.FileSize = 1;
         (option == QStringLiteral("--size-from") ? criteria.SizeFrom : criteria.SizeUpto) =
-            Number(args, option, 0, kMaxKB);
+            args.Number(option, 0, kMaxKB);
     }
     if (args.Has(QStringLiteral("--attach")))
-        criteria.Attach = Choice(args, QStringLiteral("--attach"),
+        criteria.Attach = args.Choice(QStringLiteral("--attach"),
                                  {QStringLiteral("any"), QStringLiteral("none"), QStringLiteral("sound"),
                                   QStringLiteral("image"), QStringLiteral("text")});
     criteria.Content = args.Value(QStringLiteral("--content"));
     criteria.MatchCase = args.Has(QStringLiteral("--match-case"));
     criteria.WholeWord = args.Has(QStringLiteral("--whole-word"));
     if (args.Has(QStringLiteral("--limit")))
-        criteria.Limit = Number(args, QStringLiteral("--limit"), 10, 10000);
+        criteria.Limit = args.Number(QStringLiteral("--limit"), 10, 10000);
     return criteria;
 }
 
