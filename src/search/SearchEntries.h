@@ -31,6 +31,8 @@ public:
     // a column no test of params reads is a typed NULL, which the engine hands over
     // for less.
     static QByteArray Columns(const TSearchingParams &params);
+    // How many columns Columns() lists; a query may add its own after them.
+    static constexpr int kColumnCount = 7;
 
     // Appends the fetched row of a statement selecting Columns(); dateKind as in
     // TSearchingParams::FileDate.

@@ -18,14 +18,15 @@ constexpr const char *kTagFetch = "{936A3EA0-2122-4E9C-B558-4C21D0E222D3}";
 constexpr const char *kTagHit = "{653B955A-80EB-4F2D-8F2B-47775E2E5832}";
 
 constexpr const char *kTagCount = "{538AF3C6-E1B3-43F7-8C1A-B8832002B3E8}";
+constexpr const char *kTagCountExecute = "{FE2B2404-009E-452E-9057-0D6774D69BAD}";
 constexpr const char *kTagCountFetch = "{9E094E84-B805-48E8-B0E4-BC203612DDB9}";
 
 // The last ID given out: no more rows than that, and cheap to ask.
 constexpr const char *kLastIdSql = "SELECT GEN_ID(GEN_ENTRIES_ID, 0) FROM RDB$DATABASE";
 
-// A full read costs about as much as per-folder queries over a fifth to a tenth of
-// the rows, so the walk switches once it has read that many that way.
-constexpr std::int64_t kBudgetShare = 8;
+// A full read costs about as much as per-folder queries over half the rows; switching
+// after a quarter keeps the loss small both for a small branch and for a large one.
+constexpr std::int64_t kBudgetShare = 4;
 
 constexpr std::int64_t kKilobyte = 1024;
 
@@ -40,7 +41,7 @@ std::int64_t LastEntryID(TQORBContext &context)
 {
     TQORBStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), kLastIdSql, kTagCount)
-        || !read.Execute(context.Transaction(), kTagCount) || !read.Fetch(kTagCountFetch))
+        || !read.Execute(context.Transaction(), kTagCountExecute) || !read.Fetch(kTagCountFetch))
         return 0;
     const std::int64_t id = read.Int64(0);
     read.CloseCursor();
@@ -85,10 +86,10 @@ void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)
     m_readChildren.SetLong(0, id);
     if (!m_readChildren.Execute(context.Transaction(), kTagExecute))
         return;
-    constexpr int kHasChildColumn = 7;
     while (m_readChildren.Fetch(kTagFetch)) {
         children.Append(m_readChildren, m_params.FileDate);
-        children.Row(children.Count() - 1).HasChildren = !m_readChildren.IsNull(kHasChildColumn);
+        children.Row(children.Count() - 1).HasChildren =
+            !m_readChildren.IsNull(TSearchEntries::kColumnCount);
     }
     m_queried += static_cast<std::int64_t>(children.Count());
 }
