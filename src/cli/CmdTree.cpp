@@ -5,8 +5,13 @@
 
 namespace {
 
-// The branch below parentId as nested JSON entries. Only folders have children
-// (an archive listed as a folder carries the folder bit too).
+// Folders, and files with entries below them (archives whose members were listed).
+bool HasBranch(TQORBDatabase &db, const TQORBFile &file)
+{
+    return file.IsFolder() || db.HasChildren(file.ID);
+}
+
+// The branch below parentId as nested JSON entries.
 QJsonArray BranchJson(TQORBDatabase &db, std::int32_t parentId)
 {
     TQORBFileList children;
@@ -15,7 +20,7 @@ QJsonArray BranchJson(TQORBDatabase &db, std::int32_t parentId)
     for (const TQORBFilePtr &file : children) {
         QJsonObject entry = EntryToJson(*file);
         entry.insert(QStringLiteral("children"),
-                     file->IsFolder() ? BranchJson(db, file->ID) : QJsonArray());
+                     HasBranch(db, *file) ? BranchJson(db, file->ID) : QJsonArray());
         entries.append(entry);
     }
     return entries;
@@ -27,7 +32,7 @@ void PrintBranch(TQORBDatabase &db, std::int32_t parentId, int depth, QTextStrea
     ReadSortedChildren(db, parentId, false, children);
     for (const TQORBFilePtr &file : children) {
         out << QString(depth * 2, QLatin1Char(' ')) << file->Name << "  [" << file->ID << "]\n";
-        if (file->IsFolder())
+        if (HasBranch(db, *file))
             PrintBranch(db, file->ID, depth + 1, out);
     }
 }

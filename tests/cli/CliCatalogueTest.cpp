@@ -163,11 +163,16 @@ TEST_F(CliCatalogueTest, FoldersAreMadeListedAndEdited)
                           QJsonArray{QStringLiteral("Artist"), QStringLiteral("B")}}));
     EXPECT_EQ(entry.value(QStringLiteral("attributes")).toInt(), 0x10);
 
+    // A file with entries below it (an archive's members) is a branch too.
+    const int archive = AddFile(0, QStringLiteral("pack.zip"), QByteArray());
+    AddFile(archive, QStringLiteral("member.txt"), QByteArray());
     const Result tree = Qrb({QStringLiteral("tree"), m_file, QStringLiteral("--json")});
     ASSERT_EQ(tree.code, 0);
-    const QJsonArray children =
-        Json(tree.out).toArray().at(0).toObject().value(QStringLiteral("children")).toArray();
+    const QJsonArray branch = Json(tree.out).toArray();
+    const QJsonArray children = branch.at(0).toObject().value(QStringLiteral("children")).toArray();
     EXPECT_EQ(Names(children), QStringList{QStringLiteral("Innen \u00e4")});
+    const QJsonArray members = branch.at(3).toObject().value(QStringLiteral("children")).toArray();
+    EXPECT_EQ(Names(members), QStringList{QStringLiteral("member.txt")});
 
     const Result path = Qrb({QStringLiteral("path"), m_file, inner});
     EXPECT_EQ(path.out, QByteArray("Alpha\\Innen \xc3\xa4\\\n\n"));
