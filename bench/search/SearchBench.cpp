@@ -1,6 +1,7 @@
 // Times the search over a catalogue of about a million entries: a name-mask search,
 // a size-range search and a content search, next to the plain walk of one ReadEntry
-// per child for comparison. The catalogue is built once and kept in the build folder.
+// per child and the walk with per-folder queries only, for comparison. The catalogue
+// is built once and kept in the build folder. --no-plain leaves out the plain walk.
 
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"

@@ -2,6 +2,8 @@
 
 #include "catalogue/QORBStatement.h"
 
+#include <algorithm>
+
 namespace {
 
 // Column positions of Columns().
@@ -51,6 +53,12 @@ void TSearchEntries::Append(const TSearchEntry &entry, QByteArrayView name)
     added.NameStart = static_cast<std::uint32_t>(m_names.size());
     added.NameLength = static_cast<std::uint32_t>(name.size());
     m_names += name;
+}
+
+void TSearchEntries::SortByID()
+{
+    std::sort(m_rows.begin(), m_rows.end(),
+              [](const TSearchEntry &a, const TSearchEntry &b) { return a.ID < b.ID; });
 }
 
 void TSearchEntries::Clear()

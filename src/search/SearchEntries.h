@@ -40,6 +40,7 @@ public:
     // Appends entry with its name; NameStart and NameLength are set here.
     void Append(const TSearchEntry &entry, QByteArrayView name);
     void Clear();
+    void SortByID();
 
     std::size_t Count() const { return m_rows.size(); }
     TSearchEntry &Row(std::size_t index) { return m_rows[index]; }

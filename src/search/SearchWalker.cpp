@@ -60,10 +60,7 @@ TSearchWalker::TSearchWalker(TSearchingParams &params, TReading reading)
     }
     const QByteArray sql = "SELECT " + TSearchEntries::Columns(params)
                            + ", (SELECT FIRST 1 c.ID FROM TBL_ENTRIES c WHERE c.ParentID = e.ID) "
-                             "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0) "
-                             // Sorted, not walked along the key index: that would
-                             // visit every row of the catalogue for each folder.
-                             "ORDER BY e.ID + 0";
+                             "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0)";
     m_readChildren.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare);
     // From the top the whole catalogue is the branch.
     if (params.FolderID != 0)
@@ -91,6 +88,9 @@ void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)
         children.Row(children.Count() - 1).HasChildren =
             !m_readChildren.IsNull(TSearchEntries::kColumnCount);
     }
+    // Sorted here: the engine's sort costs more than the query, and an ORDER BY on
+    // the key would walk the key index over every row of the catalogue.
+    children.SortByID();
     m_queried += static_cast<std::int64_t>(children.Count());
 }
 

@@ -32,8 +32,8 @@ public:
 private:
     // One query per folder with the tested columns and whether a row has children,
     // so that files (archives may hold members) cost no query of their own. Children
-    // come in ID order: storage order would differ from the catalogue image's after
-    // rows were deleted and their space reused.
+    // come in ID order, as the catalogue image lists them: storage order differs from
+    // ID order once deleted rows' space is reused.
     void ReadChildren(std::int32_t id, TSearchEntries &children);
     // Once the per-folder queries have read a fair share of the catalogue, the rest
     // of the branch is walked from an image of the whole catalogue.
