@@ -2,6 +2,7 @@
 
 #include "search/SearchCriteria.h"
 #include "search/SearchRun.h"
+#include "search/SearchWalker.h"
 #include "shell/Languager.h"
 
 #include <algorithm>
@@ -319,6 +320,38 @@ TEST_F(SearchEngineTest, ChildrenComeInIdOrderFromEveryReadPath)
     ASSERT_EQ(fromImage.size(), 40U);
     EXPECT_TRUE(std::is_sorted(fromImage.begin(), fromImage.end()));
     EXPECT_EQ(fromImage, fromQuery);
+}
+
+TEST_F(SearchEngineTest, WholeCatalogueReadFindsWhatPerFolderQueriesFind)
+{
+    const auto walk = [this](const TSearchCriteria &criteria, TSearchWalker::TReading reading) {
+        TQORBFileList results;
+        TSearchingParams params;
+        FillSearchingParams(criteria, m_cat->Database(), 0, params);
+        params.Results = &results;
+        TSearchWalker(params, reading).Run();
+        m_cat->Database().Commit();
+        QStringList hits;
+        for (const auto &hit : results)
+            hits << QString::number(hit->ID) + QLatin1Char(' ') + hit->SearchNote;
+        return std::make_pair(hits, params.Scanned);
+    };
+    TSearchCriteria dates;
+    dates.FileDate = 2;
+    dates.DateFrom = TestDate(2024, 4, 30);
+    dates.DateUpto = TestDate(2024, 5, 1);
+    TSearchCriteria sizes;
+    sizes.FileSize = 1;
+    sizes.SizeFrom = 1;
+    TSearchCriteria attach;
+    attach.Attach = saNone;
+    TSearchCriteria content;
+    content.Content = QStringLiteral("cat");
+    for (const TSearchCriteria &criteria : {dates, sizes, attach, content}) {
+        const auto fromImage = walk(criteria, TSearchWalker::TReading::Adaptive);
+        EXPECT_FALSE(fromImage.first.isEmpty());
+        EXPECT_EQ(fromImage, walk(criteria, TSearchWalker::TReading::PerFolder));
+    }
 }
 
 } // namespace
