@@ -9,7 +9,7 @@ constexpr const char *kTagPrepare = "{A0538AB2-D520-4F28-B424-EA2001237B7A}";
 constexpr const char *kTagExecute = "{A04F2F9C-A3B4-49E7-B842-22586AFEF753}";
 constexpr const char *kTagFetch = "{CB3371C4-C627-4D29-973C-9FF26F9FA367}";
 
-// A table indexed by ID is used while it stays within this many slotCount per row.
+// A table indexed by ID is used while it holds at most this many slots per row.
 constexpr std::size_t kSlotsPerRow = 16;
 constexpr std::size_t kSlotsAlways = 1 << 20;
 
