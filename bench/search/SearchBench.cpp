@@ -1,6 +1,7 @@
 // Times the search over a catalogue of about a million entries: a name-mask search,
 // a size-range search and a content search, next to the plain walk of one ReadEntry
-// per child and the walk with per-folder queries only, for comparison. The catalogue
+// per child, the walk with per-folder queries only and the engine asked first for
+// the rows that may pass below a volume, for comparison. The catalogue
 // is built once and kept in the build folder. --no-plain leaves out the plain walk.
 
 #include "catalogue/QORBContext.h"
@@ -160,17 +161,17 @@ void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const TSe
     Report(out, what, params.Scanned, clock, params.Found);
 }
 
-// The walk with per-folder queries only, on this thread: the way before the
-// whole-catalogue read, for comparison.
-void TimePerFolder(QTextStream &out, TQORBDatabase &db, const char *what,
-                   const TSearchCriteria &criteria)
+// The walk read one given way, on this thread, for comparison.
+void TimeWalker(QTextStream &out, TQORBDatabase &db, const char *what,
+                const TSearchCriteria &criteria, TSearchWalker::TReading reading,
+                std::int32_t folder = 0)
 {
     TQORBFileList results;
     TSearchingParams params;
-    FillSearchingParams(criteria, db, 0, params);
+    FillSearchingParams(criteria, db, folder, params);
     params.Results = &results;
     const TStopwatch clock;
-    TSearchWalker(params, TSearchWalker::TReading::PerFolder).Run();
+    TSearchWalker(params, reading).Run();
     Report(out, what, params.Scanned, clock, params.Found);
     db.Commit();
 }
@@ -223,8 +224,13 @@ int main(int argc, char **argv)
 
     TSearchCriteria names;
     names.Include = QStringLiteral("*77777*");
-    TimePerFolder(out, db, "per-folder: name *77777*", names);
+    TimeWalker(out, db, "per-folder: name *77777*", names, TSearchWalker::TReading::PerFolder);
     TimeSearch(out, db, "name mask *77777*", names);
+    // The volume (ID 1) holds every other entry; its count follows its folders down.
+    TimeWalker(out, db, "prefiltered: name, volume", names, TSearchWalker::TReading::Prefiltered, 1);
+    TSearchCriteria twoNames;
+    twoNames.Include = QStringLiteral("*77777* *012345*");
+    TimeSearch(out, db, "name masks *77777* *012345*", twoNames);
     // A branch of 10 000 entries stays with per-folder queries (ID 2 is "top0").
     TimeSearch(out, db, "name mask, one top folder", names, 2);
 
@@ -233,10 +239,11 @@ int main(int argc, char **argv)
     sizes.SizeFrom = 5000;
     sizes.SizeUpto = 5001;
     TimeSearch(out, db, "size 5000..5001 KB", sizes);
+    TimeWalker(out, db, "prefiltered: size, volume", sizes, TSearchWalker::TReading::Prefiltered, 1);
 
     TSearchCriteria content;
     content.Content = QStringLiteral("needle");
-    TimePerFolder(out, db, "per-folder: content", content);
+    TimeWalker(out, db, "per-folder: content", content, TSearchWalker::TReading::PerFolder);
     TimeSearch(out, db, "content \"needle\"", content);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
+#include "search/CandidateBranch.h"
 #include "search/FindTextContext.h"
 #include "shell/ErrorReport.h"
 
@@ -30,6 +31,9 @@ constexpr std::int64_t kBudgetShare = 4;
 
 constexpr std::int64_t kKilobyte = 1024;
 
+// Above this many rows let through, the walk of the whole branch costs no more.
+constexpr std::size_t kMaxCandidates = 20000;
+
 TQORBContext &OpenContext(TQORBDatabase *database)
 {
     if (!CheckConsistency(database != nullptr && database->Context() != nullptr, kTagOpen))
@@ -51,7 +55,8 @@ std::int64_t LastEntryID(TQORBContext &context)
 } // namespace
 
 TSearchWalker::TSearchWalker(TSearchingParams &params, TReading reading)
-    : m_params(params), m_database(*params.Database), m_imageTried(reading == TReading::PerFolder)
+    : m_params(params), m_database(*params.Database), m_imageTried(reading == TReading::PerFolder),
+      m_reading(reading)
 {
     TQORBContext &context = OpenContext(params.Database);
     if (params.FileSize > 0) {
@@ -71,7 +76,37 @@ void TSearchWalker::Run()
 {
     QString path = m_database.GetEntryPath(m_params.FolderID, 0);
     path.chop(1); // the final "\"
-    SearchFolder(m_params.FolderID, path);
+    m_prefiltered = false;
+    if (!SearchCandidates(path))
+        SearchFolder(m_params.FolderID, path);
+}
+
+bool TSearchWalker::SearchCandidates(const QString &path)
+{
+    // A branch below the top would cost a count as dear as its walk.
+    const bool wanted = m_reading == TReading::Prefiltered
+                        || (m_reading == TReading::Adaptive && m_params.FolderID == 0);
+    if (!wanted || !m_params.ScanSubfolders)
+        return false;
+    const TSearchPrefilter prefilter(m_params);
+    TCandidateBranch branch;
+    TQORBContext &context = OpenContext(&m_database);
+    if (!prefilter.Usable() || !branch.Read(context, m_params, prefilter, path, kMaxCandidates))
+        return false;
+    m_prefiltered = true;
+    const TSearchEntries &entries = branch.Entries();
+    for (const TCandidateBranch::TCandidate &candidate : branch.InWalkOrder()) {
+        if (m_params.Stopped)
+            return true;
+        const TSearchEntry &entry = entries.Row(candidate.Row);
+        Examine(entry, entries.Name(entry), candidate.ParentPath);
+    }
+    if (m_params.Stopped)
+        return true;
+    const std::int32_t rows = TCandidateBranch::CountBranch(OpenContext(&m_database), m_params.FolderID);
+    const std::lock_guard<std::mutex> guard(m_params.Lock);
+    m_params.Scanned = std::max(m_params.Scanned, rows);
+    return true;
 }
 
 void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)

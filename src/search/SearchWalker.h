@@ -15,8 +15,10 @@
 class TSearchWalker {
 public:
     // How the branch is read: per-folder queries, switching to one read of the whole
-    // catalogue for a large branch (the search's own way), or per-folder queries only.
-    enum class TReading { Adaptive, PerFolder };
+    // catalogue for a large branch (the search's own way), with a search of the whole
+    // catalogue first asking the engine for the rows that may pass; per-folder
+    // queries only; or asking the engine first whatever the branch.
+    enum class TReading { Adaptive, PerFolder, Prefiltered };
 
     // Prepares the walker's statement on params.Database, which must be open.
     explicit TSearchWalker(TSearchingParams &params, TReading reading = TReading::Adaptive);
@@ -28,8 +30,14 @@ public:
     // Examines the children of id (path is id's catalogue path without the final
     // "\"), and below them when ScanSubfolders is set; stops once Stopped is set.
     void SearchFolder(std::int32_t id, const QString &path);
+    // Whether the last Run examined only the rows the engine let through.
+    bool Prefiltered() const { return m_prefiltered; }
 
 private:
+    // When the engine can leave out most rows, only the rest are examined, in the
+    // walk's order; the counter ends at the branch's size, as a walk leaves it.
+    // False when it does not pay (too many rows pass) or cannot be done.
+    bool SearchCandidates(const QString &path);
     // One query per folder with the tested columns and whether a row has children,
     // so that files (archives may hold members) cost no query of their own. Children
     // come in ID order, as the catalogue image lists them: storage order differs from
@@ -58,6 +66,8 @@ private:
     std::int64_t m_queried = 0;
     bool m_imageTried = false;
     std::optional<TCatalogueImage> m_image;
+    TReading m_reading;
+    bool m_prefiltered = false;
 };
 
 // The worker's entry point: runs a TSearchWalker; failures are reported and passed on.

@@ -1,0 +1,150 @@
+#include "search/CandidateBranch.h"
+
+#include "catalogue/QORBContext.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char *kTagPrepare = "{D2197D03-2814-4B24-B0CF-C287DA44DAED}";
+constexpr const char *kTagExecute = "{A6336FEC-ADD5-4AEC-B908-6B8FDFE2D542}";
+constexpr const char *kTagFetch = "{CEA6643E-BEA9-4606-97C4-AE814670183A}";
+constexpr const char *kTagNodePrepare = "{C3CD380B-565F-45D1-B4D2-E6A8C20394B1}";
+constexpr const char *kTagNodeExecute = "{BE59DB5B-7352-454B-825C-6AB7A19978A6}";
+constexpr const char *kTagNodeFetch = "{E2FE6A95-C551-40BC-A76F-78172974C3F0}";
+constexpr const char *kTagCountPrepare = "{F41DFD97-3B4A-4F0B-A62E-37E75A9C7716}";
+constexpr const char *kTagCountExecute = "{2263B042-A1BD-49B4-9DFD-DBA9C52686AA}";
+constexpr const char *kTagCountFetch = "{779E98D1-FFCB-464D-9D24-8EE77943A1B2}";
+
+constexpr const char *kNodeSql = "SELECT ParentID, Name FROM TBL_ENTRIES WHERE ID = ?";
+// The whole catalogue is one plain count; a branch is followed down its folders.
+constexpr const char *kCountAllSql = "SELECT COUNT(*) FROM TBL_ENTRIES WHERE ID <> 0";
+constexpr const char *kCountBranchSql =
+    "WITH RECURSIVE b (ID) AS (SELECT ID FROM TBL_ENTRIES WHERE ParentID = ? AND ID <> 0 "
+    "UNION ALL SELECT c.ID FROM TBL_ENTRIES c JOIN b ON c.ParentID = b.ID) "
+    "SELECT COUNT(*) FROM b";
+
+// Deeper than any real catalogue: a chain this long loops, and the walk never
+// reaches its rows.
+constexpr std::size_t kMaxDepth = 4096;
+
+} // namespace
+
+bool TCandidateBranch::Read(TQORBContext &context, const TSearchingParams &params,
+                            const TSearchPrefilter &prefilter, const QString &folderPath,
+                            std::size_t maxCount)
+{
+    m_context = &context;
+    m_folderId = params.FolderID;
+    m_order.clear();
+    m_nodes.clear();
+    m_paths.clear();
+    m_paths.insert(m_folderId, folderPath);
+    if (!ReadRows(context, params, prefilter, maxCount)
+        || !m_readNode.Prepare(context.Database(), context.Transaction(), kNodeSql, kTagNodePrepare))
+        return false;
+
+    std::vector<std::pair<std::vector<std::int32_t>, std::size_t>> keyed;
+    bool failed = false;
+    for (std::size_t row = 0; row < m_entries.Count() && !failed; ++row) {
+        std::vector<std::int32_t> chain = ChainOf(m_entries.Row(row), failed);
+        if (!chain.empty())
+            keyed.emplace_back(std::move(chain), row);
+    }
+    if (failed)
+        return false;
+    // A chain that is the start of another sorts first: a folder before its contents.
+    std::sort(keyed.begin(), keyed.end());
+    m_order.reserve(keyed.size());
+    for (const auto &[chain, row] : keyed)
+        m_order.push_back({row, PathOf(m_entries.Row(row).ParentID)});
+    return true;
+}
+
+bool TCandidateBranch::ReadRows(TQORBContext &context, const TSearchingParams &params,
+                                const TSearchPrefilter &prefilter, std::size_t maxCount)
+{
+    m_entries.Clear();
+    const QByteArray sql = "SELECT " + TSearchEntries::Columns(params)
+                           + " FROM TBL_ENTRIES e WHERE e.ID <> 0 AND " + prefilter.Condition();
+    TQORBStatement read;
+    if (!read.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare))
+        return false;
+    prefilter.Bind(read, 0);
+    if (!read.Execute(context.Transaction(), kTagExecute))
+        return false;
+    while (read.Fetch(kTagFetch)) {
+        if (m_entries.Count() == maxCount) {
+            read.CloseCursor();
+            return false;
+        }
+        m_entries.Append(read, params.FileDate);
+    }
+    return true;
+}
+
+std::vector<std::int32_t> TCandidateBranch::ChainOf(const TSearchEntry &entry, bool &failed)
+{
+    std::vector<std::int32_t> chain{entry.ID};
+    std::int32_t parent = entry.ParentID;
+    while (parent != m_folderId) {
+        // Past the catalogue root, below a row that is gone, or round a loop: the
+        // walk of the branch never meets the entry.
+        if (parent == 0 || chain.size() > kMaxDepth)
+            return {};
+        const TNode &node = Node(parent, failed);
+        if (!node.Exists)
+            return {};
+        chain.push_back(parent);
+        parent = node.ParentID;
+    }
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+const TCandidateBranch::TNode &TCandidateBranch::Node(std::int32_t id, bool &failed)
+{
+    const auto known = m_nodes.find(id);
+    if (known != m_nodes.end())
+        return known->second;
+    TNode &node = m_nodes[id];
+    m_readNode.SetLong(0, id);
+    if (!m_readNode.Execute(m_context->Transaction(), kTagNodeExecute)) {
+        failed = true;
+        return node;
+    }
+    if (m_readNode.Fetch(kTagNodeFetch)) {
+        node.ParentID = m_readNode.Long(0);
+        node.Name = QString::fromUtf8(m_readNode.Text(1));
+        node.Exists = true;
+        m_readNode.CloseCursor();
+    }
+    return node;
+}
+
+QString TCandidateBranch::PathOf(std::int32_t id)
+{
+    const auto known = m_paths.constFind(id);
+    if (known != m_paths.cend())
+        return *known;
+    // Every ancestor of a kept candidate was read while its chain was followed.
+    const TNode &node = m_nodes.at(id);
+    const QString path = PathOf(node.ParentID) + QLatin1Char('\\') + node.Name;
+    m_paths.insert(id, path);
+    return path;
+}
+
+std::int32_t TCandidateBranch::CountBranch(TQORBContext &context, std::int32_t folderId)
+{
+    TQORBStatement count;
+    if (!count.Prepare(context.Database(), context.Transaction(),
+                       folderId == 0 ? kCountAllSql : kCountBranchSql, kTagCountPrepare))
+        return 0;
+    if (folderId != 0)
+        count.SetLong(0, folderId);
+    if (!count.Execute(context.Transaction(), kTagCountExecute) || !count.Fetch(kTagCountFetch))
+        return 0;
+    const auto rows = static_cast<std::int32_t>(count.Int64(0));
+    count.CloseCursor();
+    return rows;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The rows of one branch that pass a prefilter, in the order the walk of the
+// branch meets them: depth first, children by rising ID, a folder before what lies
+// below it. Each comes with its parent's catalogue path, so the walker can examine
+// it as if it had walked there.
+
+#include "catalogue/QORBStatement.h"
+#include "search/SearchEntries.h"
+#include "search/SearchPrefilter.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TQORBContext;
+
+class TCandidateBranch {
+public:
+    struct TCandidate {
+        std::size_t Row = 0;      // in Entries()
+        QString ParentPath;       // without the final "\"
+    };
+
+    // Reads the rows of the branch below folderId (whose path is folderPath) that
+    // pass prefilter. False when the read failed or more than maxCount rows passed:
+    // the branch is then better walked as a whole.
+    bool Read(TQORBContext &context, const TSearchingParams &params,
+              const TSearchPrefilter &prefilter, const QString &folderPath, std::size_t maxCount);
+
+    const TSearchEntries &Entries() const { return m_entries; }
+    const std::vector<TCandidate> &InWalkOrder() const { return m_order; }
+    // How many rows the branch holds (the root's own row aside), as a walk counts them.
+    static std::int32_t CountBranch(TQORBContext &context, std::int32_t folderId);
+
+private:
+    struct TNode {
+        std::int32_t ParentID = 0;
+        QString Name;
+        bool Exists = false;
+    };
+
+    bool ReadRows(TQORBContext &context, const TSearchingParams &params,
+                  const TSearchPrefilter &prefilter, std::size_t maxCount);
+    // The IDs from just below the branch root down to the entry; empty when the
+    // entry does not lie in the branch.
+    std::vector<std::int32_t> ChainOf(const TSearchEntry &entry, bool &failed);
+    const TNode &Node(std::int32_t id, bool &failed);
+    QString PathOf(std::int32_t id);
+
+    TQORBContext *m_context = nullptr;
+    std::int32_t m_folderId = 0;
+    TSearchEntries m_entries;
+    std::vector<TCandidate> m_order;
+    TQORBStatement m_readNode;
+    std::unordered_map<std::int32_t, TNode> m_nodes;
+    QHash<std::int32_t, QString> m_paths;
+};
