@@ -7,6 +7,8 @@
 namespace {
 
 constexpr QByteArrayView kZipLocal("PK\x03\x04", 4);
+constexpr QByteArrayView kZipCentralSignature("PK\x01\x02", 4);
+constexpr QByteArrayView kZipEndSignature("PK\x05\x06", 4);
 constexpr QByteArrayView kRarMarker("Rar!\x1A\x07\x00", 7);
 constexpr QByteArrayView kAceSignature("**ACE**", 7);
 constexpr QByteArrayView kSqzSignature("HLSQZ1", 6);
@@ -81,6 +83,25 @@ bool ReadZipCentral(TArchiver &archive)
     return archive.Add(member);
 }
 
+// Moves to the first central directory entry, found from the end record (the
+// last one in the final 64 KB); false when there is none.
+bool SeekZipCentral(TArchiver &archive)
+{
+    constexpr qint64 kEndSize = 22;
+    const qint64 lowest = std::max<qint64>(0, archive.Size() - kEndSize - 65535);
+    for (qint64 pos = archive.Size() - kEndSize; pos >= lowest; --pos) {
+        if (!archive.HasAt(pos, kZipEndSignature))
+            continue;
+        archive.SeekTo(pos + 4);
+        const THeader end = archive.ReadHeader(18);
+        // Counted back from the end record, so a prefix before the archive does
+        // not matter.
+        const qint64 start = pos - static_cast<qint64>(end.U32(8));
+        return !archive.Short() && archive.HasAt(start, kZipCentralSignature) && archive.SeekTo(start);
+    }
+    return false;
+}
+
 bool SkipZipLocal(TArchiver &archive)
 {
     const THeader head = archive.ReadHeader(26);
@@ -92,8 +113,13 @@ bool SkipZipLocal(TArchiver &archive)
     sizes.PackedSize = head.U32(14);
     sizes.Size = head.U32(18);
     ApplyZip64(extra, sizes);
+    const bool descriptor = (head.U16(2) & 0x8) != 0;
+    // Written with a data descriptor the sizes come after the data, so the data
+    // cannot be skipped: the central directory lists every member instead.
+    if (descriptor && sizes.PackedSize == 0)
+        return SeekZipCentral(archive);
     archive.Skip(sizes.PackedSize);
-    if ((head.U16(2) & 0x8) != 0)
+    if (descriptor)
         archive.Skip(12);
     return true;
 }

@@ -2,6 +2,7 @@
 // tool here, and the edge cases of names, keys and self-extracting programs.
 
 #include "ArchiveListing.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,36 @@ TEST(ArchiveEdges, DamagedHeadersStopWithoutLoopingOrGarbage)
     EXPECT_EQ(ListArchiveBytes(QStringLiteral("loop.zoo"), zoo).Files().size(), 1U);
     EXPECT_EQ(ListArchiveBytes(QStringLiteral("nosig.cab"), QByteArray("MSCX") + QByteArray(60, '\0')).Entries.size(), 0U);
     EXPECT_EQ(ListArchiveBytes(QStringLiteral("empty.zip"), QByteArray()).Entries.size(), 0U);
+}
+
+} // namespace
+
+namespace {
+
+// A ZIP written to a pipe (as streaming writers and jar tools do): every local
+// header has flag bit 3 and no sizes, which come in a descriptor after the data.
+TEST(ArchiveEdges, ZipWithDataDescriptorsListsFromItsCentralDirectory)
+{
+    QByteArray zip;
+    ASSERT_EQ(TestSupport::Run(QStringLiteral("python3"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("import sys, zipfile\n"
+                                               "z = zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED)\n"
+                                               "z.writestr('a.txt', 'hello' * 100)\n"
+                                               "z.writestr('docs/b.txt', 'world' * 50)\n"
+                                               "z.close()")},
+                               &zip),
+              0);
+    ASSERT_EQ(zip.at(6) & 0x8, 0x8); // the first local header announces a descriptor
+    const TListing listing = ListArchiveBytes(QStringLiteral("stream.zip"), zip);
+    const std::vector<TListed> files = listing.Files();
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0].Path, QStringLiteral("a.txt"));
+    EXPECT_EQ(files[0].Size, 500);
+    EXPECT_EQ(files[1].Path, QStringLiteral("docs/b.txt"));
+    EXPECT_EQ(files[1].Size, 250);
+    // Behind a self-extractor's stub the directory is still found from the end record.
+    EXPECT_EQ(ListArchiveBytes(QStringLiteral("stream.exe"), QByteArray("MZ stub") + zip).Files().size(), 2U);
 }
 
 } // namespace
