@@ -18,7 +18,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme
   # real tools that write test files
   lame id3v2 vorbis-tools sox libsox-fmt-mp3 binutils-mingw-w64-x86-64
-  imagemagick libimage-exiftool-perl zip unzip tar gzip arj jlha-utils gcab p7zip-full
+  imagemagick libimage-exiftool-perl zip unzip tar gzip arj jlha-utils gcab p7zip-full python3
 )
 
 missing=()
