@@ -1,7 +1,6 @@
 // Times the search over a catalogue of about a million entries: a name-mask search,
 // a size-range search and a content search, next to the plain walk of one ReadEntry
-// per child, the walk with per-folder queries only and the engine asked first for
-// the rows that may pass below a volume, for comparison. The catalogue
+// per child and the walk with per-folder queries only, for comparison. The catalogue
 // is built once and kept in the build folder. --no-plain leaves out the plain walk.
 
 #include "catalogue/QORBContext.h"
@@ -227,7 +226,7 @@ int main(int argc, char **argv)
     TimeWalker(out, db, "per-folder: name *77777*", names, TSearchWalker::TReading::PerFolder);
     TimeSearch(out, db, "name mask *77777*", names);
     // The volume (ID 1) holds every other entry; its count follows its folders down.
-    TimeWalker(out, db, "prefiltered: name, volume", names, TSearchWalker::TReading::Prefiltered, 1);
+    TimeSearch(out, db, "name mask, volume", names, 1);
     TSearchCriteria twoNames;
     twoNames.Include = QStringLiteral("*77777* *012345*");
     TimeSearch(out, db, "name masks *77777* *012345*", twoNames);
@@ -239,7 +238,7 @@ int main(int argc, char **argv)
     sizes.SizeFrom = 5000;
     sizes.SizeUpto = 5001;
     TimeSearch(out, db, "size 5000..5001 KB", sizes);
-    TimeWalker(out, db, "prefiltered: size, volume", sizes, TSearchWalker::TReading::Prefiltered, 1);
+    TimeSearch(out, db, "size 5000..5001 KB, volume", sizes, 1);
 
     TSearchCriteria content;
     content.Content = QStringLiteral("needle");

@@ -3,6 +3,7 @@
 #include "catalogue/QORBContext.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -15,14 +16,25 @@ constexpr const char *kTagNodeFetch = "{E2FE6A95-C551-40BC-A76F-78172974C3F0}";
 constexpr const char *kTagCountPrepare = "{F41DFD97-3B4A-4F0B-A62E-37E75A9C7716}";
 constexpr const char *kTagCountExecute = "{2263B042-A1BD-49B4-9DFD-DBA9C52686AA}";
 constexpr const char *kTagCountFetch = "{779E98D1-FFCB-464D-9D24-8EE77943A1B2}";
+constexpr const char *kTagNextPrepare = "{6A03C024-9363-4DD4-AC43-13A29A754925}";
+constexpr const char *kTagNextExecute = "{FC05E018-AF33-4C5E-A23F-7F4E70D22C01}";
+constexpr const char *kTagNextFetch = "{941C0EAA-410E-49CD-BAFC-496DA3A376BD}";
+constexpr const char *kTagCountAllPrepare = "{8013A243-E9D8-4A0B-A336-E05AB2FF2C31}";
+constexpr const char *kTagCountAllExecute = "{CFAB0E3E-D2C9-4301-A928-6E1B599DAE4F}";
+constexpr const char *kTagCountAllFetch = "{A4CE550B-9F69-4200-9229-6DF00D1C60D3}";
 
 constexpr const char *kNodeSql = "SELECT ParentID, Name FROM TBL_ENTRIES WHERE ID = ?";
-// The whole catalogue is one plain count; a branch is followed down its folders.
+// A row's parent and its next sibling by ID.
+constexpr const char *kNextSql =
+    "SELECT p.ParentID, (SELECT MIN(c.ID) FROM TBL_ENTRIES c WHERE c.ParentID = p.ParentID "
+    "AND c.ID > p.ID) FROM TBL_ENTRIES p WHERE p.ID = ?";
+// The top: the parent key leaves no row hanging from a missing parent.
 constexpr const char *kCountAllSql = "SELECT COUNT(*) FROM TBL_ENTRIES WHERE ID <> 0";
-constexpr const char *kCountBranchSql =
-    "WITH RECURSIVE b (ID) AS (SELECT ID FROM TBL_ENTRIES WHERE ParentID = ? AND ID <> 0 "
-    "UNION ALL SELECT c.ID FROM TBL_ENTRIES c JOIN b ON c.ParentID = b.ID) "
-    "SELECT COUNT(*) FROM b";
+// Below it, every row that has children, with its own parent and how many children it has: one
+// pass over the parent index, where following a branch down costs a lookup per row.
+constexpr const char *kCountSql =
+    "SELECT g.ParentID, p.ParentID, g.N FROM (SELECT ParentID, COUNT(*) AS N FROM TBL_ENTRIES "
+    "WHERE ID <> 0 GROUP BY ParentID) g LEFT JOIN TBL_ENTRIES p ON p.ID = g.ParentID";
 
 // Deeper than any real catalogue: a chain this long loops, and the walk never
 // reaches its rows.
@@ -136,15 +148,71 @@ QString TCandidateBranch::PathOf(std::int32_t id)
 
 std::int32_t TCandidateBranch::CountBranch(TQORBContext &context, std::int32_t folderId)
 {
+    return folderId == 0 ? CountAll(context) : CountBelow(context, folderId);
+}
+
+std::int32_t TCandidateBranch::CountAll(TQORBContext &context)
+{
     TQORBStatement count;
-    if (!count.Prepare(context.Database(), context.Transaction(),
-                       folderId == 0 ? kCountAllSql : kCountBranchSql, kTagCountPrepare))
+    if (!count.Prepare(context.Database(), context.Transaction(), kCountAllSql, kTagCountAllPrepare)
+        || !count.Execute(context.Transaction(), kTagCountAllExecute) || !count.Fetch(kTagCountAllFetch))
         return 0;
-    if (folderId != 0)
-        count.SetLong(0, folderId);
-    if (!count.Execute(context.Transaction(), kTagCountExecute) || !count.Fetch(kTagCountFetch))
-        return 0;
-    const auto rows = static_cast<std::int32_t>(count.Int64(0));
+    const std::int64_t rows = count.Int64(0);
     count.CloseCursor();
-    return rows;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(rows, INT32_MAX));
+}
+
+std::int32_t TCandidateBranch::CountBelow(TQORBContext &context, std::int32_t folderId)
+{
+    TQORBStatement read;
+    if (!read.Prepare(context.Database(), context.Transaction(), kCountSql, kTagCountPrepare)
+        || !read.Execute(context.Transaction(), kTagCountExecute))
+        return 0;
+    std::unordered_map<std::int32_t, std::int64_t> childCount;
+    std::unordered_multimap<std::int32_t, std::int32_t> parentsBelow; // parent -> child with children
+    while (read.Fetch(kTagCountFetch)) {
+        if (read.IsNull(0))
+            continue;
+        const std::int32_t id = read.Long(0);
+        childCount[id] = read.Int64(2);
+        // The catalogue root is never a child; a missing row is not one either.
+        if (id != 0 && !read.IsNull(1))
+            parentsBelow.emplace(read.Long(1), id);
+    }
+    // The rows a walk from folderId meets; each parent once, should the rows loop.
+    std::int64_t rows = 0;
+    std::unordered_set<std::int32_t> seen{folderId};
+    std::vector<std::int32_t> pending{folderId};
+    while (!pending.empty()) {
+        const std::int32_t id = pending.back();
+        pending.pop_back();
+        const auto count = childCount.find(id);
+        rows += count == childCount.end() ? 0 : count->second;
+        const auto [first, last] = parentsBelow.equal_range(id);
+        for (auto child = first; child != last; ++child)
+            if (seen.insert(child->second).second)
+                pending.push_back(child->second);
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(rows, INT32_MAX));
+}
+
+std::int64_t TCandidateBranch::EstimateRows(TQORBContext &context, std::int32_t folderId,
+                                            std::int64_t lastId)
+{
+    TQORBStatement next;
+    if (!next.Prepare(context.Database(), context.Transaction(), kNextSql, kTagNextPrepare))
+        return lastId;
+    std::int32_t id = folderId;
+    for (std::size_t depth = 0; id != 0 && depth < kMaxDepth; ++depth) {
+        next.SetLong(0, id);
+        if (!next.Execute(context.Transaction(), kTagNextExecute) || !next.Fetch(kTagNextFetch))
+            break;
+        const bool hasNext = !next.IsNull(1);
+        const std::int32_t following = next.Long(1);
+        id = next.Long(0);
+        next.CloseCursor();
+        if (hasNext)
+            return following - folderId;
+    }
+    return lastId - folderId;
 }

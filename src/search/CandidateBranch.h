@@ -31,8 +31,14 @@ public:
 
     const TSearchEntries &Entries() const { return m_entries; }
     const std::vector<TCandidate> &InWalkOrder() const { return m_order; }
-    // How many rows the branch holds (the root's own row aside), as a walk counts them.
+    // How many rows a walk of the branch below folderId meets.
     static std::int32_t CountBranch(TQORBContext &context, std::int32_t folderId);
+
+    // About how many rows lie below folderId, as a scan leaves them: a branch is written
+    // in one go, so its IDs run up to the next row written beside it or above it.
+    // lastId is the last ID given out. Only a guess: a later scan may add rows anywhere.
+    static std::int64_t EstimateRows(TQORBContext &context, std::int32_t folderId,
+                                     std::int64_t lastId);
 
 private:
     struct TNode {
@@ -41,6 +47,8 @@ private:
         bool Exists = false;
     };
 
+    static std::int32_t CountAll(TQORBContext &context);
+    static std::int32_t CountBelow(TQORBContext &context, std::int32_t folderId);
     bool ReadRows(TQORBContext &context, const TSearchingParams &params,
                   const TSearchPrefilter &prefilter, std::size_t maxCount);
     // The IDs from just below the branch root down to the entry; empty when the

@@ -68,8 +68,10 @@ TSearchWalker::TSearchWalker(TSearchingParams &params, TReading reading)
                              "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0)";
     m_readChildren.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare);
     // From the top the whole catalogue is the branch.
-    if (params.FolderID != 0)
-        m_queryBudget = LastEntryID(context) / kBudgetShare;
+    if (params.FolderID != 0) {
+        m_lastId = LastEntryID(context);
+        m_queryBudget = m_lastId / kBudgetShare;
+    }
 }
 
 void TSearchWalker::Run()
@@ -83,15 +85,19 @@ void TSearchWalker::Run()
 
 bool TSearchWalker::SearchCandidates(const QString &path)
 {
-    // A branch below the top would cost a count as dear as its walk.
-    const bool wanted = m_reading == TReading::Prefiltered
-                        || (m_reading == TReading::Adaptive && m_params.FolderID == 0);
-    if (!wanted || !m_params.ScanSubfolders)
+    if (m_reading == TReading::PerFolder || !m_params.ScanSubfolders)
         return false;
     const TSearchPrefilter prefilter(m_params);
-    TCandidateBranch branch;
+    if (!prefilter.Usable())
+        return false;
     TQORBContext &context = OpenContext(&m_database);
-    if (!prefilter.Usable() || !branch.Read(context, m_params, prefilter, path, kMaxCandidates))
+    // The engine reads the whole catalogue to leave rows out: for a small branch the
+    // walk costs less.
+    if (m_reading == TReading::Adaptive && m_params.FolderID != 0
+        && TCandidateBranch::EstimateRows(context, m_params.FolderID, m_lastId) < m_queryBudget)
+        return false;
+    TCandidateBranch branch;
+    if (!branch.Read(context, m_params, prefilter, path, kMaxCandidates))
         return false;
     m_prefiltered = true;
     const TSearchEntries &entries = branch.Entries();

@@ -15,8 +15,8 @@
 class TSearchWalker {
 public:
     // How the branch is read: per-folder queries, switching to one read of the whole
-    // catalogue for a large branch (the search's own way), with a search of the whole
-    // catalogue first asking the engine for the rows that may pass; per-folder
+    // catalogue for a large branch (the search's own way), with a large branch first
+    // asking the engine for the rows that may pass; per-folder
     // queries only; or asking the engine first whatever the branch.
     enum class TReading { Adaptive, PerFolder, Prefiltered };
 
@@ -62,6 +62,7 @@ private:
     std::int64_t m_sizeFrom = 0; // bytes; 0 = no bound
     std::int64_t m_sizeUpto = 0;
     TQORBStatement m_readChildren;
+    std::int64_t m_lastId = 0;
     std::int64_t m_queryBudget = 0; // rows the per-folder queries may read
     std::int64_t m_queried = 0;
     bool m_imageTried = false;

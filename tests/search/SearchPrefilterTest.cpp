@@ -45,8 +45,6 @@ protected:
         cat.Add(archive, QStringLiteral("abc member.txt"), {faNormal, 1500});
         for (int i = 0; i < 12; ++i)
             cat.Add(late, QStringLiteral("abc%1.dat").arg(i), {faNormal, 1024 * i});
-        // Not below any folder of the catalogue: no walk meets it.
-        cat.Add(999999, QStringLiteral("abc orphan.txt"));
         cat.Database().Commit();
     }
 
