@@ -30,8 +30,9 @@ constexpr const char *kNextSql =
     "AND c.ID > p.ID) FROM TBL_ENTRIES p WHERE p.ID = ?";
 // The top: the parent key leaves no row hanging from a missing parent.
 constexpr const char *kCountAllSql = "SELECT COUNT(*) FROM TBL_ENTRIES WHERE ID <> 0";
-// Below it, every row that has children, with its own parent and how many children it has: one
-// pass over the parent index, where following a branch down costs a lookup per row.
+// Below it, every row that has children, with its own parent and how many children
+// it has: one pass over the parent index, where following a branch down costs a
+// lookup per row.
 constexpr const char *kCountSql =
     "SELECT g.ParentID, p.ParentID, g.N FROM (SELECT ParentID, COUNT(*) AS N FROM TBL_ENTRIES "
     "WHERE ID <> 0 GROUP BY ParentID) g LEFT JOIN TBL_ENTRIES p ON p.ID = g.ParentID";

@@ -109,7 +109,7 @@ bool TSearchWalker::SearchCandidates(const QString &path)
     }
     if (m_params.Stopped)
         return true;
-    const std::int32_t rows = TCandidateBranch::CountBranch(OpenContext(&m_database), m_params.FolderID);
+    const std::int32_t rows = TCandidateBranch::CountBranch(context, m_params.FolderID);
     const std::lock_guard<std::mutex> guard(m_params.Lock);
     m_params.Scanned = std::max(m_params.Scanned, rows);
     return true;

@@ -14,10 +14,10 @@
 
 class TSearchWalker {
 public:
-    // How the branch is read: per-folder queries, switching to one read of the whole
-    // catalogue for a large branch (the search's own way), with a large branch first
-    // asking the engine for the rows that may pass; per-folder
-    // queries only; or asking the engine first whatever the branch.
+    // How the branch is read. Adaptive (the search's own way): a large branch first
+    // asks the engine for the rows that may pass; otherwise per-folder queries,
+    // switching to one read of the whole catalogue for a large branch. PerFolder:
+    // per-folder queries only. Prefiltered: asks the engine first whatever the branch.
     enum class TReading { Adaptive, PerFolder, Prefiltered };
 
     // Prepares the walker's statement on params.Database, which must be open.
