@@ -84,9 +84,11 @@ bool ReadZipCentral(TArchiver &archive)
 }
 
 // Moves to the first central directory entry, found from the end record (the
-// last one in the final 64 KB); false when there is none.
+// last one in the final 64 KB); false when there is none or when it does not lie
+// after the current position (a damaged file would send the walk round in a loop).
 bool SeekZipCentral(TArchiver &archive)
 {
+    const qint64 current = archive.Pos();
     constexpr qint64 kEndSize = 22;
     const qint64 lowest = std::max<qint64>(0, archive.Size() - kEndSize - 65535);
     for (qint64 pos = archive.Size() - kEndSize; pos >= lowest; --pos) {
@@ -97,7 +99,8 @@ bool SeekZipCentral(TArchiver &archive)
         // Counted back from the end record, so a prefix before the archive does
         // not matter.
         const qint64 start = pos - static_cast<qint64>(end.U32(8));
-        return !archive.Short() && archive.HasAt(start, kZipCentralSignature) && archive.SeekTo(start);
+        return !archive.Short() && start > current && archive.HasAt(start, kZipCentralSignature)
+               && archive.SeekTo(start);
     }
     return false;
 }

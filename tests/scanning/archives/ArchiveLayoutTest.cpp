@@ -293,3 +293,19 @@ TEST(ArchiveEdges, ZipWithDataDescriptorsListsFromItsCentralDirectory)
 }
 
 } // namespace
+
+namespace {
+
+// Found by the fuzzer: a descriptor-marked local header whose end record points
+// at a "central directory" before it; the walk must end instead of going round.
+TEST(ArchiveEdges, ZipCentralDirectoryBehindTheWalkEndsTheListing)
+{
+    const QByteArray bytes = TestSupport::ReadFile(
+        TestSupport::SourceDir() + QStringLiteral("/tests/scanning/archives/data/zip-descriptor-loop.zip"));
+    ASSERT_FALSE(bytes.isEmpty());
+    // Each central entry is listed once, before the walk meets the loop and ends.
+    const TListing listing = ListArchiveBytes(QStringLiteral("loop.zip"), bytes);
+    EXPECT_LE(listing.Entries.size(), 2U);
+}
+
+} // namespace
