@@ -269,29 +269,37 @@ void TDialogMain::RebuildRecentMenu()
     m_recentMenu.setEnabled(!m_recents.isEmpty());
 }
 
+namespace {
+
+// File names compare without regard to case, as on the system the list began on.
+qsizetype RecentIndex(const QStringList &recents, const QString &fileName)
+{
+    for (qsizetype i = 0; i < recents.size(); ++i)
+        if (recents.at(i).compare(fileName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void TDialogMain::AddRecent(const QString &fileName)
 {
-    for (qsizetype i = 0; i < m_recents.size(); ++i) {
-        if (m_recents.at(i).compare(fileName, Qt::CaseInsensitive) == 0) {
-            m_recents.move(i, 0);
-            RebuildRecentMenu();
-            return;
-        }
+    const qsizetype known = RecentIndex(m_recents, fileName);
+    if (known >= 0) {
+        m_recents.move(known, 0);
+    } else {
+        if (m_recents.size() > 3)
+            m_recents.removeLast();
+        m_recents.prepend(fileName);
     }
-    if (m_recents.size() > 3)
-        m_recents.removeLast();
-    m_recents.prepend(fileName);
     RebuildRecentMenu();
 }
 
 void TDialogMain::RemoveRecent(const QString &fileName)
 {
-    for (qsizetype i = 0; i < m_recents.size(); ++i) {
-        if (m_recents.at(i).compare(fileName, Qt::CaseInsensitive) == 0) {
-            m_recents.removeAt(i);
-            break;
-        }
-    }
+    const qsizetype known = RecentIndex(m_recents, fileName);
+    if (known >= 0)
+        m_recents.removeAt(known);
     RebuildRecentMenu();
 }
 

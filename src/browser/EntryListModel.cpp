@@ -127,6 +127,12 @@ void TEntryListModel::Clear()
     endResetModel();
 }
 
+QString TEntryListModel::FolderOf(int recordIndex) const
+{
+    const auto index = static_cast<std::size_t>(recordIndex);
+    return recordIndex >= 0 && index < m_folders.size() ? m_folders[index] : QString();
+}
+
 int TEntryListModel::RecordIndexAt(int row) const
 {
     return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(row)] : -1;
@@ -208,9 +214,7 @@ QVariant TEntryListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return CellText(*file, column, m_folders.size() > static_cast<std::size_t>(RecordIndexAt(index.row()))
-                                           ? m_folders[static_cast<std::size_t>(RecordIndexAt(index.row()))]
-                                           : QString());
+        return CellText(*file, column, FolderOf(RecordIndexAt(index.row())));
     case Qt::DecorationRole:
         if (column != ColName)
             return {};
@@ -255,12 +259,8 @@ bool TEntryListModel::Less(int a, int b, Column column) const
     case ColCreated: order = (x.Created > y.Created) - (x.Created < y.Created); break;
     case ColModified: order = (x.Modified > y.Modified) - (x.Modified < y.Modified); break;
     case ColAccessed: order = (x.Accessed > y.Accessed) - (x.Accessed < y.Accessed); break;
-    default: {
-        const auto folderOf = [this](int i) {
-            return m_folders.size() > static_cast<std::size_t>(i) ? m_folders[static_cast<std::size_t>(i)] : QString();
-        };
-        order = QString::localeAwareCompare(CellText(x, column, folderOf(a)), CellText(y, column, folderOf(b)));
-    }
+    default:
+        order = QString::localeAwareCompare(CellText(x, column, FolderOf(a)), CellText(y, column, FolderOf(b)));
     }
     if (order != 0)
         return order < 0;

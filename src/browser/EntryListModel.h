@@ -53,6 +53,8 @@ public:
 
 private:
     const TQORBFile *RecordAt(int row) const;
+    // The Folder text of a search hit ("" for Files rows).
+    QString FolderOf(int recordIndex) const;
     bool Less(int a, int b, Column column) const;
 
     Kind m_kind;

@@ -100,6 +100,17 @@ TQORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id)
     return file;
 }
 
+std::unique_ptr<TQORBDatabase> OpenBranch(const CliContext &context, const CliArgs &args, std::int32_t &id)
+{
+    if (args.Positional().isEmpty() || args.Positional().size() > 2)
+        throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
+    id = args.IdAt(1, 0);
+    auto db = OpenCatalogue(context, args.Positional(0));
+    if (id != 0)
+        ReadWholeEntry(*db, id);
+    return db;
+}
+
 bool IsInBranch(TQORBDatabase &db, std::int32_t candidate, std::int32_t id)
 {
     TQORBFileList chain;

@@ -17,6 +17,10 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
 // exist (ID 0, the root, is no entry).
 TQORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);
 
+// "CATALOGUE [ID]" of ls and tree: the open catalogue and the folder (0 when no ID
+// is given; any other ID must exist).
+std::unique_ptr<TQORBDatabase> OpenBranch(const CliContext &context, const CliArgs &args, std::int32_t &id);
+
 // The children of parentId, folders first then by name; with their notes and
 // attachments when whole is true (for JSON output).
 void ReadSortedChildren(TQORBDatabase &db, std::int32_t parentId, bool whole, TQORBFileList &list);

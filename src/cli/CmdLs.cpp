@@ -8,12 +8,8 @@ namespace {
 int Ls(CliContext &context)
 {
     const CliArgs args(context.args, {});
-    if (args.Positional().isEmpty() || args.Positional().size() > 2)
-        throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
-    const std::int32_t id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0));
-    if (id != 0)
-        ReadWholeEntry(*db, id);
+    std::int32_t id = 0;
+    auto db = OpenBranch(context, args, id);
     TQORBFileList children;
     ReadSortedChildren(*db, id, context.json, children);
     if (context.json) {

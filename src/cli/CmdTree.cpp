@@ -40,12 +40,8 @@ void PrintBranch(TQORBDatabase &db, std::int32_t parentId, int depth, QTextStrea
 int Tree(CliContext &context)
 {
     const CliArgs args(context.args, {});
-    if (args.Positional().isEmpty() || args.Positional().size() > 2)
-        throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
-    const std::int32_t id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0));
-    if (id != 0)
-        ReadWholeEntry(*db, id);
+    std::int32_t id = 0;
+    auto db = OpenBranch(context, args, id);
     if (context.json)
         PrintJson(context.out, BranchJson(*db, id));
     else
