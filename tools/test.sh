@@ -15,3 +15,10 @@ cmake --build build
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQRB_SANITIZE=ON -DQRB_CORE_ONLY=ON >/dev/null
 cmake --build build-asan
 (cd build-asan && ctest --output-on-failure -j2)
+
+# Fuzz targets (clang, libFuzzer), built without the tests: each runs over its
+# checked-in seeds, then 2000 mutations from a fixed random seed; a crash, leak or
+# timeout fails the tests (longer runs: fuzz/run-all.sh -t SECONDS).
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DQRB_FUZZ=ON -DQRB_CORE_ONLY=ON -DQRB_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target qrb_fuzzers
+bash fuzz/run-all.sh --smoke
