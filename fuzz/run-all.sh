@@ -8,7 +8,7 @@
 #               executions instead (whichever comes first when both are given)
 #   --fresh     start each scratch corpus from the seeds alone
 #   --smoke     the CI check: every seed once, then 2000 mutations from a fixed
-#               random seed; any finding fails the script
+#               random seed, in a corpus of its own; any finding fails the script
 #   TARGET      e.g. fuzz_archive_zip (default: every folder under fuzz/seeds)
 #
 # The seeds are copied into fuzz/corpus-TARGET (ignored by git), so the checked-in
@@ -54,6 +54,11 @@ if ((missing)); then
 fi
 
 mkdir -p fuzz/corpus-artifacts
+# The info targets write each input to a file in the temporary folder, and readers
+# look at the settings: both go to a scratch folder in memory, away from the user's.
+scratch=$(mktemp -d /dev/shm/qrb-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch QUORBIS_HOME=$scratch
 # Reader messages on stderr are not findings; Qt's debug output only slows the runs.
 export QT_LOGGING_RULES='*.debug=false'
 status=0
@@ -66,7 +71,10 @@ for target in "${targets[@]}"; do
         continue
     fi
     corpus=fuzz/corpus-$target
-    ((fresh || smoke)) && rm -rf "$corpus"
+    log=fuzz/corpus-artifacts/$target.log
+    # The smoke check keeps away from the corpora of longer runs.
+    ((smoke)) && corpus=$scratch/corpus-$target log=fuzz/corpus-artifacts/$target-smoke.log
+    ((fresh)) && rm -rf "$corpus"
     mkdir -p "$corpus"
     [[ -d fuzz/seeds/$target ]] && cp -p fuzz/seeds/"$target"/* "$corpus"/
     options=(-print_final_stats=1 -artifact_prefix="$root/fuzz/corpus-artifacts/$target-")
@@ -77,7 +85,6 @@ for target in "${targets[@]}"; do
         options+=(-max_total_time="$seconds")
         [[ -n $runs ]] && options+=(-runs="$runs")
     fi
-    log=fuzz/corpus-artifacts/$target.log
     "$binary" "${options[@]}" "$corpus" >"$log" 2>&1
     code=$?
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
