@@ -144,13 +144,13 @@ def ha(members):
 def zoo(members):
     head = b"ZOO 2.10 Archive.\x1a\0\0" + le(0xFDC4A7DC, 4) + le(34, 4) + le((-34) & 0xFFFFFFFF, 4) + b"\x02\x00"
     data = bytearray(head)
+    # Each entry: 38 fixed bytes, a 13-byte name, then the data; a last entry that
+    # points nowhere ends the chain.
     for name, content in members + [(b"", b"")]:
         last = not name
-        start = len(data)
-        entry_size = 38 + 13 + 0
-        data_at = start + entry_size
+        data_at = len(data) + 38 + 13
         following = 0 if last else data_at + len(content)
-        entry = (le(0xFDC4A7DC, 4) + b"\x01\x00" + le(following, 4) + le(data_at if not last else 0, 4)
+        entry = (le(0xFDC4A7DC, 4) + b"\x01\x00" + le(following, 4) + le(0 if last else data_at, 4)
                  + le(DOS_TIME >> 16, 2) + le(DOS_TIME & 0xFFFF, 2) + le(zlib.crc32(content) & 0xFFFF, 2)
                  + le(len(content), 4) + le(len(content), 4) + b"\x02\x01\x00\x00" + le(0, 4) + le(0, 2)
                  + name.ljust(13, b"\0"))
@@ -264,7 +264,8 @@ def make_archives(s):
         run(["zip", "-X", "-q", "-r", "-z", "deflated.zip", "docs", "top.c"], tree, stdin=b"archive comment\n")
         run(["zipnote", "-w", "deflated.zip"], tree, stdin=b"@ top.c\na member comment\n@ (comment above this line)\n")
         run(["zip", "-X", "-q", "-0", "-fz", "zip64.zip", "top.c", "docs/sub/notes.txt"], tree)
-        streamed = run(["zip", "-X", "-q", "-", "-"], tree, stdin=TEXT, stdout=subprocess.PIPE)
+        # Written to a pipe, zip cannot seek back: the sizes follow the data (flag bit 3).
+        streamed = run(["zip", "-X", "-q", "-", "docs/readme.txt"], tree, stdout=subprocess.PIPE)
         (tree / "streamed.zip").write_bytes(streamed)
         (tree / "Grüße.txt").write_bytes(b"utf-8 name\n")
         os.utime(tree / "Grüße.txt", (UNIX_TIME, UNIX_TIME))
@@ -284,7 +285,9 @@ def make_archives(s):
         lists = {"ustar": ["top.c", "docs/readme.txt", "docs/sub"], "gnu": [long_name, "top.c"],
                  "pax": [long_name, "Grüße.txt"], "v7": ["top.c", "docs/sub/notes.txt"]}
         for fmt, names in lists.items():
-            run(["tar", "-cf", fmt + ".tar", "--format=" + fmt] + common + names, tree)
+            # Without the process ID and access times in the pax headers.
+            stable = ["--pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime"] if fmt == "pax" else []
+            run(["tar", "-cf", fmt + ".tar", "--format=" + fmt] + stable + common + names, tree)
             s.put(t, fmt + ".tar", (tree / (fmt + ".tar")).read_bytes())
 
     t = "fuzz_archive_gz"
@@ -447,7 +450,8 @@ def make_info(s):
     t = "fuzz_info_mp3"
     if s.wanted(t):
         # The frame search needs more than 16 KB.
-        pcm = ["-b", "16", "-e", "signed-integer", "-c", "1"]
+        # -R: the same noise on every run; -D: no dither.
+        pcm = ["-R", "-D", "-b", "16", "-e", "signed-integer", "-c", "1"]
         run(["sox", "-n", "-r", "44100", *pcm, "tone.wav", "synth", "1.3", "sine", "440"], tree)
         run(["sox", "-n", "-r", "44100", *pcm, "noise.wav", "synth", "2.0", "pinknoise"], tree)
         run(["sox", "-n", "-r", "22050", *pcm, "low.wav", "synth", "4.5", "sine", "300"], tree)
@@ -461,8 +465,9 @@ def make_info(s):
 
     t = "fuzz_info_ogg"
     if s.wanted(t):
-        run(["sox", "-n", "-r", "8000", "-b", "16", "-e", "signed-integer", "-c", "1", "short.wav", "synth", "0.3", "sine", "440"], tree)
-        run(["oggenc", "-Q", "-q", "-1", "-t", "A title", "-a", "Artist", "-l", "Album", "-c", "DATE=2003",
+        run(["sox", "-R", "-D", "-n", "-r", "8000", "-b", "16", "-e", "signed-integer", "-c", "1", "short.wav", "synth", "0.3", "sine", "440"], tree)
+        # A fixed stream serial number (oggenc picks a random one).
+        run(["oggenc", "-Q", "-s", "1234", "-q", "-1", "-t", "A title", "-a", "Artist", "-l", "Album", "-c", "DATE=2003",
              "-c", "comment=text", "-o", "tagged.ogg", "short.wav"], tree)
         s.put(t, "tagged.ogg", (tree / "tagged.ogg").read_bytes())
 
