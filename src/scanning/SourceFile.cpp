@@ -11,8 +11,8 @@ bool IsRegularFile(const QString &fileName)
 TSourceFile::TSourceFile(const QString &fileName) : m_file(fileName)
 {
     // Checked before opening: opening a FIFO for reading would wait for a writer.
-    if (IsRegularFile(fileName))
-        (void)m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (IsRegularFile(fileName) && m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        m_size = m_file.size();
 }
 
 bool TSourceFile::ReadExact(char *target, qint64 count)
@@ -36,10 +36,9 @@ QByteArray TSourceFile::ReadUpTo(qint64 count)
 
 QByteArrayView TSourceFile::MapAll()
 {
-    if (!IsOpen() || m_file.size() <= 0)
+    if (!IsOpen())
         return {};
-    const uchar *map = m_file.map(0, m_file.size());
-    if (!map)
-        return {};
-    return QByteArrayView(reinterpret_cast<const char *>(map), m_file.size());
+    if (!m_map)
+        m_map = std::make_unique<TFileMap>(m_file.handle(), m_size);
+    return m_map->Bytes();
 }

@@ -67,14 +67,15 @@ bool IsArchiveKey(const QString &key)
 }
 
 void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
-                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName)
+                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
+                 const TSourceFile *source)
 {
     Guarded(kListArchiveTag, [&] {
         const TReader reader = ReaderOf(key);
         if (!reader || bytes.isEmpty())
             return;
         TArchiveMemberWriter writer(store, entryId);
-        TArchiver archive(bytes, writer, params, fileName);
+        TArchiver archive(bytes, writer, params, fileName, source);
         reader(archive);
     });
 }
@@ -94,6 +95,6 @@ void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &
         // The map goes with the source file; a file that cannot be mapped gives nothing.
         TSourceFile source(fileName);
         const QByteArrayView bytes = source.MapAll();
-        ListArchive(key, bytes, file.ID, *store, params, fileName);
+        ListArchive(key, bytes, file.ID, *store, params, fileName, &source);
     });
 }

@@ -8,6 +8,7 @@
 
 class TArchiveEntryStore;
 class TQORBFile;
+class TSourceFile;
 struct TScanningParams;
 
 // The file's extension key, with the parts of multi-volume archives renamed:
@@ -17,9 +18,11 @@ QString ArchiveKey(const QString &fileName);
 bool IsArchiveKey(const QString &key);
 
 // Lists the archive held in bytes with the reader of key, writing its members
-// into store below entryId. fileName is only shown as the current path.
+// into store below entryId. fileName is only shown as the current path. When
+// bytes are the map of source, the listing ends where the file was found cut.
 void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
-                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName);
+                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
+                 const TSourceFile *source = nullptr);
 
 // The extractor: members go to params.ArchiveStore when one is set, else to the
 // open catalogue params.Database; nothing happens without either.

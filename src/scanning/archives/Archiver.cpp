@@ -1,6 +1,7 @@
 #include "scanning/archives/Archiver.h"
 
 #include "scanning/ScanningParams.h"
+#include "scanning/SourceFile.h"
 
 #include <algorithm>
 
@@ -15,9 +16,9 @@ std::uint64_t THeader::Field(qsizetype offset, int width) const
 }
 
 TArchiver::TArchiver(QByteArrayView bytes, TArchiveMemberWriter &writer, TScanningParams &params,
-                     const QString &fileName)
+                     const QString &fileName, const TSourceFile *source)
     : m_data(bytes), m_decoder(TOemDecoder::ConfiguredCodePage()), m_writer(writer), m_params(params),
-      m_fileName(fileName)
+      m_fileName(fileName), m_source(source)
 {
 }
 
@@ -81,6 +82,8 @@ bool TArchiver::HasAt(qint64 pos, QByteArrayView signature) const
 
 bool TArchiver::Add(const TArchiveFile &member)
 {
+    if (m_source && !m_source->Intact())
+        return false;
     m_writer.Write(member);
     m_params.CountName(m_fileName);
     return !m_params.Interrupted.load();

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 struct TScanningParams;
+class TSourceFile;
 
 // Little-endian fields of a header read as one block; offsets past its end read 0.
 class THeader {
@@ -31,8 +32,10 @@ private:
 
 class TArchiver {
 public:
+    // source, when given, is the file whose map bytes are: a member read after the
+    // file shrank under the map is not written.
     TArchiver(QByteArrayView bytes, TArchiveMemberWriter &writer, TScanningParams &params,
-              const QString &fileName);
+              const QString &fileName, const TSourceFile *source = nullptr);
 
     qint64 Size() const { return m_data.size(); }
     qint64 Pos() const { return m_pos; }
@@ -60,10 +63,11 @@ public:
     // Whether the bytes at pos are signature (no move).
     bool HasAt(qint64 pos, QByteArrayView signature) const;
 
-    QString OemName(const QByteArray &bytes) const { return m_decoder.Decode(bytes); }
+    // A stored name or comment: UTF-8 when valid, else the OEM code page.
+    QString Text(const QByteArray &bytes) const { return m_decoder.DecodeUtf8First(bytes); }
 
-    // Writes the member and counts it; false when the scan was interrupted and
-    // the reader should stop.
+    // Writes the member and counts it; false when the scan was interrupted or the
+    // file changed under the map, and the reader should stop.
     bool Add(const TArchiveFile &member);
 
 private:
@@ -74,6 +78,7 @@ private:
     TArchiveMemberWriter &m_writer;
     TScanningParams &m_params;
     QString m_fileName;
+    const TSourceFile *m_source;
 };
 
 // A fixed-length text field up to its first zero byte.

@@ -9,6 +9,9 @@ TModuleSource::TModuleSource(const QString &fileName) : m_source(fileName)
         return;
     m_module.reset(openmpt_module_create_from_memory2(bytes.data(), static_cast<std::size_t>(bytes.size()),
         openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr));
+    // A module loaded from a file cut meanwhile holds zeroes for the lost part.
+    if (!m_source.Intact())
+        m_module.reset();
     if (m_module)
         openmpt_module_set_render_param(m_module.get(), OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 0);
 }

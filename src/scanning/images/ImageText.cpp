@@ -1,6 +1,6 @@
 #include "scanning/images/ImageText.h"
 
-#include "scanning/SourceFile.h"
+#include "scanning/MappedReading.h"
 #include "shell/ErrorReport.h"
 #include "shell/ShrUtils.h"
 
@@ -51,10 +51,5 @@ void ReadImageFile(const QString &fileName, QLatin1StringView gate, const char *
 {
     if (!PassesGate(fileName, gate))
         return;
-    Guarded(tag, [&] {
-        TSourceFile source(fileName);
-        const QByteArrayView data = source.MapAll();
-        if (!data.isEmpty())
-            reader(data, file);
-    });
+    Guarded(tag, [&] { ReadMapped(fileName, file, reader); });
 }

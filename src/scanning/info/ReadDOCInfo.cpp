@@ -1,7 +1,7 @@
 #include "scanning/info/FileInfoReaders.h"
 
 #include "scanning/ByteCursor.h"
-#include "scanning/SourceFile.h"
+#include "scanning/MappedReading.h"
 #include "scanning/info/CompoundFile.h"
 #include "scanning/info/InfoText.h"
 
@@ -126,14 +126,8 @@ bool AddPropertySet(const TCompoundFile &storage, const QString &streamName, con
     return true;
 }
 
-} // namespace
-
-void ReadDOCInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
+void AddSummaries(QByteArrayView bytes, TQORBFile &file)
 {
-    if (!PassesGate(fileName, "<doc><xls><dot><wiz>"))
-        return;
-    TSourceFile source(fileName);
-    const QByteArrayView bytes = source.MapAll();
     if (!TCompoundFile::HasSignature(bytes))
         return;
     const TCompoundFile storage(bytes);
@@ -141,4 +135,12 @@ void ReadDOCInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         return;
     if (AddPropertySet(storage, QStringLiteral("\x05SummaryInformation"), kSummary, file))
         AddPropertySet(storage, QStringLiteral("\x05" "DocumentSummaryInformation"), kDocumentSummary, file);
+}
+
+} // namespace
+
+void ReadDOCInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
+{
+    if (PassesGate(fileName, "<doc><xls><dot><wiz>"))
+        ReadMapped(fileName, file, AddSummaries);
 }

@@ -1,7 +1,7 @@
 #include "scanning/info/FileInfoReaders.h"
 
 #include "scanning/ByteCursor.h"
-#include "scanning/SourceFile.h"
+#include "scanning/MappedReading.h"
 #include "scanning/info/InfoText.h"
 #include "scanning/info/VersionResource.h"
 
@@ -47,14 +47,9 @@ QString StringBlockPath(const TVersionResource &resource)
     return QStringLiteral("\\StringFileInfo\\") + hex + QLatin1Char('\\');
 }
 
-} // namespace
-
-void ReadEXEInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
+void AddVersionInfo(QByteArrayView program, TQORBFile &file)
 {
-    if (!PassesGate(fileName, "<exe><dll><bpl><ocx>"))
-        return;
-    TSourceFile source(fileName);
-    const QByteArrayView data = TVersionResource::Find(source.MapAll());
+    const QByteArrayView data = TVersionResource::Find(program);
     if (data.isEmpty())
         return;
     const TVersionResource resource(data);
@@ -67,4 +62,12 @@ void ReadEXEInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         if (value)
             file.AddProperty(QString::fromLatin1(entry.property), *value);
     }
+}
+
+} // namespace
+
+void ReadEXEInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
+{
+    if (PassesGate(fileName, "<exe><dll><bpl><ocx>"))
+        ReadMapped(fileName, file, AddVersionInfo);
 }

@@ -32,7 +32,11 @@ void ReadPDFInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
     TBytePattern::Match match;
     if (all.isEmpty() || !PdfInfoPattern().Find(all, 0, match))
         return;
+    // Copied out of the map, then checked: a file cut during the search may have
+    // matched in the zeroes that stand in for its lost end.
     const QByteArray dictionary = CleanBytes(match.groups.value(1));
+    if (!source.Intact())
+        return;
     // Each key must follow the previous one directly: the rest of the text is searched
     // as a text of its own, so that "^" stands at the current position.
     for (qsizetype at = 0; at < dictionary.size();) {

@@ -1,8 +1,11 @@
 #include "ArchiveListing.h"
 
+#include "scanning/SourceFile.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace ArchiveTesting {
 
@@ -19,6 +22,16 @@ void Flatten(const TArchiveTree &tree, std::int32_t parentId, const QString &pre
                                    entry->Comment});
         Flatten(tree, entry->ID, path, listing);
     }
+}
+
+constexpr std::int32_t kArchiveId = 1000;
+
+TListing Listed(const TArchiveTree &tree, const TScanningParams &params)
+{
+    TListing listing;
+    Flatten(tree, kArchiveId, QString(), listing);
+    listing.FilesScanned = params.FilesScanned;
+    return listing;
 }
 
 } // namespace
@@ -42,17 +55,25 @@ const TListed *TListing::Find(const QString &path) const
 
 TListing ListArchiveFile(const QString &fileName, bool interrupted)
 {
-    constexpr std::int32_t archiveId = 1000;
-    TArchiveTree tree(archiveId + 1);
+    TArchiveTree tree(kArchiveId + 1);
     TScanningParams params;
     params.ArchiveStore = &tree;
     params.Interrupted = interrupted;
-    TQORBFilePtr archive = TQORBFile::Acquire(archiveId);
+    TQORBFilePtr archive = TQORBFile::Acquire(kArchiveId);
     ReadArchiveInfo(fileName, *archive, params);
-    TListing listing;
-    Flatten(tree, archiveId, QString(), listing);
-    listing.FilesScanned = params.FilesScanned;
-    return listing;
+    return Listed(tree, params);
+}
+
+TListing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo)
+{
+    TArchiveTree tree(kArchiveId + 1);
+    TScanningParams params;
+    TSourceFile source(fileName);
+    const QByteArrayView bytes = source.MapAll();
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(::truncate(QFile::encodeName(fileName).constData(), cutTo), 0);
+    ListArchive(ArchiveKey(fileName), bytes, kArchiveId, tree, params, fileName, &source);
+    return Listed(tree, params);
 }
 
 TListing ListArchiveBytes(const QString &name, const QByteArray &bytes)

@@ -32,6 +32,9 @@ struct TListing {
 TListing ListArchiveFile(const QString &fileName, bool interrupted = false);
 // Writes bytes to a file of that name in a fresh folder and lists it.
 TListing ListArchiveBytes(const QString &name, const QByteArray &bytes);
+// Maps the archive, cuts the file to cutTo bytes, then lists it from the map: a
+// file that shrinks while it is read.
+TListing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo);
 
 // Little-endian number of width bytes.
 QByteArray Le(std::uint64_t value, int width);
