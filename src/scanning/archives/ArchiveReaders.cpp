@@ -1,8 +1,10 @@
 #include "scanning/archives/ArchiveReaders.h"
 
+#include "catalogue/QORBFile.h"
 #include "scanning/archives/Archiver.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -59,7 +61,7 @@ void ApplyZip64(const QByteArray &extra, TArchiveFile &member)
 // General-purpose flag bit 11: the name and comment are UTF-8 already.
 QString ZipText(const TArchiver &archive, const QByteArray &bytes, std::uint16_t flags)
 {
-    return (flags & 0x800) != 0 ? QString::fromUtf8(bytes) : archive.OemName(bytes);
+    return (flags & 0x800) != 0 ? QString::fromUtf8(bytes) : archive.Text(bytes);
 }
 
 bool ReadZipCentral(TArchiver &archive)
@@ -205,16 +207,91 @@ int QuantumLength(TArchiver &archive)
 
 // --- TAR ---
 
-// Octal digits read backwards from the end of the text; a field that ends in
-// anything but a digit gives 0.
-std::int64_t TarNumber(const QByteArray &field)
+constexpr qsizetype kTarBlock = 512;
+// Extended headers beyond this are not read (real ones hold a few names).
+constexpr std::int64_t kTarExtendedLimit = 1 << 20;
+
+// A numeric field: octal digits after any leading blanks, up to the first other
+// byte (writers end the digits with a blank, a NUL or both). GNU tar writes a
+// number too large for the digits in base 256, marked by the first byte's top
+// bit; a negative or absurd one gives 0.
+std::int64_t TarNumber(QByteArrayView field)
 {
-    const QByteArray text = FixedText(field);
+    if (!field.isEmpty() && (static_cast<std::uint8_t>(field[0]) & 0x80) != 0) {
+        if (static_cast<std::uint8_t>(field[0]) != 0x80)
+            return 0;
+        std::int64_t value = 0;
+        for (const char byte : field.sliced(1)) {
+            if (value >> 54 != 0)
+                return 0;
+            value = value << 8 | static_cast<std::uint8_t>(byte);
+        }
+        return value;
+    }
+    qsizetype at = 0;
+    while (at < field.size() && field[at] == ' ')
+        ++at;
     std::int64_t value = 0;
-    int shift = 0;
-    for (qsizetype i = text.size() - 1; i >= 0 && text[i] >= '0' && text[i] <= '9'; --i, shift += 3)
-        value += static_cast<std::int64_t>(text[i] - '0') << shift;
+    for (; at < field.size() && field[at] >= '0' && field[at] <= '7'; ++at)
+        value = value * 8 + (field[at] - '0');
     return value;
+}
+
+// What extended headers say about members: a pax 'x' header or a GNU long name
+// about the next one, a pax 'g' header about all that follow.
+struct TTarExtended {
+    QByteArray Path;
+    std::optional<std::int64_t> Size;
+};
+
+// pax records "length key=value\n", length counting the whole record. Only the
+// keys that change how the member is listed are kept; a malformed record ends
+// the reading.
+void ReadPaxRecords(QByteArrayView records, TTarExtended &extended)
+{
+    while (!records.isEmpty()) {
+        const qsizetype blank = records.indexOf(' ');
+        bool ok = false;
+        const qsizetype length = blank > 0 ? records.first(blank).toLongLong(&ok) : 0;
+        if (!ok || length <= blank + 1 || length > records.size() || records[length - 1] != '\n')
+            return;
+        const QByteArrayView record = records.sliced(blank + 1, length - blank - 2);
+        records = records.sliced(length);
+        const qsizetype equals = record.indexOf('=');
+        if (equals < 0)
+            return;
+        const QByteArrayView key = record.first(equals);
+        const QByteArrayView value = record.sliced(equals + 1);
+        if (key == "path") {
+            extended.Path = value.toByteArray();
+        } else if (key == "size") {
+            const std::int64_t size = value.toLongLong(&ok);
+            if (ok && size >= 0)
+                extended.Size = size;
+        }
+    }
+}
+
+// The bytes of an extended header's data (empty when it is too large to be one).
+QByteArray ReadTarData(TArchiver &archive, std::int64_t size)
+{
+    return size <= kTarExtendedLimit ? archive.Read(size) : QByteArray();
+}
+
+// The name field, after the POSIX ustar prefix field when there is one (GNU
+// tar's own format keeps other fields there, with another magic).
+QByteArray TarHeaderName(const QByteArray &head)
+{
+    const QByteArray name = FixedText(head.left(100));
+    if (head.mid(257, 6) != QByteArrayView("ustar\0", 6))
+        return name;
+    const QByteArray prefix = FixedText(head.mid(345, 155));
+    return prefix.isEmpty() ? name : prefix + '/' + name;
+}
+
+bool IsTarMember(char type)
+{
+    return type == '\0' || (type >= '0' && type <= '7');
 }
 
 } // namespace
@@ -270,7 +347,7 @@ void ReadRar(TArchiver &archive)
                 return;
             archive.Skip(rest);
             TArchiveFile member;
-            member.Name = archive.OemName(FixedText(name));
+            member.Name = archive.Text(FixedText(name));
             member.PackedSize = file.U32(7);
             member.Size = file.U32(11);
             member.Date = DosDateTimeToDateTime(file.U32(20));
@@ -324,8 +401,8 @@ void ReadAce(TArchiver &archive)
             if (archive.Short() || (flags & 0x1) == 0)
                 return;
             TArchiveFile member;
-            member.Name = archive.OemName(FixedText(name));
-            member.Comment = archive.OemName(FixedText(comment));
+            member.Name = archive.Text(FixedText(name));
+            member.Comment = archive.Text(FixedText(comment));
             member.PackedSize = file.U32(7);
             member.Size = file.U32(11);
             member.Date = DosDateTimeToDateTime(file.U32(15));
@@ -368,21 +445,42 @@ void ReadCab(TArchiver &archive)
 
 void ReadTar(TArchiver &archive)
 {
+    TTarExtended global;
+    TTarExtended next;
     for (qint64 block = 0; archive.SeekTo(block);) {
-        const THeader head = archive.ReadHeader(345);
-        const QByteArray &bytes = head.Bytes();
-        const QByteArray name = FixedText(bytes.left(100));
-        const std::uint8_t type = head.U8(156);
-        if (archive.Short() || name.isEmpty() || (type != 0 && (type < '0' || type > '7')))
+        const QByteArray head = archive.Read(kTarBlock);
+        const QByteArray name = FixedText(head.left(100));
+        const char type = head[156];
+        if (archive.Short() || name.isEmpty())
             return;
-        TArchiveFile member;
-        member.Name = archive.OemName(name);
-        member.Size = TarNumber(bytes.mid(124, 12));
-        member.PackedSize = member.Size;
-        member.Date = UnixTimeToDateTime(static_cast<std::uint32_t>(TarNumber(bytes.mid(136, 12))));
-        if (!archive.Add(member))
+        std::int64_t size = TarNumber(QByteArrayView(head).sliced(124, 12));
+        if (type == 'L') {
+            next.Path = FixedText(ReadTarData(archive, size));
+        } else if (type == 'x' || type == 'g') {
+            ReadPaxRecords(ReadTarData(archive, size), type == 'x' ? next : global);
+        } else if (IsTarMember(type)) {
+            const QByteArray path = !next.Path.isEmpty() ? next.Path : !global.Path.isEmpty() ? global.Path
+                                                                                               : TarHeaderName(head);
+            // The data that follows is as long as the extended size says.
+            size = next.Size.value_or(global.Size.value_or(size));
+            TArchiveFile member;
+            member.Name = archive.Text(path);
+            member.Size = size;
+            member.PackedSize = size;
+            const std::int64_t time = TarNumber(QByteArrayView(head).sliced(136, 12));
+            member.Date = UnixTimeToDateTime(static_cast<std::uint32_t>(time));
+            // A pax path names a folder without the final separator.
+            if (type == '5')
+                member.Attributes = faDirectory;
+            if (!archive.Add(member))
+                return;
+            next = {};
+        } else if (type != 'K') { // 'K', a GNU long link target, is passed over
             return;
-        block += 512 + (member.Size + 511) / 512 * 512;
+        }
+        if (size > archive.Size())
+            return;
+        block += kTarBlock + (size + kTarBlock - 1) / kTarBlock * kTarBlock;
     }
 }
 
@@ -395,9 +493,9 @@ void ReadGzip(TArchiver &archive)
     if ((flags & 0x4) != 0)
         archive.Skip(archive.U16());
     TArchiveFile member;
-    member.Name = (flags & 0x8) != 0 ? archive.OemName(archive.ZString()) : QStringLiteral("file");
+    member.Name = (flags & 0x8) != 0 ? archive.Text(archive.ZString()) : QStringLiteral("file");
     if ((flags & 0x10) != 0)
-        member.Comment = archive.OemName(archive.ZString());
+        member.Comment = archive.Text(archive.ZString());
     if (archive.Short() || !archive.SeekTo(archive.Size() - 4))
         return;
     member.Size = archive.U32();
@@ -418,7 +516,7 @@ void ReadHa(TArchiver &archive)
         if (archive.Short())
             return;
         TArchiveFile member;
-        member.Name = archive.OemName(WithBackslashes(path + name));
+        member.Name = archive.Text(WithBackslashes(path + name));
         member.PackedSize = head.U32(1);
         member.Size = head.U32(5);
         member.Date = UnixTimeToDateTime(head.U32(13));
@@ -443,8 +541,8 @@ void ReadArj(TArchiver &archive)
         if (!ReadArjHeader(archive, header))
             return;
         TArchiveFile member;
-        member.Name = archive.OemName(header.Name);
-        member.Comment = archive.OemName(header.Comment);
+        member.Name = archive.Text(header.Name);
+        member.Comment = archive.Text(header.Comment);
         // arj on a Unix host stores the time as Unix seconds.
         const std::uint32_t time = header.Fixed.U32(8);
         member.Date = header.Fixed.U8(3) == kArjHostUnix ? UnixTimeToDateTime(time) : DosDateTimeToDateTime(time);
@@ -482,8 +580,8 @@ void ReadLzh(TArchiver &archive)
             member.PackedSize -= names.HeadersSize;
         if (archive.Short() || member.PackedSize < 0)
             return;
-        member.Name = archive.OemName(WithBackslashes(names.Path + FixedText(names.Name)));
-        member.Comment = archive.OemName(FixedText(names.Comment));
+        member.Name = archive.Text(WithBackslashes(names.Path + FixedText(names.Name)));
+        member.Comment = archive.Text(FixedText(names.Comment));
         member.Size = head.U32(11);
         member.Date = level == 2 ? UnixTimeToDateTime(head.U32(15)) : DosDateTimeToDateTime(head.U32(15));
         member.Attributes = head.U8(19);
@@ -505,8 +603,8 @@ void ReadQuantum(TArchiver &archive)
         if (archive.Short())
             return;
         TArchiveFile member;
-        member.Name = archive.OemName(FixedText(name));
-        member.Comment = archive.OemName(FixedText(comment));
+        member.Name = archive.Text(FixedText(name));
+        member.Comment = archive.Text(FixedText(comment));
         member.Size = file.U32(0);
         member.Date = DosWords(file.U16(4), file.U16(6));
         if (!archive.Add(member))
@@ -539,7 +637,7 @@ void ReadSqz(TArchiver &archive, bool searchSignature)
             if (archive.Short())
                 return;
             TArchiveFile member;
-            member.Name = archive.OemName(FixedText(name));
+            member.Name = archive.Text(FixedText(name));
             member.PackedSize = file.U32(2);
             member.Size = file.U32(6);
             member.Date = DosDateTimeToDateTime(file.U32(10));
@@ -563,7 +661,7 @@ void ReadZoo(TArchiver &archive)
         if (archive.Short() || entry.U32(0) != kZoo || following == 0)
             return;
         TArchiveFile member;
-        member.Name = archive.OemName(name);
+        member.Name = archive.Text(name);
         member.Date = DosWords(entry.U16(16), entry.U16(14));
         member.Size = entry.U32(20);
         member.PackedSize = entry.U32(24);

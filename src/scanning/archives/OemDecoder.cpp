@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,15 @@ iconv_t OpenToUtf8(const QString &codePage)
     if (handle == kNoHandle)
         handle = iconv_open("UTF-8", "CP437");
     return handle;
+}
+
+std::optional<QString> ValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -68,12 +78,17 @@ QString TOemDecoder::Decode(const QByteArray &bytes) const
     return QString::fromUtf8(output);
 }
 
+QString TOemDecoder::DecodeUtf8First(const QByteArray &bytes) const
+{
+    std::optional<QString> text = ValidUtf8(bytes);
+    return text ? *std::move(text) : Decode(bytes);
+}
+
 QString DecodeAnsiText(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    std::optional<QString> text = ValidUtf8(bytes);
+    if (text)
+        return *std::move(text);
     // Rare, so a converter per call; iconv handles are not shared between threads.
     return TOemDecoder(QStringLiteral("WINDOWS-1252")).Decode(bytes);
 }

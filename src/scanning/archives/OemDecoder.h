@@ -19,6 +19,10 @@ public:
 
     // bytes in the code page as text; a byte the code page lacks becomes "?".
     QString Decode(const QByteArray &bytes) const;
+    // bytes as UTF-8 when they are valid UTF-8, else in the code page. Archivers on
+    // Unix write UTF-8 names without saying so, and a real DOS name holding
+    // letters above 127 is hardly ever valid UTF-8.
+    QString DecodeUtf8First(const QByteArray &bytes) const;
 
 private:
     iconv_t m_handle;

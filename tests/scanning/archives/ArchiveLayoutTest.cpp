@@ -230,22 +230,61 @@ TEST(ArchiveEdges, SelfExtractorFindsArchivesInItsFirst65537Bytes)
     EXPECT_EQ(ListArchiveBytes(QStringLiteral("plain.exe"), stub).Entries.size(), 0U);
 }
 
-TEST(ArchiveEdges, TarSizeEndingInABlankEndsTheListing)
+QByteArray TarHeader(const QByteArray &name, const QByteArray &size, char type = '0')
 {
-    const auto header = [](const QByteArray &name, const QByteArray &size) {
-        QByteArray block(512, '\0');
-        block.replace(0, name.size(), name);
-        block.replace(124, size.size(), size);
-        block.replace(136, 12, QByteArray("13333333333") + '\0');
-        block[156] = '0';
-        return block;
-    };
-    const QByteArray tar = header("a.txt", "0000000001 ") + QByteArray(512, 'x') + header("b.txt", "00000000001");
+    QByteArray block(512, '\0');
+    block.replace(0, name.size(), name);
+    block.replace(124, size.size(), size);
+    block.replace(136, 12, QByteArray("13333333333") + '\0');
+    block[156] = type;
+    return block;
+}
+
+// pax records: "length key=value\n", the length counting itself.
+QByteArray PaxRecord(const QByteArray &key, const QByteArray &value)
+{
+    const QByteArray body = ' ' + key + '=' + value + '\n';
+    qsizetype total = body.size() + 1;
+    while (QByteArray::number(total).size() + body.size() != total)
+        ++total;
+    return QByteArray::number(total) + body;
+}
+
+// The data of a TAR member, padded to whole blocks.
+QByteArray TarData(const QByteArray &data)
+{
+    return data + QByteArray((512 - data.size() % 512) % 512, '\0');
+}
+
+TEST(ArchiveEdges, TarSizeEndingInABlankIsReadAsTheDigitsBeforeIt)
+{
+    const QByteArray tar = TarHeader("a.txt", "0000000001 ") + TarData("x") + TarHeader("b.txt", "00000000002\0") +
+                           TarData("yy") + TarHeader("c.txt", "   3 ") + TarData("zzz");
     const TListing listing = ListArchiveBytes(QStringLiteral("blank.tar"), tar);
-    ASSERT_EQ(listing.Entries.size(), 1U);
-    EXPECT_EQ(listing.Entries[0].Path, QStringLiteral("a.txt"));
-    EXPECT_EQ(listing.Entries[0].Size, 0);
+    ASSERT_EQ(listing.Entries.size(), 3U);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(listing.Entries[i].Path, QString(QLatin1Char('a' + i)) + QStringLiteral(".txt"));
+        EXPECT_EQ(listing.Entries[i].Size, i + 1);
+    }
     EXPECT_EQ(listing.Entries[0].Modified, QStringLiteral("2018-08-10 16:01:31"));
+}
+
+// A pax size overrides the header's (which cannot hold 8 GB and more) and tells
+// how much data to skip; a global header applies to every member after it.
+TEST(ArchiveEdges, TarPaxSizesAndGlobalHeaders)
+{
+    const QByteArray size = PaxRecord("size", "1000");
+    const QByteArray global = PaxRecord("comment", "ignored");
+    const QByteArray tar = TarHeader("pax_global_header", QByteArray::number(global.size(), 8), 'g') +
+                           TarData(global) + TarHeader("PaxHeaders/big", QByteArray::number(size.size(), 8), 'x') +
+                           TarData(size) + TarHeader("big", "00000000000") + TarData(QByteArray(1000, 'b')) +
+                           TarHeader("after.txt", "00000000003") + TarData("abc");
+    const TListing listing = ListArchiveBytes(QStringLiteral("pax.tar"), tar);
+    ASSERT_EQ(listing.Entries.size(), 2U);
+    EXPECT_EQ(listing.Entries[0].Path, QStringLiteral("big"));
+    EXPECT_EQ(listing.Entries[0].Size, 1000);
+    EXPECT_EQ(listing.Entries[1].Path, QStringLiteral("after.txt"));
+    EXPECT_EQ(listing.Entries[1].Size, 3);
 }
 
 TEST(ArchiveEdges, DamagedHeadersStopWithoutLoopingOrGarbage)

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <ctime>
@@ -202,6 +205,115 @@ TEST(ArchiveToolEdges, InterruptedStopsAfterTheCurrentMember)
     const TListing listing = ListArchiveFile(folder + QStringLiteral("/t.tar"), true);
     EXPECT_EQ(listing.Files().size(), 1U);
     EXPECT_EQ(listing.FilesScanned, 1);
+}
+
+// Names as tools on Linux write them: UTF-8 without any flag, a path too long
+// for the 100-byte name field (ustar prefix, GNU 'L' record, pax 'x' header).
+const QString kUtf8Name = QStringLiteral("Grüße.txt");
+const QString kLongFolder = QStringLiteral("ordner-") + QString(60, QLatin1Char('d')) + QStringLiteral("-Ä");
+const QString kLongName = QStringLiteral("datei-") + QString(80, QLatin1Char('n')) + QStringLiteral("-ß.bin");
+const QString kLongPath = kLongFolder + QLatin1Char('/') + kLongName;
+
+QString MakeNamesFixture()
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("names"));
+    TestSupport::WriteFile(folder + QLatin1Char('/') + kUtf8Name, QByteArray("hallo"));
+    TestSupport::WriteFile(folder + QLatin1Char('/') + kLongPath, QByteArray(3000, 'l'));
+    return folder;
+}
+
+class ArchiveNameToolTest : public testing::TestWithParam<TToolCase> {};
+
+TEST_P(ArchiveNameToolTest, Utf8AndLongNamesReadAsWritten)
+{
+    const TToolCase &tool = GetParam();
+    const QString folder = MakeNamesFixture();
+    const QString archive = QString::fromUtf8(tool.Archive);
+    Shell(folder, QString::fromUtf8(tool.Command).arg(archive));
+    const std::map<QString, std::int64_t> expected = {{kUtf8Name, 5}, {kLongPath, 3000}};
+    EXPECT_EQ(ListedFiles(ListArchiveFile(folder + QLatin1Char('/') + archive)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ArchiveNameToolTest,
+    testing::Values(TToolCase{"zip", "n.zip", "zip -q -r %1 Grüße.txt ordner-*"},
+                    TToolCase{"tar_pax", "n.tar", "tar --format=pax -cf %1 Grüße.txt ordner-*"},
+                    TToolCase{"tar_gnu", "n.tar", "tar --format=gnu -cf %1 Grüße.txt ordner-*"},
+                    TToolCase{"tar_ustar", "n.tar", "tar --format=ustar -cf %1 Grüße.txt ordner-*"},
+                    TToolCase{"tar_pax_global_header", "n.tar",
+                              "python3 -c \"import tarfile; t = tarfile.open('%1', 'w', format=tarfile.PAX_FORMAT, "
+                              "pax_headers={'comment': 'made for a test'}); t.add('Grüße.txt'); "
+                              "t.add('ordner-' + 'd' * 60 + '-Ä'); t.close()\""}),
+    [](const testing::TestParamInfo<TToolCase> &param) { return std::string(param.param.Label); });
+
+// Members as qrb info shows them: name, size and children for each.
+void CollectMembers(const QJsonArray &children, const QString &prefix, std::map<QString, std::int64_t> &files)
+{
+    for (const QJsonValue &value : children) {
+        const QJsonObject child = value.toObject();
+        const QString path = prefix + child.value(QStringLiteral("name")).toString();
+        const QJsonArray below = child.value(QStringLiteral("children")).toArray();
+        if ((child.value(QStringLiteral("attributes")).toInteger() & 0x10) == 0)
+            files[path] = child.value(QStringLiteral("size")).toInteger();
+        CollectMembers(below, path + QLatin1Char('/'), files);
+    }
+}
+
+TEST(ArchiveToolEdges, QrbInfoShowsUtf8AndLongNames)
+{
+    const QString folder = MakeNamesFixture();
+    Shell(folder, QStringLiteral("tar --format=pax -cf n.tar Grüße.txt ordner-* && zip -q -r n.zip Grüße.txt ordner-*"));
+    const std::map<QString, std::int64_t> expected = {{kUtf8Name, 5}, {kLongPath, 3000}};
+    for (const char *archive : {"n.tar", "n.zip"}) {
+        // Only the JSON: whatever qrb says on stderr is not looked at here.
+        QByteArray output;
+        ASSERT_EQ(TestSupport::Run(QStringLiteral("sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("\"$0\" info \"$1\" --json 2>/dev/null"),
+                                    TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb"),
+                                    folder + QLatin1Char('/') + QLatin1String(archive)},
+                                   &output),
+                  0)
+            << output.constData();
+        std::map<QString, std::int64_t> files;
+        CollectMembers(QJsonDocument::fromJson(output).object().value(QStringLiteral("children")).toArray(), QString(),
+                       files);
+        EXPECT_EQ(files, expected) << archive;
+    }
+}
+
+TEST(ArchiveToolEdges, GzipStoredUtf8Name)
+{
+    const QString folder = MakeNamesFixture();
+    Shell(folder, QStringLiteral("gzip -k Grüße.txt"));
+    const TListing listing = ListArchiveFile(folder + QLatin1Char('/') + kUtf8Name + QStringLiteral(".gz"));
+    ASSERT_EQ(listing.Entries.size(), 1U);
+    EXPECT_EQ(listing.Entries[0].Path, kUtf8Name);
+}
+
+TEST(ArchiveToolEdges, TarCutWhileListedKeepsTheMembersBeforeTheCut)
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("cut-while-read"));
+    constexpr int kMembers = 10;
+    QStringList names;
+    for (int i = 0; i < kMembers; ++i) {
+        names << QStringLiteral("m%1.bin").arg(i);
+        TestSupport::WriteFile(folder + QLatin1Char('/') + names.last(), QByteArray(10000, 'x'));
+    }
+    Shell(folder, QStringLiteral("tar --format=ustar -cf t.tar ") + names.join(QLatin1Char(' ')));
+    // Each member is a 512-byte header and 10 000 bytes of data in 20 blocks; the cut
+    // falls on a page boundary, where the map turns to zeroes.
+    constexpr qint64 kMemberSpan = 512 + 20 * 512;
+    constexpr qint64 kPage = 4096;
+    const qint64 cut = kMembers / 2 * kMemberSpan / kPage * kPage;
+    int before = 0;
+    for (int i = 0; i < kMembers; ++i)
+        before += i * kMemberSpan + 512 <= cut ? 1 : 0;
+
+    const TListing listing = ListArchiveCutAfterMapping(folder + QStringLiteral("/t.tar"), cut);
+    ASSERT_EQ(listing.Entries.size(), static_cast<std::size_t>(before));
+    for (int i = 0; i < before; ++i)
+        EXPECT_EQ(listing.Entries[static_cast<std::size_t>(i)].Path, names[i]);
+    EXPECT_EQ(listing.FilesScanned, before);
 }
 
 } // namespace
