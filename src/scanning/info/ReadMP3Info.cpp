@@ -108,6 +108,30 @@ void AddId3v1(QByteArrayView tag, TQORBFile &file)
     }
 }
 
+// The length of the ID3v2 tag at the start of head: its header, body and, when
+// flagged, footer; 0 when head does not start with one. The tag's texts may hold
+// bytes that look like a frame header (FF FE opens a UTF-16 text).
+qint64 Id3v2Size(QByteArrayView head)
+{
+    TByteCursor cursor(head);
+    const bool tagged = cursor.Bytes(3) == QByteArrayView("ID3");
+    const std::uint8_t major = cursor.U8();
+    (void)cursor.U8(); // revision
+    const std::uint8_t flags = cursor.U8();
+    const QByteArrayView syncSafe = cursor.Bytes(4);
+    if (!cursor.Ok() || !tagged || major == 0xFF)
+        return 0;
+    qint64 body = 0;
+    for (const char byte : syncSafe) {
+        if ((byte & 0x80) != 0)
+            return 0;
+        body = body << 7 | byte;
+    }
+    constexpr qint64 kHeaderSize = 10;
+    constexpr std::uint8_t kFooterFlag = 0x10;
+    return kHeaderSize + body + ((flags & kFooterFlag) != 0 ? kHeaderSize : 0);
+}
+
 // The frame count of a constant-bitrate stream of size bytes.
 qint64 FrameCount(qint64 size, const TFrameHeader &header)
 {
@@ -183,6 +207,15 @@ void ReadMP3Info(const QString &fileName, TQORBFile &file, TScanningParams &)
     }
     if (size <= kHeadSize || !source.Seek(0))
         return;
-    const QByteArray head = source.ReadUpTo(kHeadSize);
-    AddFrameHeader(head, size, file);
+    QByteArray head = source.ReadUpTo(kHeadSize);
+    // The frames start after the ID3v2 tags (writers may leave more than one);
+    // the tags are no part of the audio whose length is figured.
+    qint64 start = 0;
+    for (qint64 tag = Id3v2Size(head); tag > 0 && tag < size - start; tag = Id3v2Size(head)) {
+        start += tag;
+        if (!source.Seek(start))
+            return;
+        head = source.ReadUpTo(kHeadSize);
+    }
+    AddFrameHeader(head, size - start, file);
 }

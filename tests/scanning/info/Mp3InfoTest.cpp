@@ -150,4 +150,72 @@ TEST(Mp3InfoTest, FileMadeByLameWithId3v2AndId3v1)
     EXPECT_TRUE(InfoTest::Run(ReadMP3Info, mp3).isEmpty());
 }
 
+// The four bytes of a 28-bit ID3v2 size, seven bits a byte.
+QByteArray SyncSafe(qsizetype size)
+{
+    QByteArray bytes;
+    for (int shift = 21; shift >= 0; shift -= 7)
+        bytes += static_cast<char>((size >> shift) & 0x7F);
+    return bytes;
+}
+
+// An ID3v2.3 text frame in UTF-16 with a byte-order mark: FF FE, then the text. A
+// text starting with "T" reads FF FE 54 00, a valid-looking Layer I frame header.
+QByteArray Utf16Frame(const char *id, const QString &text)
+{
+    QByteArray data("\x01\xFF\xFE", 3);
+    for (const QChar c : text)
+        data += QByteArray(1, static_cast<char>(c.unicode() & 0xFF)) + static_cast<char>(c.unicode() >> 8);
+    data += QByteArray(2, '\0');
+    const auto size = static_cast<std::uint32_t>(data.size());
+    QByteArray frame(id);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame += static_cast<char>((size >> shift) & 0xFF);
+    return frame + QByteArray(2, '\0') + data;
+}
+
+// A tag of version major holding frames and padding; a v2.4 tag may carry the
+// footer, a copy of the header under "3DI".
+QByteArray Id3v2Tag(char major, const QByteArray &frames, bool footer = false)
+{
+    const QByteArray body = frames + QByteArray(64, '\0');
+    const QByteArray fields = QByteArray(1, major) + '\0' + (footer ? '\x10' : '\0') + SyncSafe(body.size());
+    return "ID3" + fields + body + (footer ? "3DI" + fields : QByteArray());
+}
+
+TEST(Mp3InfoTest, Id3v2TagsInFrontArePassedOverByTheirSize)
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("id3v2"));
+    const QString wav = folder + QStringLiteral("/tone.wav");
+    const QString plain = folder + QStringLiteral("/plain.mp3");
+    ASSERT_EQ(TestSupport::Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                                        QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                                        QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440")}),
+              0);
+    ASSERT_EQ(TestSupport::Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"),
+                                                         QStringLiteral("--cbr"), wav, plain}),
+              0);
+    const QByteArray audio = TestSupport::ReadFile(plain);
+    const QList<TPropertyLine> untagged = InfoTest::Run(ReadMP3Info, plain);
+    ASSERT_EQ(InfoTest::Value(untagged, QStringLiteral("MP3 Layer")), QStringLiteral("layer III"));
+    ASSERT_EQ(InfoTest::Value(untagged, QStringLiteral("MP3 Bitrate")), QStringLiteral("192 kbps"));
+
+    const QByteArray title = Utf16Frame("TIT2", QStringLiteral("Tönende Grüße"));
+    const QByteArray artist = Utf16Frame("TPE1", QStringLiteral("Talvern"));
+    const struct {
+        const char *label;
+        QByteArray tags;
+    } cases[] = {
+        {"v2.3 with UTF-16 texts", Id3v2Tag(3, title + artist)},
+        {"v2.4 with a footer", Id3v2Tag(4, title, true)},
+        {"two tags one after the other", Id3v2Tag(3, title) + Id3v2Tag(3, artist)},
+    };
+    for (const auto &c : cases) {
+        const QString tagged = folder + QStringLiteral("/tagged.mp3");
+        TestSupport::WriteFile(tagged, c.tags + audio);
+        // The tags are no audio: every frame property equals the untagged file's.
+        EXPECT_EQ(InfoTest::Run(ReadMP3Info, tagged), untagged) << c.label;
+    }
+}
+
 } // namespace
