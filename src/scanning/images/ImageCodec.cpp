@@ -6,15 +6,53 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QPainter>
+#include <atomic>
+#include <mutex>
+#include <tiffio.h>
 
 namespace {
+
+// Enough for a 6000 x 6000 scan at 16 bits per channel (288 MB, decoded whole:
+// only JPEG decodes at a reduced scale); a header claiming far more is refused.
+constexpr int kAllocationLimitMb = 1024;
+
+std::atomic<QLoggingCategory::CategoryFilter> g_previousFilter{nullptr};
+
+// Damaged and refused images are ordinary input to a cataloguer, so what the
+// decoders say about them (Qt's image I/O categories) is kept quiet.
+void QuietImageCategories(QLoggingCategory *category)
+{
+    // Null only while the filter is being installed; the categories then keep
+    // the state the rules gave them.
+    if (const QLoggingCategory::CategoryFilter previous = g_previousFilter.load())
+        previous(category);
+    const QLatin1StringView name(category->categoryName());
+    if (name.startsWith(QLatin1StringView("qt.gui.imageio")) || name.startsWith(QLatin1StringView("qt.imageformats")))
+        for (const QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            category->setEnabled(type, false);
+}
+
+// Once per process. libtiff writes its messages straight to stderr unless its
+// handlers are cleared; the TIFF image plugin shares this one libtiff.
+void QuietDecoders()
+{
+    static std::once_flag quieted;
+    std::call_once(quieted, [] {
+        g_previousFilter.store(QLoggingCategory::installFilter(QuietImageCategories));
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
 
 // A reader that never follows EXIF rotation: sizes and thumbnails are as stored.
 void PrepareReader(QImageReader &reader)
 {
+    QuietDecoders();
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kAllocationLimitMb);
 }
 
 // Regular files only (a FIFO would block the reader); buffered, since some

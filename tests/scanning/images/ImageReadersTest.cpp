@@ -8,7 +8,13 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using ImageFiles::Lines;
@@ -194,6 +200,103 @@ TEST_F(ImageReadersTest, GatesAndUnreadableFiles)
     EXPECT_TRUE(file->Properties.isEmpty());
     EXPECT_EQ(file->AttachType, atNone);
     EXPECT_TRUE(Read(ReadJPGInfo, s_folder + QStringLiteral("/missing.jpg"))->Properties.isEmpty());
+}
+
+// 6000 x 6000 at 16 bits per channel decodes to 288 MB, more than Qt's default
+// allocation limit; ImageMagick writes both.
+QStringList LargeSixteenBit(const QString &format)
+{
+    QStringList arguments = {QStringLiteral("-size"), QStringLiteral("6000x6000"), QStringLiteral("xc:red"),
+                             QStringLiteral("-depth"), QStringLiteral("16")};
+    if (format == QLatin1String("png"))
+        arguments << QStringLiteral("-define") << QStringLiteral("png:bit-depth=16") << QStringLiteral("-define")
+                  << QStringLiteral("png:color-type=2");
+    else
+        arguments << QStringLiteral("-compress") << QStringLiteral("zip");
+    return arguments;
+}
+
+struct TQrbRun {
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+TQrbRun QrbInfo(const QString &path)
+{
+    // A runtime folder of its own, so that Qt has nothing to say about a missing one.
+    static const QString runtime = [] {
+        const QString folder = TestSupport::NewFolder(QStringLiteral("runtime"));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return folder;
+    }();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    process.setProcessEnvironment(environment);
+    process.start(TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb"),
+                  {QStringLiteral("info"), path, QStringLiteral("--json")});
+    TQrbRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.ExitCode = process.exitCode();
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+TEST(LargeImageTest, SixteenBitPngAndTiffOf6000SquareGetTheirPreview)
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("large"));
+    for (const QString &format : {QStringLiteral("png"), QStringLiteral("tif")}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString path = ImageFiles::Convert(folder, QStringLiteral("big.") + format, LargeSixteenBit(format));
+        TQORBFilePtr file = TQORBFile::Acquire();
+        TScanningParams params;
+        MakeImagePreview(path, *file, params);
+        EXPECT_EQ(Lines(file->Properties), QStringList{QStringLiteral("Dimensions=6000 x 6000")});
+        ASSERT_EQ(file->AttachType, atImage);
+        const QImage preview = QImage::fromData(file->AttachData, "JPEG");
+        EXPECT_EQ(preview.size(), QSize(128, 128));
+        EXPECT_GT(qRed(preview.pixel(64, 64)), 240);
+        EXPECT_LT(qBlue(preview.pixel(64, 64)), 16);
+    }
+}
+
+// What libpng and libtiff say about damaged files, and Qt about the size of
+// large ones, never reaches qrb's stderr.
+TEST(LargeImageTest, DecoderMessagesStayOffQrbStderr)
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("quiet"));
+    const QString png = ImageFiles::Convert(folder, QStringLiteral("text.png"),
+                                            {QStringLiteral("-size"), QStringLiteral("300x200"),
+                                             QStringLiteral("gradient:red-blue"), QStringLiteral("-set"),
+                                             QStringLiteral("comment"), QStringLiteral("a text chunk")});
+    const QString tif = ImageFiles::Convert(folder, QStringLiteral("whole.tif"),
+                                            {QStringLiteral("-size"), QStringLiteral("300x200"),
+                                             QStringLiteral("gradient:red-blue")});
+    // A text chunk whose CRC is wrong (libpng warns) and a TIFF cut before its
+    // directory (libtiff errors).
+    QByteArray bytes = TestSupport::ReadFile(png);
+    const qsizetype text = bytes.indexOf("tEXt");
+    ASSERT_GT(text, 4);
+    const qsizetype length = static_cast<qsizetype>(qFromBigEndian<quint32>(bytes.constData() + text - 4));
+    bytes[text + 4 + length] = static_cast<char>(bytes[text + 4 + length] ^ 0xFF);
+    TestSupport::WriteFile(folder + QStringLiteral("/crc.png"), bytes);
+    TestSupport::WriteFile(folder + QStringLiteral("/cut.tif"), TestSupport::ReadFile(tif).first(20000));
+    ImageFiles::Convert(folder, QStringLiteral("big.png"), LargeSixteenBit(QStringLiteral("png")));
+
+    for (const QString &name : {QStringLiteral("crc.png"), QStringLiteral("cut.tif"), QStringLiteral("big.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TQrbRun run = QrbInfo(folder + QLatin1Char('/') + name);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Err, QByteArray());
+        const QJsonObject entry = QJsonDocument::fromJson(run.Out).object();
+        EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), name);
+        // The cut TIFF has no picture left to show.
+        const bool decodable = name != QLatin1String("cut.tif");
+        EXPECT_EQ(entry.value(QStringLiteral("attach")).toString(), decodable ? QStringLiteral("I") : QString());
+    }
 }
 
 } // namespace
