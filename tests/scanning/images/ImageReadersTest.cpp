@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -202,10 +203,14 @@ TEST_F(ImageReadersTest, GatesAndUnreadableFiles)
     EXPECT_TRUE(Read(ReadJPGInfo, s_folder + QStringLiteral("/missing.jpg"))->Properties.isEmpty());
 }
 
-// 6000 x 6000 at 16 bits per channel decodes to 288 MB, more than Qt's default
-// allocation limit; ImageMagick writes both.
-QStringList LargeSixteenBit(const QString &format)
+// A red 6000 x 6000 image at 16 bits per channel, "png" or "tif", made once by
+// ImageMagick: it decodes to 288 MB, more than Qt's default allocation limit.
+QString LargeImage(const QString &format)
 {
+    static const QString folder = TestSupport::NewFolder(QStringLiteral("large"));
+    const QString path = folder + QStringLiteral("/big.") + format;
+    if (QFile::exists(path))
+        return path;
     QStringList arguments = {QStringLiteral("-size"), QStringLiteral("6000x6000"), QStringLiteral("xc:red"),
                              QStringLiteral("-depth"), QStringLiteral("16")};
     if (format == QLatin1String("png"))
@@ -213,7 +218,7 @@ QStringList LargeSixteenBit(const QString &format)
                   << QStringLiteral("png:color-type=2");
     else
         arguments << QStringLiteral("-compress") << QStringLiteral("zip");
-    return arguments;
+    return ImageFiles::Convert(folder, QStringLiteral("big.") + format, arguments);
 }
 
 struct TQrbRun {
@@ -247,10 +252,9 @@ TQrbRun QrbInfo(const QString &path)
 
 TEST(LargeImageTest, SixteenBitPngAndTiffOf6000SquareGetTheirPreview)
 {
-    const QString folder = TestSupport::NewFolder(QStringLiteral("large"));
     for (const QString &format : {QStringLiteral("png"), QStringLiteral("tif")}) {
         SCOPED_TRACE(format.toStdString());
-        const QString path = ImageFiles::Convert(folder, QStringLiteral("big.") + format, LargeSixteenBit(format));
+        const QString path = LargeImage(format);
         TQORBFilePtr file = TQORBFile::Acquire();
         TScanningParams params;
         MakeImagePreview(path, *file, params);
@@ -284,17 +288,17 @@ TEST(LargeImageTest, DecoderMessagesStayOffQrbStderr)
     bytes[text + 4 + length] = static_cast<char>(bytes[text + 4 + length] ^ 0xFF);
     TestSupport::WriteFile(folder + QStringLiteral("/crc.png"), bytes);
     TestSupport::WriteFile(folder + QStringLiteral("/cut.tif"), TestSupport::ReadFile(tif).first(20000));
-    ImageFiles::Convert(folder, QStringLiteral("big.png"), LargeSixteenBit(QStringLiteral("png")));
 
-    for (const QString &name : {QStringLiteral("crc.png"), QStringLiteral("cut.tif"), QStringLiteral("big.png")}) {
-        SCOPED_TRACE(name.toStdString());
-        const TQrbRun run = QrbInfo(folder + QLatin1Char('/') + name);
+    for (const QString &path : {folder + QStringLiteral("/crc.png"), folder + QStringLiteral("/cut.tif"),
+                                LargeImage(QStringLiteral("png"))}) {
+        SCOPED_TRACE(path.toStdString());
+        const TQrbRun run = QrbInfo(path);
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Err, QByteArray());
         const QJsonObject entry = QJsonDocument::fromJson(run.Out).object();
-        EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), name);
+        EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), QFileInfo(path).fileName());
         // The cut TIFF has no picture left to show.
-        const bool decodable = name != QLatin1String("cut.tif");
+        const bool decodable = !path.endsWith(QLatin1String("cut.tif"));
         EXPECT_EQ(entry.value(QStringLiteral("attach")).toString(), decodable ? QStringLiteral("I") : QString());
     }
 }
