@@ -37,12 +37,10 @@ const StatementText kStatements[] = {
 };
 static_assert(std::size(kStatements) == static_cast<std::size_t>(TQORBSql::Count));
 
-constexpr int kOperationsPerCommit = 1000;
-
 } // namespace
 
-TQORBContext::TQORBContext(isc_db_handle &database)
-    : m_database(&database), m_transaction(database)
+TQORBContext::TQORBContext(isc_db_handle &database, bool readOnly)
+    : m_database(&database), m_readOnly(readOnly), m_transaction(database)
 {
     Prepare();
 }
@@ -56,7 +54,7 @@ void TQORBContext::StartTransaction()
 {
     if (CheckConsistency(*m_database != 0, kTagDatabase)
         && CheckConsistency(!m_transaction.IsActive(), kTagRunning))
-        m_transaction.Start(kTagStart);
+        m_transaction.Start(kTagStart, m_readOnly);
 }
 
 void TQORBContext::Prepare()

@@ -28,8 +28,11 @@ enum class TQORBSql {
 
 class TQORBContext {
 public:
-    // Starts the transaction and prepares the statements (Prepare).
-    explicit TQORBContext(isc_db_handle &database);
+    static constexpr int kOperationsPerCommit = 1000;
+
+    // Starts the transaction and prepares the statements (Prepare). In a read-only
+    // context every transaction is read-only: the engine refuses any change.
+    explicit TQORBContext(isc_db_handle &database, bool readOnly = false);
     ~TQORBContext(); // Unprepare: commits and drops the statements
     TQORBContext(const TQORBContext &) = delete;
     TQORBContext &operator=(const TQORBContext &) = delete;
@@ -41,6 +44,7 @@ public:
     // Counts one operation; the one after the 999th commits first and is not counted.
     void Tick();
     int OperationCount() const { return m_operations; }
+    bool IsReadOnly() const { return m_readOnly; }
 
     isc_db_handle &Database() { return *m_database; }
     isc_tr_handle &Transaction() { return m_transaction.Handle(); }
@@ -55,6 +59,7 @@ private:
     void StartTransaction();
 
     isc_db_handle *m_database;
+    bool m_readOnly;
     TQORBTransaction m_transaction;
     int m_operations = 0;
     std::array<TQORBStatement, static_cast<std::size_t>(TQORBSql::Count)> m_statements;

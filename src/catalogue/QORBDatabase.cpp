@@ -1,5 +1,6 @@
 #include "catalogue/QORBDatabase.h"
 
+#include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/QORBAttachment.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBText.h"
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,7 @@ const char kTagReadCountFetch[] = "{685F5C9E-FC91-4C08-BE66-41E7C50DF069}";
 const char kTagInsertPrepare[] = "{D7BB75CD-E83C-4917-BE90-C92DBD5D67F4}";
 const char kTagInsertExecute[] = "{9AB26E5D-E834-4667-8A99-DCBF286CA426}";
 const char kTagUpdatePrepare[] = "{4E2BCB8F-A689-48DB-8B06-5D24F8969233}";
+const char kTagFileComplete[] = "{BE35D851-283C-4BA1-8445-351FA6378E87}";
 
 // The schema of a new catalogue, after CREATE DATABASE, each committed on its own.
 const char *const kSchemaStatements[] = {
@@ -96,6 +99,24 @@ QByteArray CreateStatement(const QString &fileName)
 QByteArray PasswordHash(const QString &password)
 {
     return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toBase64();
+}
+
+// The process's umask, read without changing it (umask() would, for a moment, for
+// every thread); the old set-and-restore where /proc cannot tell.
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            bool ok = false;
+            const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok)
+                return static_cast<mode_t>(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 // Runs one of the value statements: prepared for this call, dropped after it.
@@ -166,6 +187,9 @@ bool TQORBDatabase::CreateDatabase(const QString &fileName)
         transaction.Commit(kTagCreateCommit);
     }
     attachment.Detach(kTagCreateFinalDetach);
+    // The engine makes new files 0660 whatever the umask; a catalogue is an ordinary
+    // file of its user and gets the mode any other new file would.
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~CurrentUmask());
     return true;
 }
 
@@ -211,7 +235,7 @@ QString TQORBDatabase::RequestPassword() const
     return password;
 }
 
-bool TQORBDatabase::Attach(const QString &fileName)
+bool TQORBDatabase::Attach(const QString &fileName, Access access)
 {
     auto attachment = std::make_unique<TQORBAttachment>();
     TQORBStatus status;
@@ -221,16 +245,22 @@ bool TQORBDatabase::Attach(const QString &fileName)
             return false;
     }
     m_attachment = std::move(attachment);
-    m_context = std::make_unique<TQORBContext>(m_attachment->Handle());
+    m_context = std::make_unique<TQORBContext>(m_attachment->Handle(), access == Access::ReadOnly);
     m_fileName = fileName;
     return true;
 }
 
-bool TQORBDatabase::Open(const QString &fileName)
+bool TQORBDatabase::Open(const QString &fileName, Access access)
 {
     Close();
     const QString path = QFileInfo(fileName).absoluteFilePath();
-    if (!CanOpenExclusive(path) || !Attach(path))
+    if (!CanOpenExclusive(path))
+        return false;
+    // A file cut short is reported; it is attached only for reading, since any
+    // write would grow it with new pages behind the hole.
+    if (!CheckFileComplete(path, kTagFileComplete) && access == Access::ReadWrite)
+        return false;
+    if (!Attach(path, access))
         return false;
     EnsureSystemTable();
     if (CheckPassword(QString()))
@@ -281,8 +311,14 @@ void TQORBDatabase::EnsureSystemTable()
     if (!CheckConsistency(m_context != nullptr, kTagSystemOpen))
         return;
     TQORBTransaction &transaction = m_context->RunningTransaction();
+    m_noSystemTable = false;
+    // A failed count (reported) may mean a damaged file: nothing is added to it.
     if (transaction.ExecuteCount(kSystemTableCount, kTagSystemCount) != 0)
         return;
+    if (m_context->IsReadOnly()) {
+        m_noSystemTable = true;
+        return;
+    }
     transaction.ExecuteImmediate(kSystemTableCreate, kTagSystemCreate);
     Commit();
 }
@@ -291,7 +327,7 @@ QString TQORBDatabase::ReadValue(const QString &name, QByteArray *blob)
 {
     if (blob)
         blob->clear();
-    if (!CheckConsistency(m_context != nullptr, kTagReadValueOpen))
+    if (!CheckConsistency(m_context != nullptr, kTagReadValueOpen) || m_noSystemTable)
         return {};
     const QByteArray key = CutUtf8(name, kValueNameBytes);
     if (CountValueRows(*m_context, key, kTagReadCountPrepare, kTagReadCountExecute,

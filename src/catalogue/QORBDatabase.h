@@ -53,7 +53,11 @@ public:
 
     // Closes what is open, then attaches. False when the file is in use, is not a
     // catalogue the engine accepts (nothing reported), or the password is refused.
-    bool Open(const QString &fileName);
+    // ReadOnly: every transaction is read-only, so the engine refuses any change,
+    // and a catalogue never opened before is not given its values table. A file cut
+    // short is reported (ReportError) and then opened only ReadOnly.
+    enum class Access { ReadWrite, ReadOnly };
+    bool Open(const QString &fileName, Access access = Access::ReadWrite);
     // Commits, drops the statements, detaches. Nothing when closed.
     void Close();
     // Commits the running transaction and starts a new one.
@@ -113,7 +117,8 @@ public:
 
     // --- named values (TBL_SYSTEM) and password ---
 
-    // Creates TBL_SYSTEM when missing (Open runs it) and commits.
+    // Creates TBL_SYSTEM when missing (Open runs it) and commits; not when the
+    // engine could not tell whether it exists, nor in a read-only catalogue.
     void EnsureSystemTable();
     // ValueStr of the row named name ("" when none or NULL); when blob is given it
     // receives ValueBlob (emptied when there is none).
@@ -132,11 +137,12 @@ public:
     std::int64_t TransactionNumber() const;
 
 private:
-    bool Attach(const QString &fileName);
+    bool Attach(const QString &fileName, Access access);
     QString RequestPassword() const;
 
     std::unique_ptr<TQORBAttachment> m_attachment; // null when closed
     std::unique_ptr<TQORBContext> m_context;
     QString m_fileName;
     TPasswordRequest m_passwordRequest;
+    bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values
 };

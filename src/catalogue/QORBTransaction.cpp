@@ -12,11 +12,16 @@ TQORBTransaction::~TQORBTransaction()
     Commit(kTagCommitOnDestroy);
 }
 
-bool TQORBTransaction::Start(const char *tag)
+bool TQORBTransaction::Start(const char *tag, bool readOnly)
 {
+    // The engine's defaults (concurrency, wait) with the read-only switch.
+    static const char kReadOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency,
+                                     isc_tpb_wait};
     TQORBStatus status;
     m_handle = 0;
-    isc_start_transaction(status.Vector(), &m_handle, 1, m_database, 0, nullptr);
+    isc_start_transaction(status.Vector(), &m_handle, 1, m_database,
+                          readOnly ? static_cast<unsigned short>(sizeof kReadOnly) : 0,
+                          readOnly ? kReadOnly : nullptr);
     if (!CheckStatus(status, tag))
         m_handle = 0;
     return m_handle != 0;
@@ -54,7 +59,7 @@ std::int32_t TQORBTransaction::ExecuteCount(const QByteArray &sql, const char *t
     TQORBStatus status;
     isc_dsql_exec_immed2(status.Vector(), m_database, &m_handle, 0, sql.constData(),
                          SQL_DIALECT_V6, nullptr, output.Get());
-    return CheckStatus(status, tag) ? count : 0;
+    return CheckStatus(status, tag) ? count : -1;
 }
 
 std::int64_t TQORBTransaction::Number()

@@ -14,15 +14,17 @@ public:
     TQORBTransaction(const TQORBTransaction &) = delete;
     TQORBTransaction &operator=(const TQORBTransaction &) = delete;
 
-    // Starts with the engine's default parameters; failures are reported with tag.
-    bool Start(const char *tag);
+    // Starts with the engine's default parameters, or as a read-only transaction in
+    // which the engine refuses every change; failures are reported with tag.
+    bool Start(const char *tag, bool readOnly = false);
     void Commit(const char *tag);
     bool IsActive() const { return m_handle != 0; }
     isc_tr_handle &Handle() { return m_handle; }
 
     // Runs one statement at once (dialect 3); false when it failed (reported with tag).
     bool ExecuteImmediate(const QByteArray &sql, const char *tag);
-    // Runs a statement whose only output is one integer column (a count); 0 when it failed.
+    // Runs a statement whose only output is one integer column (a count); -1 when it
+    // failed.
     std::int32_t ExecuteCount(const QByteArray &sql, const char *tag);
     // The engine's number of this transaction, 0 when none is running.
     std::int64_t Number();

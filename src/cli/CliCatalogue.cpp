@@ -1,11 +1,13 @@
 #include "cli/CliCatalogue.h"
 
+#include "cli/CliFailureWatch.h"
 #include "cli/CliOutput.h"
 #include "shell/ErrorReport.h"
 
 #include <QFileInfo>
 #include <cstdio>
 #include <string>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -36,17 +38,35 @@ private:
     bool m_active = false;
 };
 
+// Waits until a line can be read or Ctrl+C was pressed; the engine takes SIGINT and
+// restarts an interrupted read, so the prompt looks at the flag between short waits.
+bool WaitForInputLine()
+{
+    constexpr int kPollMs = 100;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (!CliCancelRequested()) {
+        if (::poll(&input, 1, kPollMs) > 0)
+            return true;
+    }
+    return false;
+}
+
 QString PromptPassword(const QString &fileName)
 {
     std::fprintf(stderr, "Password for %s: ", QFileInfo(fileName).fileName().toUtf8().constData());
     std::fflush(stderr);
     std::string line;
+    bool cancelled = false;
     {
         const TEchoOff echoOff;
-        for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
-            line.push_back(static_cast<char>(c));
+        cancelled = !WaitForInputLine();
+        char c = 0;
+        while (!cancelled && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+            line.push_back(c);
     }
     std::fputc('\n', stderr);
+    if (cancelled)
+        throw CliCancelled();
     return QString::fromStdString(line);
 }
 
@@ -58,7 +78,8 @@ struct TPasswordState {
 
 } // namespace
 
-std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName)
+std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
+                                             TCliAccess access)
 {
     if (!QFileInfo(fileName).isFile())
         throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
@@ -80,8 +101,20 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
         state.missing = true;
         return false;
     });
-    if (db->Open(fileName))
+    const bool readOnly = access == TCliAccess::Read;
+    const bool opened =
+        db->Open(fileName, readOnly ? TQORBDatabase::Access::ReadOnly : TQORBDatabase::Access::ReadWrite);
+    // What the engine (or the file check) reported while opening makes the file
+    // suspect: a reading command goes on read-only and fails at its end, a
+    // writing one stops before its first change.
+    if (opened && (readOnly || CliFailureCount() == 0))
         return db;
+    if (CliFailureCount() > 0 && !readOnly) {
+        db->Close();
+        throw QrbError(QStringLiteral("%1; the catalogue may be damaged and was not changed: "
+                                      "run 'qrb repair %2' first")
+                           .arg(CliFirstFailure(), fileName));
+    }
     if (state.missing)
         throw QrbError(QStringLiteral("the catalogue is protected by a password; give it with "
                                       "--password or QRB_PASSWORD: %1").arg(fileName));
@@ -105,10 +138,23 @@ std::unique_ptr<TQORBDatabase> OpenBranch(const CliContext &context, const CliAr
     if (args.Positional().isEmpty() || args.Positional().size() > 2)
         throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
     id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0));
+    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
     if (id != 0)
         ReadWholeEntry(*db, id);
     return db;
+}
+
+QString CheckedCaption(const QString &caption)
+{
+    constexpr qsizetype kNameBytes = 260;
+    if (caption.trimmed().isEmpty())
+        throw QrbError(QStringLiteral("the name must not be empty or blank"));
+    const qsizetype bytes = caption.toUtf8().size();
+    if (bytes > kNameBytes)
+        throw QrbError(QStringLiteral("the name is %1 bytes long in UTF-8; a catalogue keeps at most %2")
+                           .arg(bytes)
+                           .arg(kNameBytes));
+    return caption;
 }
 
 bool IsInBranch(TQORBDatabase &db, std::int32_t candidate, std::int32_t id)
@@ -140,5 +186,5 @@ QString EntryLine(const TQORBFile &file)
         .arg(file.ID)
         .arg(file.IsFolder() ? QStringLiteral("D") : QStringLiteral("-"))
         .arg(file.FileSize)
-        .arg(DateTimeText(file.Modified), file.Name);
+        .arg(DateTimeText(file.Modified), TextName(file.Name));
 }

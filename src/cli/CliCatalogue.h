@@ -9,25 +9,38 @@
 
 #include <memory>
 
+// What a command does with its catalogue. Read opens it read-only (the engine
+// refuses any change). Write refuses a catalogue in which the engine reported a
+// failure while it was being opened: it may be damaged, and nothing is written
+// to it before `repair` has mended it.
+enum class TCliAccess { Read, Write };
+
 // The open catalogue; throws QrbError when it is missing, in use, not a catalogue,
-// or protected and no right password is at hand.
-std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName);
+// damaged (Write), or protected and no right password is at hand; CliCancelled
+// when Ctrl+C ends the password prompt.
+std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
+                                             TCliAccess access);
 
 // Reads the entry with its notes and attachment; throws QrbError when it does not
 // exist (ID 0, the root, is no entry).
 TQORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);
 
-// "CATALOGUE [ID]" of ls and tree: the open catalogue and the folder (0 when no ID
-// is given; any other ID must exist).
+// "CATALOGUE [ID]" of ls and tree: the catalogue open for reading and the folder (0
+// when no ID is given; any other ID must exist).
 std::unique_ptr<TQORBDatabase> OpenBranch(const CliContext &context, const CliArgs &args, std::int32_t &id);
 
 // The children of parentId, folders first then by name; with their notes and
 // attachments when whole is true (for JSON output).
 void ReadSortedChildren(TQORBDatabase &db, std::int32_t parentId, bool whole, TQORBFileList &list);
 
-// One text line of an entry: ID, "D" for a folder or "-", size, modified, name,
-// separated by tabs.
+// One text line of an entry: ID, "D" for a folder or "-", size, modified, name
+// (TextName), separated by tabs.
 QString EntryLine(const TQORBFile &file);
+
+// A caption as given to mkdir, edit --name or scan --caption; throws QrbError for a
+// blank one, and for one longer than the catalogue keeps (260 bytes of UTF-8), which
+// would otherwise be cut without a word.
+QString CheckedCaption(const QString &caption);
 
 // True when candidate is id itself or lies below it.
 bool IsInBranch(TQORBDatabase &db, std::int32_t candidate, std::int32_t id);

@@ -51,6 +51,13 @@ public:
     explicit CliUsageError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
+// Thrown when the user pressed Ctrl+C where a command cannot stop between entries
+// (the password prompt): the program ends with exit 130.
+class CliCancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "cancelled"; }
+};
+
 // What every command receives.
 struct CliContext {
     QStringList args;      // everything after the command's name

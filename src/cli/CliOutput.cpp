@@ -10,6 +10,25 @@ QString DateTimeText(TDateTime value)
     return moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
 }
 
+QString TextName(const QString &name)
+{
+    QString text;
+    text.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case '\t': text += QStringLiteral("\\t"); break;
+        case '\n': text += QStringLiteral("\\n"); break;
+        case '\r': text += QStringLiteral("\\r"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                text += c;
+        }
+    }
+    return text;
+}
+
 namespace {
 
 QJsonValue DateJson(TDateTime value)

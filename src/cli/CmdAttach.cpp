@@ -12,9 +12,10 @@ int Attach(CliContext &context)
     if (args.Positional().size() != 3)
         throw CliUsageError(QStringLiteral("give the catalogue, the ID and the output file"));
     const std::int32_t id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0));
+    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
     const TQORBFilePtr file = ReadWholeEntry(*db, id);
-    if (file->AttachSize() == 0)
+    // An attachment may hold no bytes (an empty text file's cache): its kind tells.
+    if (file->AttachType != atImage && file->AttachType != atSound && file->AttachType != atText)
         throw QrbError(QStringLiteral("entry %1 has no attachment").arg(id));
     QSaveFile output(args.Positional(2));
     if (!output.open(QIODevice::WriteOnly) || output.write(file->AttachData) != file->AttachSize()

@@ -36,7 +36,9 @@ int Edit(CliContext &context)
     if (args.Has(QStringLiteral("--comment")) && args.Has(QStringLiteral("--comment-file")))
         throw CliUsageError(QStringLiteral("give --comment or --comment-file, not both"));
     const std::int32_t id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0));
+    if (args.Has(QStringLiteral("--name")))
+        CheckedCaption(args.Value(QStringLiteral("--name")));
+    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
     const TQORBFilePtr file = ReadWholeEntry(*db, id);
 
     if (args.Has(QStringLiteral("--name"))) {

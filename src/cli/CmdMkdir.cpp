@@ -10,7 +10,8 @@ int Mkdir(CliContext &context)
     if (args.Positional().size() != 3)
         throw CliUsageError(QStringLiteral("give the catalogue, the parent ID and the caption"));
     const std::int32_t parent = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0));
+    const QString caption = CheckedCaption(args.Positional(2));
+    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
     if (parent != 0)
         ReadWholeEntry(*db, parent);
     // A virtual folder as the scan wizard makes one: a folder, dated now.
@@ -19,7 +20,7 @@ int Mkdir(CliContext &context)
         throw QrbError(QStringLiteral("cannot create the folder"));
     folder->Attributes = faDirectory;
     folder->Created = folder->Modified = folder->Accessed = NowDateTime();
-    folder->Name = args.Positional(2);
+    folder->Name = caption;
     folder->Comment = args.Value(QStringLiteral("--comment"));
     db->WriteEntry(*folder);
     db->WriteNotes(*folder);

@@ -1,6 +1,7 @@
 // qrb scan CATALOGUE PATH [scan options]
 
 #include "cli/CliCatalogue.h"
+#include "cli/CliFailureWatch.h"
 #include "cli/CliScanOptions.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/VolumeScan.h"
@@ -81,11 +82,12 @@ int Scan(CliContext &context)
     TCliScanChoices choices;
     choices.Caption = DefaultCaption();
     ApplyScanOptions(args, options, choices);
+    CheckedCaption(choices.Caption);
     const QFileInfo folder(args.Positional(1));
     if (!folder.isDir())
         throw QrbError(QStringLiteral("%1 is not a folder").arg(args.Positional(1)));
 
-    auto db = OpenCatalogue(context, args.Positional(0));
+    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
     if (choices.ParentID != 0)
         ReadWholeEntry(*db, choices.ParentID);
     const TScanSettings settings =
@@ -93,13 +95,16 @@ int Scan(CliContext &context)
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     TVolumeScan scan(*db, choices.ParentID, RunFileInfoChain);
     const bool completed = scan.Run(settings, [&](const TScanProgress &progress) {
-        if (CliCancelRequested())
+        // A failure the engine reported (a full disk, say) ends the walk between
+        // entries as Ctrl+C does; the command then fails with its message.
+        if (CliCancelRequested() || CliFailureCount() > 0)
             scan.Interrupt();
         if (showProgress)
             ShowProgress(progress, context.err);
     });
     if (showProgress)
         context.err << "\r\x1b[K" << Qt::flush;
+    ThrowIfFailureReported();
     // The root stays, with what was written, also after Ctrl+C: its ID is the handle
     // to remove it.
     context.out << scan.RootID() << '\n';

@@ -77,7 +77,7 @@ int Search(CliContext &context)
         throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
     const std::int32_t folderId = args.IdAt(1, 0);
     const TSearchCriteria criteria = CriteriaFrom(args);
-    auto db = OpenCatalogue(context, args.Positional(0));
+    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
     if (folderId != 0)
         ReadWholeEntry(*db, folderId);
 

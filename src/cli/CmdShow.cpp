@@ -33,7 +33,7 @@ int Show(CliContext &context)
     if (args.Positional().size() != 2)
         throw CliUsageError(QStringLiteral("give the catalogue and the ID"));
     const std::int32_t id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0));
+    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
     const TQORBFilePtr file = ReadWholeEntry(*db, id);
     if (context.json)
         PrintJson(context.out, EntryToJson(*file));

@@ -31,7 +31,7 @@ void PrintBranch(TQORBDatabase &db, std::int32_t parentId, int depth, QTextStrea
     TQORBFileList children;
     ReadSortedChildren(db, parentId, false, children);
     for (const TQORBFilePtr &file : children) {
-        out << QString(depth * 2, QLatin1Char(' ')) << file->Name << "  [" << file->ID << "]\n";
+        out << QString(depth * 2, QLatin1Char(' ')) << TextName(file->Name) << "  [" << file->ID << "]\n";
         if (HasBranch(db, *file))
             PrintBranch(db, file->ID, depth + 1, out);
     }

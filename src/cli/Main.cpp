@@ -2,10 +2,12 @@
 
 #include "cli/CliCommand.h"
 #include "catalogue/EngineInterrupts.h"
+#include "cli/CliFailureWatch.h"
 #include "shell/ErrorReport.h"
 #include "shell/ShrUtils.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <algorithm>
 #include <atomic>
@@ -39,7 +41,7 @@ const char *const kCommandOrder[] = {
 
 void PrintUsage(QTextStream &out)
 {
-    out << "Usage: qrb [--password TEXT] [--lang en|ru] COMMAND [ARGS] [OPTIONS]\n"
+    out << "Usage: qrb [--password-file FILE | --password TEXT] [--lang en|ru] COMMAND [ARGS] [OPTIONS]\n"
            "       qrb --help | --version | COMMAND --help\n\n"
            "Commands:\n";
     for (const char *name : kCommandOrder) {
@@ -50,10 +52,35 @@ void PrintUsage(QTextStream &out)
             out << "  " << QString::fromLatin1(name).leftJustified(44) << " (not in this build)\n";
     }
     out << "\nGlobal options:\n"
-           "  --password TEXT   password of a protected catalogue (or QRB_PASSWORD)\n"
+           "  --password-file FILE  password of a protected catalogue: the file's first line\n"
+           "  --password TEXT   the password itself (other users can see it in the process\n"
+           "                    list: prefer --password-file or QRB_PASSWORD)\n"
            "  --lang en|ru      language of messages\n"
            "  --json            machine-readable output where a command offers it\n"
            "\nExit status: 0 success, 1 failure, 2 wrong usage, 130 cancelled.\n";
+}
+
+// The first line of the file, without its line end.
+QString ReadPasswordFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QrbError(QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString()));
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// Ends a command on the failures reported while it ran: the first one's message, exit 1.
+int FailedByReport(const QString &commandName, QTextStream &err)
+{
+    const int count = CliFailureCount();
+    err << "qrb " << commandName << ": " << CliFirstFailure();
+    if (count > 1)
+        err << " (" << count - 1 << " more in the error log)";
+    err << '\n';
+    return ExitFailed;
 }
 
 void PrintCommandHelp(const CliCommandInfo &info, QTextStream &out)
@@ -61,6 +88,42 @@ void PrintCommandHelp(const CliCommandInfo &info, QTextStream &out)
     out << "Usage: qrb " << info.synopsis << "\n" << info.summary << "\n";
     if (!info.help.isEmpty())
         out << "\n" << info.help << (info.help.endsWith(QLatin1Char('\n')) ? "" : "\n");
+}
+
+// The program's end after a reported failure. After a write the engine refused (a
+// full disk) its transactions cannot end, and its own exit handler then crashes on
+// them; what was committed is on disk already, so the process ends without it.
+[[noreturn]] void EndAfterFailure(int code, QTextStream &out, QTextStream &err)
+{
+    out.flush();
+    err.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+// Runs the command; a failure the engine reported while it ran fails it (exit 1) even
+// when the command itself went on to its end.
+int RunCommand(const CliCommandInfo &command, const QString &commandName, CliContext &context)
+{
+    QTextStream &err = context.err;
+    try {
+        const int code = command.handler(context);
+        return CliFailureCount() > 0 ? FailedByReport(commandName, err) : code;
+    } catch (const CliUsageError &e) {
+        err << "qrb " << commandName << ": " << e.what() << "\nUsage: qrb " << command.synopsis
+            << '\n';
+        return ExitUsage;
+    } catch (const CliCancelled &) {
+        return ExitCancelled;
+    } catch (...) {
+        // A failure the engine reported is the cause of whatever followed it, unless
+        // the command's own message already tells it.
+        const QString text = CurrentExceptionText();
+        if (CliFailureCount() > 0 && !text.contains(CliFirstFailure()))
+            return FailedByReport(commandName, err);
+        err << "qrb " << commandName << ": " << text << '\n';
+        return ExitFailed;
+    }
 }
 
 } // namespace
@@ -79,11 +142,13 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     std::signal(SIGINT, OnInterrupt);
     SetEngineInterruptHandler(OnEngineInterrupt);
+    InstallCliFailureWatch();
 
     QStringList rest = app.arguments().mid(1);
     CliContext context{{}, false, qEnvironmentVariable("QRB_PASSWORD"),
                        qEnvironmentVariableIsSet("QRB_PASSWORD"), out, err};
     QString commandName;
+    QString passwordFile;
     bool wantHelp = false;
     try {
         // Global options may stand before the command and, like --json, after it.
@@ -100,6 +165,10 @@ int main(int argc, char *argv[])
             if (arg == QStringLiteral("--password")) {
                 context.password = takeValue();
                 context.passwordGiven = true;
+                err << "qrb: warning: other users can see a password given with --password in the "
+                       "process list; use --password-file or QRB_PASSWORD\n";
+            } else if (arg == QStringLiteral("--password-file")) {
+                passwordFile = takeValue();
             } else if (arg == QStringLiteral("--lang")) {
                 const QString lang = takeValue();
                 if (lang != QStringLiteral("en") && lang != QStringLiteral("ru"))
@@ -123,6 +192,15 @@ int main(int argc, char *argv[])
         err << "qrb: " << e.what() << '\n';
         return ExitUsage;
     }
+    if (!passwordFile.isEmpty()) {
+        try {
+            context.password = ReadPasswordFile(passwordFile);
+            context.passwordGiven = true;
+        } catch (const QrbError &e) {
+            err << "qrb: " << e.Text() << '\n';
+            return ExitFailed;
+        }
+    }
 
     if (commandName.isEmpty()) {
         PrintUsage(wantHelp ? out : err);
@@ -142,14 +220,8 @@ int main(int argc, char *argv[])
         return ExitOk;
     }
     context.args = rest;
-    try {
-        return command->handler(context);
-    } catch (const CliUsageError &e) {
-        err << "qrb " << commandName << ": " << e.what() << "\nUsage: qrb " << command->synopsis
-            << '\n';
-        return ExitUsage;
-    } catch (...) {
-        err << "qrb " << commandName << ": " << CurrentExceptionText() << '\n';
-        return ExitFailed;
-    }
+    const int code = RunCommand(*command, commandName, context);
+    if (CliFailureCount() > 0)
+        EndAfterFailure(code, out, err);
+    return code;
 }

@@ -1,43 +1,24 @@
 // The catalogue commands of qrb, run as the built program.
 
+#include "QrbProcess.h"
 #include "catalogue/QORBDatabase.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
-
-struct Result {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs qrb with stdin closed (so never a terminal) and the given extra environment.
-Result Qrb(const QStringList &args, const QStringList &env = {})
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QRB_PASSWORD"));
-    for (const QString &pair : env)
-        environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    process.setProcessEnvironment(environment);
-    process.start(TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb"), args);
-    process.closeWriteChannel();
-    Result result;
-    if (!process.waitForFinished(120000))
-        return result;
-    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
 
 QJsonValue Json(const QByteArray &bytes)
 {
@@ -59,7 +40,7 @@ protected:
     {
         m_folder = TestSupport::NewFolder(QStringLiteral("cli"));
         m_file = m_folder + QStringLiteral("/cli.qrb");
-        const Result created = Qrb({QStringLiteral("create"), m_file});
+        const QrbResult created = Qrb({QStringLiteral("create"), m_file});
         ASSERT_EQ(created.code, 0) << created.err.toStdString();
     }
 
@@ -80,7 +61,7 @@ protected:
 
     QString Mkdir(const QString &parent, const QString &caption)
     {
-        const Result made = Qrb({QStringLiteral("mkdir"), m_file, parent, caption});
+        const QrbResult made = Qrb({QStringLiteral("mkdir"), m_file, parent, caption});
         EXPECT_EQ(made.code, 0) << made.err.toStdString();
         return QString::fromUtf8(made.out.trimmed());
     }
@@ -130,7 +111,7 @@ TEST_F(CliCatalogueTest, FoldersAreMadeListedAndEdited)
     const QString inner = Mkdir(alpha, QStringLiteral("inner"));
     AddFile(0, QStringLiteral("a.txt"), QByteArray("cached text"));
 
-    Result ls = Qrb({QStringLiteral("ls"), m_file, QStringLiteral("--json")});
+    QrbResult ls = Qrb({QStringLiteral("ls"), m_file, QStringLiteral("--json")});
     ASSERT_EQ(ls.code, 0) << ls.err.toStdString();
     const QJsonArray top = Json(ls.out).toArray();
     EXPECT_EQ(Names(top), (QStringList{QStringLiteral("Alpha"), QStringLiteral("zeta"),
@@ -147,12 +128,12 @@ TEST_F(CliCatalogueTest, FoldersAreMadeListedAndEdited)
     TestSupport::WriteFile(props, "Title=A\nArtist=B\n\n");
     const QString comment = m_folder + QStringLiteral("/comment.txt");
     TestSupport::WriteFile(comment, "line 1\r\nZeile \xc3\xbc\n");
-    Result edit = Qrb({QStringLiteral("edit"), m_file, inner, QStringLiteral("--name"),
+    QrbResult edit = Qrb({QStringLiteral("edit"), m_file, inner, QStringLiteral("--name"),
                        QStringLiteral("Innen \u00e4"), QStringLiteral("--comment-file"), comment,
                        QStringLiteral("--properties-file"), props});
     ASSERT_EQ(edit.code, 0) << edit.err.toStdString();
 
-    const Result show = Qrb({QStringLiteral("show"), m_file, inner, QStringLiteral("--json")});
+    const QrbResult show = Qrb({QStringLiteral("show"), m_file, inner, QStringLiteral("--json")});
     ASSERT_EQ(show.code, 0) << show.err.toStdString();
     const QJsonObject entry = Json(show.out).toObject();
     EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), QStringLiteral("Innen \u00e4"));
@@ -166,7 +147,7 @@ TEST_F(CliCatalogueTest, FoldersAreMadeListedAndEdited)
     // A file with entries below it (an archive's members) is a branch too.
     const int archive = AddFile(0, QStringLiteral("pack.zip"), QByteArray());
     AddFile(archive, QStringLiteral("member.txt"), QByteArray());
-    const Result tree = Qrb({QStringLiteral("tree"), m_file, QStringLiteral("--json")});
+    const QrbResult tree = Qrb({QStringLiteral("tree"), m_file, QStringLiteral("--json")});
     ASSERT_EQ(tree.code, 0);
     const QJsonArray branch = Json(tree.out).toArray();
     const QJsonArray children = branch.at(0).toObject().value(QStringLiteral("children")).toArray();
@@ -174,7 +155,7 @@ TEST_F(CliCatalogueTest, FoldersAreMadeListedAndEdited)
     const QJsonArray members = branch.at(3).toObject().value(QStringLiteral("children")).toArray();
     EXPECT_EQ(Names(members), QStringList{QStringLiteral("member.txt")});
 
-    const Result path = Qrb({QStringLiteral("path"), m_file, inner});
+    const QrbResult path = Qrb({QStringLiteral("path"), m_file, inner});
     EXPECT_EQ(path.out, QByteArray("Alpha\\Innen \xc3\xa4\\\n\n"));
 }
 
@@ -197,17 +178,17 @@ TEST_F(CliCatalogueTest, AttachRmAndMvKeepTheTreeSound)
     };
     for (const Refused &r : {Refused{a, a}, Refused{a, b}, Refused{a, file},
                              Refused{QStringLiteral("0"), c}, Refused{a, QStringLiteral("999")}}) {
-        const Result mv = Qrb({QStringLiteral("mv"), m_file, r.id, r.parent});
+        const QrbResult mv = Qrb({QStringLiteral("mv"), m_file, r.id, r.parent});
         EXPECT_EQ(mv.code, 1) << r.id.toStdString() << " -> " << r.parent.toStdString();
         EXPECT_FALSE(mv.err.isEmpty());
     }
     EXPECT_EQ(Qrb({QStringLiteral("mv"), m_file, b, c}).code, 0);
-    EXPECT_EQ(Qrb({QStringLiteral("path"), m_file, file}).out, QByteArray("c\\b\\f\\\n\n"));
+    EXPECT_EQ(Qrb({QStringLiteral("path"), m_file, file}).out, QByteArray("c\\b\\f\n\n"));
 
     EXPECT_EQ(Qrb({QStringLiteral("rm"), m_file, QStringLiteral("0")}).code, 1);
     EXPECT_EQ(Qrb({QStringLiteral("rm"), m_file, c}).code, 0);
     EXPECT_EQ(Qrb({QStringLiteral("show"), m_file, file}).code, 1) << "the branch went with it";
-    const Result ls = Qrb({QStringLiteral("ls"), m_file, QStringLiteral("--json")});
+    const QrbResult ls = Qrb({QStringLiteral("ls"), m_file, QStringLiteral("--json")});
     EXPECT_EQ(Names(Json(ls.out).toArray()), QStringList{QStringLiteral("a")});
 }
 
@@ -215,10 +196,10 @@ TEST_F(CliCatalogueTest, PasswordComesFromTheOptionOrTheEnvironment)
 {
     ASSERT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("s3cret")}).code, 0);
 
-    const Result none = Qrb({QStringLiteral("ls"), m_file});
+    const QrbResult none = Qrb({QStringLiteral("ls"), m_file});
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.err.contains("--password")) << none.err.toStdString();
-    const Result wrong = Qrb({QStringLiteral("--password"), QStringLiteral("S3CRET"),
+    const QrbResult wrong = Qrb({QStringLiteral("--password"), QStringLiteral("S3CRET"),
                               QStringLiteral("ls"), m_file});
     EXPECT_EQ(wrong.code, 1);
     EXPECT_TRUE(wrong.err.contains("wrong password")) << wrong.err.toStdString();
@@ -247,9 +228,201 @@ TEST_F(CliCatalogueTest, WrongUseAndMissingThingsExitClearly)
         {{QStringLiteral("create"), m_folder + QStringLiteral("/no/such/dir/x.qrb")}, 1},
     };
     for (const Case &c : cases) {
-        const Result result = Qrb(c.args);
+        const QrbResult result = Qrb(c.args);
         EXPECT_EQ(result.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(result.err.isEmpty());
         EXPECT_EQ(result.err.count('\n') >= 1, true);
+    }
+}
+
+TEST_F(CliCatalogueTest, CaptionsMustBeNamesThatFit)
+{
+    const QString folder = Mkdir(QStringLiteral("0"), QStringLiteral("a"));
+    const QString tooLong(261, QLatin1Char('n'));
+    const QString fits(130, QChar(0xE4)); // 260 bytes of UTF-8
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const QString name = QStringLiteral("--name");
+    const Case cases[] = {
+        {{QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QString()}, 1},
+        {{QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral(" \t ")}, 1},
+        {{QStringLiteral("mkdir"), m_file, QStringLiteral("0"), tooLong}, 1},
+        {{QStringLiteral("edit"), m_file, folder, name, QString()}, 1},
+        {{QStringLiteral("edit"), m_file, folder, name, QStringLiteral("   ")}, 1},
+        {{QStringLiteral("edit"), m_file, folder, name, tooLong}, 1},
+        {{QStringLiteral("mkdir"), m_file, QStringLiteral("0"), fits}, 0},
+        {{QStringLiteral("edit"), m_file, folder, name, fits + QStringLiteral("2")}, 1},
+    };
+    for (const Case &c : cases) {
+        const QrbResult result = Qrb(c.args);
+        EXPECT_EQ(result.code, c.code) << c.args.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(result.err.contains("the name"), c.code != 0) << result.err.toStdString();
+    }
+    const QrbResult ls = Qrb({QStringLiteral("ls"), m_file, QStringLiteral("--json")});
+    EXPECT_EQ(Names(Json(ls.out).toArray()), (QStringList{QStringLiteral("a"), fits}));
+}
+
+TEST_F(CliCatalogueTest, AnEmptyAttachmentIsWrittenAsAnEmptyFile)
+{
+    std::int32_t id = -1;
+    {
+        TQORBDatabase db;
+        ASSERT_TRUE(db.Open(m_file));
+        TQORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(0));
+        file->Name = QStringLiteral("empty.txt");
+        file->AttachType = atText; // the cache of an empty text file: a kind, no bytes
+        db.WriteEntry(*file);
+        db.WriteAttach(*file);
+        id = file->ID;
+    }
+    const QString out = m_folder + QStringLiteral("/empty.out");
+    TestSupport::WriteFile(out, "old bytes");
+    const QrbResult attach = Qrb({QStringLiteral("attach"), m_file, QString::number(id), out});
+    EXPECT_EQ(attach.code, 0) << attach.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out));
+    EXPECT_EQ(QFileInfo(out).size(), 0);
+}
+
+TEST_F(CliCatalogueTest, TextOutputKeepsOneEntryPerLine)
+{
+    const QString folder = Mkdir(QStringLiteral("0"), QStringLiteral("line\nbreak"));
+    const int file = AddFile(folder.toInt(), QStringLiteral("x\ty\r"), QByteArray());
+
+    const QrbResult top = Qrb({QStringLiteral("ls"), m_file});
+    EXPECT_TRUE(top.out.endsWith("\tline\\nbreak\n")) << top.out.toStdString();
+    EXPECT_EQ(top.out.count('\n'), 1);
+    const QrbResult inner = Qrb({QStringLiteral("ls"), m_file, folder});
+    EXPECT_TRUE(inner.out.endsWith("\tx\\ty\\r\n")) << inner.out.toStdString();
+    EXPECT_EQ(inner.out.split('\t').size(), 5);
+
+    const QrbResult tree = Qrb({QStringLiteral("tree"), m_file});
+    EXPECT_EQ(tree.out, QStringLiteral("line\\nbreak  [%1]\n  x\\ty\\r  [%2]\n").arg(folder).arg(file).toUtf8());
+    // A file's path ends with its name, a folder's with the separator.
+    EXPECT_EQ(Qrb({QStringLiteral("path"), m_file, QString::number(file)}).out,
+              QByteArray("line\\nbreak\\x\\ty\\r\n\n"));
+    EXPECT_EQ(Qrb({QStringLiteral("path"), m_file, folder}).out, QByteArray("line\\nbreak\\\n\n"));
+
+    const QrbResult json = Qrb({QStringLiteral("ls"), m_file, folder, QStringLiteral("--json")});
+    EXPECT_EQ(Names(Json(json.out).toArray()), QStringList{QStringLiteral("x\ty\r")});
+}
+
+TEST_F(CliCatalogueTest, PasswordFileAndTheWarningAgainstTheOption)
+{
+    ASSERT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("s3 cret")}).code, 0);
+    const QString right = m_folder + QStringLiteral("/right");
+    const QString wrong = m_folder + QStringLiteral("/wrong");
+    TestSupport::WriteFile(right, "s3 cret\r\nanything after the first line\n");
+    TestSupport::WriteFile(wrong, "s3cret\n");
+
+    const QrbResult fromFile = Qrb({QStringLiteral("--password-file"), right, QStringLiteral("ls"), m_file});
+    EXPECT_EQ(fromFile.code, 0) << fromFile.err.toStdString();
+    EXPECT_FALSE(fromFile.err.contains("process list")) << fromFile.err.toStdString();
+    const QrbResult refused = Qrb({QStringLiteral("ls"), m_file, QStringLiteral("--password-file"), wrong});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("wrong password")) << refused.err.toStdString();
+    const QrbResult missing = Qrb({QStringLiteral("--password-file"), m_folder + QStringLiteral("/none"),
+                                   QStringLiteral("ls"), m_file});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("password file")) << missing.err.toStdString();
+
+    const QrbResult option = Qrb({QStringLiteral("--password"), QStringLiteral("s3 cret"), QStringLiteral("ls"), m_file});
+    EXPECT_EQ(option.code, 0);
+    EXPECT_TRUE(option.err.contains("process list")) << option.err.toStdString();
+    EXPECT_FALSE(option.err.contains("s3 cret"));
+    EXPECT_TRUE(Qrb({QStringLiteral("--help")}).out.contains("--password-file"));
+}
+
+TEST_F(CliCatalogueTest, NewCataloguesFollowTheUmask)
+{
+    const std::pair<const char *, mode_t> cases[] = {{"022", 0644}, {"077", 0600}, {"002", 0664}};
+    for (const auto &[mask, mode] : cases) {
+        const QString file = m_folder + QStringLiteral("/umask-%1.qrb").arg(QLatin1String(mask));
+        const QrbResult created =
+            QrbInShell(QStringLiteral("umask %1 && \"$QRB\" create '%2'").arg(QLatin1String(mask), file));
+        ASSERT_EQ(created.code, 0) << created.err.toStdString();
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, mode) << mask;
+    }
+}
+
+TEST_F(CliCatalogueTest, CtrlCAtThePasswordPromptEndsWith130)
+{
+    ASSERT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("s3cret")}).code, 0);
+    const QByteArray program = QFile::encodeName(QrbProgram());
+    const QByteArray catalogue = QFile::encodeName(m_file);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(program.constData(), program.constData(), "ls", catalogue.constData(), nullptr);
+        ::_exit(127);
+    }
+    // Wait for the prompt, then press Ctrl+C on the terminal as a user would.
+    QByteArray seen;
+    pollfd output{terminal, POLLIN, 0};
+    for (int waited = 0; !seen.contains("Password for") && waited < 600; ++waited) {
+        char buffer[256];
+        if (::poll(&output, 1, 100) > 0) {
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            seen.append(buffer, got);
+        }
+    }
+    EXPECT_TRUE(seen.contains("Password for")) << seen.toStdString();
+    ASSERT_EQ(::write(terminal, "\x03", 1), 1);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; ended == 0 && waited < 300; ++waited) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0)
+            ::usleep(100000);
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(terminal);
+    ASSERT_EQ(ended, pid) << "qrb did not end after Ctrl+C";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+}
+
+TEST_F(CliCatalogueTest, DamagedCatalogueFailsReadsAndIsNeverWritten)
+{
+    const QString folder = Mkdir(QStringLiteral("0"), QStringLiteral("a"));
+    {
+        // Rows and blobs enough that the cut goes through pages in use.
+        TQORBDatabase db;
+        ASSERT_TRUE(db.Open(m_file));
+        for (int i = 0; i < 400; ++i) {
+            TQORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(folder.toInt()));
+            file->Name = QStringLiteral("file %1").arg(i);
+            file->AttachData = QByteArray(3000, static_cast<char>('a' + i % 26));
+            file->AttachType = atText;
+            db.WriteEntry(*file);
+            db.WriteAttach(*file);
+        }
+    }
+    ASSERT_TRUE(QFile::resize(m_file, QFileInfo(m_file).size() / 2));
+
+    for (const QStringList &args : {QStringList{QStringLiteral("ls"), m_file},
+                                    QStringList{QStringLiteral("ls"), m_file, folder},
+                                    QStringList{QStringLiteral("tree"), m_file, QStringLiteral("--json")}}) {
+        const QrbResult read = Qrb(args);
+        EXPECT_EQ(read.code, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(read.err.contains(": The catalogue file " + QFile::encodeName(m_file) + " is damaged"))
+            << read.err.toStdString();
+    }
+    const QByteArray before = TestSupport::ReadFile(m_file);
+    for (const QStringList &args : {QStringList{QStringLiteral("password"), m_file, QStringLiteral("x")},
+                                    QStringList{QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral("b")}}) {
+        const QrbResult write = Qrb(args);
+        EXPECT_EQ(write.code, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(write.err.contains("repair")) << write.err.toStdString();
+        EXPECT_EQ(TestSupport::ReadFile(m_file), before) << args.join(QLatin1Char(' ')).toStdString();
     }
 }

@@ -1,10 +1,16 @@
 #include "scanning/engine/FolderScanner.h"
 
+#include "scanning/engine/DiskName.h"
 #include "scanning/engine/ScanFilters.h"
 
 #include <QFile>
 
 namespace {
+
+// Entry operations that must land in one transaction: CreateEntry with WriteEntry,
+// WriteNotes and WriteAttach for a folder, with WriteEntry for a file.
+constexpr int kCreateAndWrite = 4;
+constexpr int kCreateAndName = 2;
 
 bool IsDots(const QByteArray &name)
 {
@@ -35,22 +41,22 @@ TFolderScanner::TFolderScanner(TScanningParams &params, TExtractor chain,
 void TFolderScanner::ScanFolder(std::int32_t parentId, const QString &relativePath)
 {
     TFolderListing listing(QFile::encodeName(m_params.RootPath + relativePath));
-    ScanListing(listing, parentId, relativePath);
+    ScanListing(listing, parentId, {relativePath, QFile::encodeName(relativePath)});
 }
 
 void TFolderScanner::ScanListing(TFolderListing &listing, std::int32_t parentId,
-                                 const QString &relativePath)
+                                 const TRelativePath &relative)
 {
     QByteArray rawName;
     while (!m_params.Interrupted && listing.Next(rawName))
-        ScanName(listing, rawName, parentId, relativePath);
+        ScanName(listing, rawName, parentId, relative);
 }
 
 void TFolderScanner::ScanName(TFolderListing &listing, const QByteArray &rawName,
-                              std::int32_t parentId, const QString &relativePath)
+                              std::int32_t parentId, const TRelativePath &relative)
 {
     const QString name = QFile::decodeName(rawName);
-    const QString path = m_params.RootPath + relativePath + name;
+    const QString path = m_params.RootPath + relative.text + name;
     m_params.CountName(path);
     TDiskEntry entry;
     if (IsDots(rawName) || !listing.Stat(rawName, entry))
@@ -60,26 +66,32 @@ void TFolderScanner::ScanName(TFolderListing &listing, const QByteArray &rawName
         return;
     const TQORBFilePtr file = TQORBFile::Acquire();
     FillRecord(*file, entry, name, parentId);
+    if (!IsValidUtf8(rawName))
+        file->AddProperty(kRawNameProperty, EscapeRawName(rawName));
     if (isFolder)
-        ScanSubfolder(listing, rawName, *file, relativePath);
+        ScanSubfolder(listing, rawName, *file, relative);
     else
-        ScanFile(entry, path, *file);
+        ScanFile(entry, path, QFile::encodeName(m_params.RootPath) + relative.raw + rawName, *file);
 }
 
 void TFolderScanner::ScanSubfolder(TFolderListing &listing, const QByteArray &rawName,
-                                   TQORBFile &folder, const QString &relativePath)
+                                   TQORBFile &folder, const TRelativePath &relative)
 {
+    // Complete before its contents: a walk killed inside it leaves a named folder.
+    m_writer.KeepTogether(kCreateAndWrite);
     folder.ID = m_writer.CreateEntry(folder.ParentID);
     if (folder.ID < 0)
         return;
+    m_writer.WriteEntry(folder);
     if (m_params.ScanSubfolders) {
         TFolderListing subfolder(listing, rawName);
-        ScanListing(subfolder, folder.ID, relativePath + folder.Name + QLatin1Char('/'));
+        ScanListing(subfolder, folder.ID,
+                    {relative.text + folder.Name + QLatin1Char('/'), relative.raw + rawName + '/'});
     }
-    m_writer.WriteEntry(folder);
 }
 
-void TFolderScanner::ScanFile(const TDiskEntry &entry, const QString &path, TQORBFile &file)
+void TFolderScanner::ScanFile(const TDiskEntry &entry, const QString &path,
+                              const QByteArray &rawPath, TQORBFile &file)
 {
     // Only regular files are ever opened: links, FIFOs and devices are listed only.
     if (entry.Kind != TDiskEntry::TKind::RegularFile || m_params.QuickMode || m_chain == nullptr) {
@@ -88,9 +100,11 @@ void TFolderScanner::ScanFile(const TDiskEntry &entry, const QString &path, TQOR
     }
     // The chain may hang entries of its own below this one (archive members), so
     // the row exists before it runs.
+    m_writer.KeepTogether(kCreateAndName);
     file.ID = m_writer.CreateEntry(file.ParentID);
     if (file.ID < 0)
         return;
-    m_chain(path, file, m_params);
+    m_writer.NameEntry(file); // named while the chain runs, in case the walk is killed
+    m_chain(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
     m_writer.WriteEntry(file);
 }

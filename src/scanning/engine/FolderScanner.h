@@ -2,10 +2,12 @@
 // The walk of a scan: lists a folder, counts and filters every name, writes an
 // entry for each name that passes (folders always pass) and, for regular files
 // while QuickMode is off, runs the file-information chain on them first. A folder's
-// own row is created before its contents and filled after them.
+// row is written whole before its contents, and a file's name and attributes before
+// its chain runs, so a walk that is killed never leaves a row without a name.
 
 #include "scanning/ScanningParams.h"
 #include "scanning/engine/FolderListing.h"
+#include "scanning/engine/RawPathAlias.h"
 #include "scanning/engine/ScanEntryWriter.h"
 
 #include <QString>
@@ -21,18 +23,28 @@ public:
     // Walks RootPath + relativePath (empty, or ending with "/") into entries below
     // parentId. Stops between names once Interrupted is set; the entry in hand is
     // still written at every level. A folder that cannot be listed adds nothing.
+    // Names that are not valid UTF-8 are stored readable with their bytes in the
+    // "RawName" property (DiskName.h), and their files are read by those bytes.
     void ScanFolder(std::int32_t parentId, const QString &relativePath);
 
 private:
-    void ScanListing(TFolderListing &listing, std::int32_t parentId,
-                     const QString &relativePath);
-    void ScanName(TFolderListing &listing, const QByteArray &rawName,
-                  std::int32_t parentId, const QString &relativePath);
+    // A folder's path below RootPath: readable, and the bytes the file system has
+    // (they differ where a name is not valid UTF-8).
+    struct TRelativePath {
+        QString text;
+        QByteArray raw;
+    };
+
+    void ScanListing(TFolderListing &listing, std::int32_t parentId, const TRelativePath &relative);
+    void ScanName(TFolderListing &listing, const QByteArray &rawName, std::int32_t parentId,
+                  const TRelativePath &relative);
     void ScanSubfolder(TFolderListing &listing, const QByteArray &rawName, TQORBFile &folder,
-                       const QString &relativePath);
-    void ScanFile(const TDiskEntry &entry, const QString &path, TQORBFile &file);
+                       const TRelativePath &relative);
+    void ScanFile(const TDiskEntry &entry, const QString &path, const QByteArray &rawPath,
+                  TQORBFile &file);
 
     TScanningParams &m_params;
     TExtractor m_chain;
     TScanEntryWriter m_writer;
+    TRawPathAlias m_alias;
 };

@@ -35,6 +35,18 @@ std::int32_t TScanEntryWriter::CreateEntry(std::int32_t parentId)
     return m_database.CreateEntry(parentId);
 }
 
+void TScanEntryWriter::KeepTogether(int count)
+{
+    const TQORBContext *context = m_database.Context();
+    if (context && context->OperationCount() + count >= TQORBContext::kOperationsPerCommit)
+        m_database.Commit();
+}
+
+void TScanEntryWriter::NameEntry(const TQORBFile &file)
+{
+    m_database.WriteEntry(file);
+}
+
 void TScanEntryWriter::WriteEntry(const TQORBFile &file)
 {
     m_database.WriteEntry(file);

@@ -22,9 +22,16 @@ public:
     TScanEntryWriter &operator=(const TScanEntryWriter &) = delete;
 
     TMode Mode() const { return m_mode; }
+    // Commits now when the next count entry operations would otherwise reach the
+    // batch commit in their middle: a new row and the writes that name it are then
+    // committed together, and a killed scan never keeps the row without its name.
+    void KeepTogether(int count);
     // A new row with only ID and ParentID (for folders, and files whose extractors
     // need the row); -1 on failure.
     std::int32_t CreateEntry(std::int32_t parentId);
+    // The main columns (name, attributes, dates, size) of the row file.ID, so that
+    // it is never left nameless while more is still to come.
+    void NameEntry(const TQORBFile &file);
     // Fills the row file.ID made by CreateEntry: main columns, notes, attachment.
     void WriteEntry(const TQORBFile &file);
     // A complete new row under file.ParentID. In Protocol mode file.ID receives the

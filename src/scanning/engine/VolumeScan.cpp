@@ -20,6 +20,11 @@ const char kTagDeleteUnfinished[] = "{75991363-17E6-4855-B50C-9853EF333D31}";
 
 constexpr std::uint32_t kVolumeRootAttributes = faVolume | faDirectory;
 
+// The root carries this property until its walk has run to the end, so a volume
+// whose scan was stopped or killed says so when the catalogue is opened again.
+const QString kUnfinishedName = QStringLiteral("Scan");
+const QString kUnfinishedValue = QStringLiteral("unfinished");
+
 } // namespace
 
 TVolumeScan::TVolumeScan(TQORBDatabase &database, std::int32_t parentId, TExtractor chain)
@@ -78,6 +83,10 @@ bool TVolumeScan::Finish()
             m_worker.join();
         m_finished = {};
         m_params.RootFile = nullptr;
+        if (m_root && !m_params.Interrupted) {
+            m_root->Properties = m_finishedProperties;
+            m_database.WriteNotes(*m_root);
+        }
         m_root.reset();
         m_database.Commit();
         return !m_params.Interrupted;
@@ -164,6 +173,8 @@ void TVolumeScan::CreateRootEntry(const TScanSettings &settings)
     m_root->Name = settings.Caption;
     m_root->Comment = settings.Comment;
     ReadVolumeInfo(settings.FolderPath.trimmed(), *m_root);
+    m_finishedProperties = m_root->Properties;
+    m_root->AddProperty(kUnfinishedName, kUnfinishedValue);
     m_database.WriteEntry(*m_root);
     m_database.WriteNotes(*m_root);
     m_database.WriteAttach(*m_root);

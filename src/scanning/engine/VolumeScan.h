@@ -69,12 +69,13 @@ public:
     // Finish. True when the walk ran to its end, false when it was interrupted.
     bool Run(const TScanSettings &settings, const TProgressCallback &progress = {});
 
-    // Creates the root entry and starts the worker. Throws QrbError when the root
-    // entry cannot be created.
+    // Creates the root entry, with the property "Scan=unfinished" until Finish, and
+    // starts the worker. Throws QrbError when the root entry cannot be created.
     void Start(const TScanSettings &settings);
     // Waits up to ms for the worker; true when it has ended (or none runs).
     bool WaitFor(int ms);
-    // After the worker ended: joins it, commits. True when not interrupted.
+    // After the worker ended: joins it, takes the "unfinished" mark off a root whose
+    // walk ran to the end, commits. True when not interrupted.
     bool Finish();
     TScanProgress Snapshot() const;
 
@@ -103,6 +104,7 @@ private:
     TExtractor m_chain;
     mutable TScanningParams m_params; // the Lock is taken by const readers
     TQORBFilePtr m_root;
+    QString m_finishedProperties; // the root's properties once its walk has ended
     QString m_includeShown;
     std::thread m_worker;
     std::future<void> m_finished;

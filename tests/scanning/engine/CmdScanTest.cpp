@@ -2,13 +2,21 @@
 #include "support/TestSupport.h"
 
 #include "catalogue/PropertyList.h"
+#include "scanning/engine/DiskName.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace ScanFixture;
 using TestSupport::WriteFile;
@@ -116,6 +124,161 @@ TEST(QrbScan, CtrlCStopsBetweenEntriesAndKeepsWhatWasWritten)
     }
     EXPECT_GT(files, 0);
     EXPECT_LT(files, 10000);
+}
+
+// Runs qrb scan; the new root's ID from its output, -1 when it failed.
+int ScanInto(const QString &catalogue, const QString &tree)
+{
+    QProcess qrb;
+    qrb.start(Qrb(), {QStringLiteral("scan"), catalogue, tree});
+    if (!qrb.waitForFinished(120000) || qrb.exitCode() != 0)
+        return -1;
+    return qrb.readAllStandardOutput().trimmed().toInt();
+}
+
+// Writes bytes to a file whose name is given as raw bytes (not valid UTF-8).
+void WriteRawFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+    ::close(fd);
+}
+
+TEST(QrbScan, NamesThatAreNotUtf8AreReadByTheirBytes)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("cli-raw"));
+    const QByteArray root = QFile::encodeName(tree);
+    const QByteArray fileName("caf\xe9 50%.txt");   // Latin-1 bytes
+    const QByteArray folderName("d\xff\xfe");
+    ASSERT_EQ(::mkdir((root + '/' + folderName).constData(), 0755), 0);
+    WriteRawFile(root + '/' + fileName, "latin text");
+    WriteRawFile(root + '/' + folderName + "/inner.txt", "inner text");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("cli-raw"));
+    const int rootId = ScanInto(catalogue, tree);
+    ASSERT_GT(rootId, 0);
+
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    const auto stored = Catalogued(database, rootId);
+    const QString file = QStringLiteral("caf\uFFFD 50%.txt");
+    const QString folder = QStringLiteral("d\uFFFD\uFFFD");
+    EXPECT_EQ(Paths(stored), (QStringList{file, folder, folder + QStringLiteral("/inner.txt")}));
+    // Read like any other file: the text cache came from the real bytes.
+    for (const QString &path : {file, folder + QStringLiteral("/inner.txt")})
+        EXPECT_EQ(stored.at(path).AttachType, 'T') << path.toStdString();
+    EXPECT_TRUE(stored.at(file).Properties.contains(QStringLiteral("RawName=caf%E9 50%25.txt")))
+        << stored.at(file).Properties.toStdString();
+    EXPECT_TRUE(stored.at(folder).Properties.contains(QStringLiteral("RawName=d%FF%FE")));
+    EXPECT_FALSE(stored.at(folder + QStringLiteral("/inner.txt")).Properties.contains(kRawNameProperty));
+
+    // The bytes come back whole: the on-disk path opens the file.
+    const QByteArray inner = OriginalDiskPath(database, stored.at(folder + QStringLiteral("/inner.txt")).ID);
+    EXPECT_EQ(inner, root + '/' + folderName + "/inner.txt");
+    EXPECT_EQ(OriginalDiskPath(database, stored.at(file).ID), root + '/' + fileName);
+    const int fd = ::open(inner.constData(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+TEST(QrbScan, AScanKilledMidwayLeavesNamedFoldersAndAnUnfinishedVolume)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("cli-kill"));
+    for (int folder = 0; folder < 60; ++folder)
+        for (int i = 0; i < 120; ++i)
+            WriteFile(tree + QStringLiteral("/d%1/e%2/f%3.txt").arg(folder).arg(i % 6).arg(i), "some text");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("cli-kill"));
+    QProcess qrb;
+    qrb.start(Qrb(), {QStringLiteral("scan"), catalogue, tree, QStringLiteral("--caption"), QStringLiteral("Killed")});
+    ASSERT_TRUE(qrb.waitForStarted());
+    // Long enough for several batches to be committed, well before the end.
+    QThread::msleep(2500);
+    ASSERT_EQ(qrb.state(), QProcess::Running) << "the scan ended before it could be killed";
+    ::kill(static_cast<pid_t>(qrb.processId()), SIGKILL);
+    ASSERT_TRUE(qrb.waitForFinished(60000));
+
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    TQORBFileList top;
+    ASSERT_EQ(database.ReadChildren(0, top), 1) << "no batch was committed before the kill";
+    TQORBFile &root = top.Items(0);
+    database.ReadNotes(root);
+    EXPECT_EQ(root.Name, QStringLiteral("Killed"));
+    EXPECT_TRUE(root.Properties.contains(QStringLiteral("Scan=unfinished"))) << root.Properties.toStdString();
+    const auto stored = Catalogued(database, root.ID);
+    EXPECT_GT(stored.size(), 0u);
+    for (const auto &[path, entry] : stored) {
+        EXPECT_FALSE(path.split(QLatin1Char('/')).contains(QString())) << "a row without a name: " << path.toStdString();
+        EXPECT_NE(entry.Attributes, 0u) << path.toStdString();
+    }
+}
+
+TEST(QrbScan, AFinishedScanIsNotMarkedUnfinished)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("cli-done"));
+    WriteFile(tree + QStringLiteral("/sub/a.txt"), "a");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("cli-done"));
+    const int rootId = ScanInto(catalogue, tree);
+    ASSERT_GT(rootId, 0);
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    TQORBFilePtr root = TQORBFile::Acquire(rootId);
+    ASSERT_TRUE(database.ReadNotes(*root));
+    EXPECT_FALSE(root->Properties.contains(QStringLiteral("Scan="))) << root->Properties.toStdString();
+}
+
+// A small tmpfs, unmounted when the test ends.
+class TSmallDisk {
+public:
+    explicit TSmallDisk(const QString &folder) : m_path(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, "size=3m") == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk &) = delete;
+    TSmallDisk &operator=(const TSmallDisk &) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+TEST(QrbScan, AScanIntoAFullDiskFailsWithTheEnginesMessage)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small disk needs root";
+    const QString tree = TestSupport::NewFolder(QStringLiteral("cli-full-tree"));
+    for (int i = 0; i < 1500; ++i)
+        WriteFile(tree + QStringLiteral("/f%1.txt").arg(i), QByteArray(4000, static_cast<char>('a' + i % 26)));
+    const QString disk = TestSupport::NewFolder(QStringLiteral("cli-full-disk"));
+    const TSmallDisk small(disk);
+    ASSERT_TRUE(small.Mounted());
+    const QString catalogue = disk + QStringLiteral("/c.qrb");
+    QByteArray output;
+    ASSERT_EQ(TestSupport::Run(Qrb(), {QStringLiteral("create"), catalogue}, &output), 0) << output.constData();
+
+    QProcess scan;
+    scan.start(Qrb(), {QStringLiteral("scan"), catalogue, tree});
+    ASSERT_TRUE(scan.waitForFinished(120000));
+    EXPECT_EQ(scan.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(scan.exitCode(), 1);
+    const QByteArray err = scan.readAllStandardError();
+    EXPECT_TRUE(err.contains("qrb scan: Fatal database error")) << err.toStdString();
+    EXPECT_TRUE(err.contains("No space left on device")) << err.toStdString();
+    EXPECT_TRUE(scan.readAllStandardOutput().isEmpty());
+
+    // The catalogue still opens and lists the volume that was being written.
+    QProcess ls;
+    ls.start(Qrb(), {QStringLiteral("ls"), catalogue, QStringLiteral("--json")});
+    ASSERT_TRUE(ls.waitForFinished(60000));
+    EXPECT_EQ(ls.exitCode(), 0) << ls.readAllStandardError().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(ls.readAllStandardOutput()).array().size(), 1);
 }
 
 } // namespace

@@ -163,7 +163,7 @@ void RecordingChain(const QString &fileName, TQORBFile &file, TScanningParams &p
     }
 }
 
-TEST(FolderScanner, FillsAFoldersRowOnlyAfterItsContents)
+TEST(FolderScanner, FillsAFoldersRowBeforeItsContents)
 {
     const QString tree = TestSupport::NewFolder(QStringLiteral("order"));
     WriteFile(tree + QStringLiteral("/docs/deep/a.txt"), Bytes(1));
@@ -174,9 +174,10 @@ TEST(FolderScanner, FillsAFoldersRowOnlyAfterItsContents)
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
     TFolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
-    // While a.txt was in hand its folder's row existed, still without a name.
+    // While a.txt was in hand its folder's row was complete already: a walk killed
+    // there leaves a named folder.
     EXPECT_EQ(log.calls, QStringList{QStringLiteral("a.txt")});
-    EXPECT_EQ(log.parentStates, QStringList{QStringLiteral("<>")});
+    EXPECT_EQ(log.parentStates, QStringList{QStringLiteral("<deep>")});
     const auto stored = Catalogued(*database, rootId);
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_LT(stored.at(QStringLiteral("docs")).ID, stored.at(QStringLiteral("docs/deep")).ID);
