@@ -22,6 +22,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 SEEDS = HERE / "seeds"
+REGRESSIONS = HERE / "regressions"
 REPO = HERE.parent
 
 # 2003-07-14 09:30:42 UTC, as Unix seconds and as a DOS date/time.
@@ -526,6 +527,22 @@ def make_info(s):
         s.put(t, "iso", b"2003-07-14-09-30-42-00")
 
 
+def make_regressions(s):
+    """Inputs that once made a reader fail, run by the smoke check only (too large
+    to steer the mutations of the long runs)."""
+    t = "fuzz_archive_gz"
+    if s.wanted(t):
+        # A valid gzip file whose stored name holds 32 767 folders: the folder map
+        # once keyed each folder by its whole path and took over 1 GB for it.
+        name = b"a/" * 32767
+        compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+        body = compressor.compress(b"") + compressor.flush()
+        folder = REGRESSIONS / t
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "deep-folders.gz").write_bytes(b"\x1f\x8b\x08\x08" + le(UNIX_TIME, 4) + b"\x00\x03" + name + b"\0"
+                                                + body + le(zlib.crc32(b""), 4) + le(0, 4))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--only", nargs="*", default=[], help="targets to remake (default: all)")
@@ -535,6 +552,7 @@ def main():
         make_archives(s)
         make_images(s)
         make_info(s)
+        make_regressions(s)
     total = sum(p.stat().st_size for p in SEEDS.rglob("*") if p.is_file())
     print(f"seeds in {SEEDS}: {total} bytes")
 

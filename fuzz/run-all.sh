@@ -7,8 +7,9 @@
 #   -t SECONDS  time per target (default 60); -n RUNS stops a target after RUNS
 #               executions instead (whichever comes first when both are given)
 #   --fresh     start each scratch corpus from the seeds alone
-#   --smoke     the CI check: every seed once, then 2000 mutations from a fixed
-#               random seed, in a corpus of its own; any finding fails the script
+#   --smoke     the CI check: every input of fuzz/regressions once, every seed,
+#               then 2000 mutations from a fixed random seed, in a corpus of its
+#               own; any finding fails the script
 #   TARGET      e.g. fuzz_archive_zip (default: every folder under fuzz/seeds)
 #
 # The seeds are copied into fuzz/corpus-TARGET (ignored by git), so the checked-in
@@ -29,7 +30,7 @@ while (($#)); do
     -n) runs=$2; shift 2 ;;
     --fresh) fresh=1; shift ;;
     --smoke) smoke=1; shift ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
     esac
@@ -80,13 +81,21 @@ for target in "${targets[@]}"; do
     options=(-print_final_stats=1 -artifact_prefix="$root/fuzz/corpus-artifacts/$target-")
     [[ -f fuzz/dict/$target.dict ]] && options+=(-dict="fuzz/dict/$target.dict")
     if ((smoke)); then
-        options+=(-seed=1 -runs=2000 -max_total_time=60)
+        options+=(-seed=1 -runs=2000 -max_total_time=60 -rss_limit_mb=512)
     else
         options+=(-max_total_time="$seconds")
         [[ -n $runs ]] && options+=(-runs="$runs")
     fi
-    "$binary" "${options[@]}" "$corpus" >"$log" 2>&1
-    code=$?
+    : >"$log"
+    code=0
+    # Inputs that once failed run once each (as seeds they would slow the mutations),
+    # far below the default memory limit: a reader whose memory grows with the square
+    # of its input fails here.
+    if ((smoke)) && [[ -d fuzz/regressions/$target ]]; then
+        "$binary" -rss_limit_mb=512 -timeout=60 fuzz/regressions/"$target"/* >>"$log" 2>&1
+        code=$?
+    fi
+    ((code == 0)) && { "$binary" "${options[@]}" "$corpus" >>"$log" 2>&1; code=$?; }
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
     # The last status line holds the final coverage (cov), features (ft) and corpus size.

@@ -83,16 +83,15 @@ void TArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString
 std::int32_t TArchiveMemberWriter::EnsureFolder(const QString &path)
 {
     // Walks the parts from the top rather than recursing: a hostile name may hold
-    // thousands of separators.
+    // thousands of separators. Each folder is keyed by its parent's ID and its own
+    // name, not by its whole path, so that such a name costs time and memory in
+    // proportion to its length rather than to the square of it.
     std::int32_t parentId = m_archiveId;
-    QString key;
     for (const QString &rawPart : path.split(kSeparator)) {
         const QString part = rawPart.trimmed();
         if (part.isEmpty())
             continue;
-        if (!key.isEmpty())
-            key += kSeparator;
-        key += part.toCaseFolded();
+        const QString key = QString::number(parentId) + kSeparator + part.toCaseFolded();
         const auto known = m_folders.constFind(key);
         if (known != m_folders.constEnd()) {
             parentId = known.value();

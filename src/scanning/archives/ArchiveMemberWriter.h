@@ -33,5 +33,5 @@ private:
 
     TArchiveEntryStore &m_store;
     std::int32_t m_archiveId;
-    QHash<QString, std::int32_t> m_folders; // case-folded path -> entry ID
+    QHash<QString, std::int32_t> m_folders; // parent ID, separator, case-folded name -> entry ID
 };
