@@ -1,8 +1,8 @@
 # Every third-party library the project uses, found once.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Concurrent Network Test)
+# Only what some target links is required; each later window adds its own.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Test)
 if(NOT QRB_CORE_ONLY)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Multimedia Help Svg)
-  find_package(Qt6Keychain REQUIRED)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)

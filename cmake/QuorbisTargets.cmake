@@ -8,6 +8,12 @@ target_compile_definitions(qrb_options INTERFACE
   QRB_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QRB_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   QRB_VERSION_PATCH=${PROJECT_VERSION_PATCH} QRB_VERSION_BUILD=${PROJECT_VERSION_TWEAK})
 target_include_directories(qrb_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(QRB_WERROR)
+  target_compile_options(qrb_options INTERFACE -Werror)
+endif()
+if((QRB_SANITIZE OR QRB_FUZZ) AND QRB_TSAN)
+  message(FATAL_ERROR "QRB_TSAN cannot be combined with QRB_SANITIZE or QRB_FUZZ")
+endif()
 if(QRB_FUZZ)
   # Every core library is instrumented for coverage; the targets add the fuzzer's main.
   target_compile_options(qrb_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -15,7 +21,22 @@ if(QRB_FUZZ)
 elseif(QRB_SANITIZE)
   target_compile_options(qrb_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qrb_options INTERFACE -fsanitize=address,undefined)
+elseif(QRB_TSAN)
+  # -O1 keeps the instrumented tests fast enough; Debug keeps the assertions.
+  target_compile_options(qrb_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_link_options(qrb_options INTERFACE -fsanitize=thread)
 endif()
+
+# Environment of every test program. The sanitizer options only matter in the
+# sanitizer builds; their suppression files name third-party libraries only.
+set(QRB_SANITIZER_DIR ${PROJECT_SOURCE_DIR}/tools/sanitizers)
+set(QRB_TEST_ENVIRONMENT
+  QT_QPA_PLATFORM=offscreen
+  QUORBIS_DATA=${PROJECT_SOURCE_DIR}/data
+  ASAN_OPTIONS=detect_leaks=1
+  LSAN_OPTIONS=suppressions=${QRB_SANITIZER_DIR}/lsan.supp:print_suppressions=0
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  TSAN_OPTIONS=suppressions=${QRB_SANITIZER_DIR}/tsan.supp:second_deadlock_stack=1:history_size=4)
 
 # qrb_core_library(NAME sources... DEPS libs...) - one static library per subsystem
 # of the core; none of them may link Qt Widgets.
@@ -43,5 +64,36 @@ function(qrb_gtest name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORBIS_DATA=${PROJECT_SOURCE_DIR}/data;QRB_SOURCE_DIR=${PROJECT_SOURCE_DIR};QRB_BINARY_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "${QRB_TEST_ENVIRONMENT};QRB_SOURCE_DIR=${PROJECT_SOURCE_DIR};QRB_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# Fails the configuration when a core library reaches Qt Widgets through any of its
+# links: the core is shared with qrb and must run without a display.
+function(qrb_check_core_without_widgets)
+  get_property(core_libs GLOBAL PROPERTY QRB_CORE_LIBRARIES)
+  foreach(lib ${core_libs})
+    set(pending ${lib})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending current)
+      if(current IN_LIST seen OR NOT TARGET ${current})
+        continue()
+      endif()
+      list(APPEND seen ${current})
+      if(current STREQUAL "Qt6::Widgets")
+        message(FATAL_ERROR "The core library ${lib} links Qt Widgets")
+      endif()
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+      get_target_property(type ${current} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(direct ${current} LINK_LIBRARIES)
+        if(direct)
+          list(APPEND pending ${direct})
+        endif()
+      endif()
+    endwhile()
+  endforeach()
 endfunction()

@@ -5,7 +5,7 @@
 
 #include "browser/DialogMain.h"
 #include "catalogue/QORBDatabase.h"
-#include "shell/PauseHolder.h"
+#include "shell/gui/PauseHolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,9 +69,19 @@ int main(int argc, char *argv[])
             frames.insert(box->Frame());
     });
 
+    // The window never blocks: each step ends when the catalogue has answered.
+    const auto settle = [&window] {
+        while (window.Catalogue().Pending() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
     QElapsedTimer clock;
     clock.start();
-    if (!window.OpenDatabase(fileName)) {
+    bool opened = false;
+    window.OpenDatabase(fileName, [&](TDialogMain::OpenResult result) {
+        opened = result == TDialogMain::OpenResult::Opened;
+    });
+    settle();
+    if (!opened) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(fileName));
         return 1;
     }
@@ -81,6 +91,7 @@ int main(int argc, char *argv[])
     clock.restart();
     QStandardItem *big = window.FolderModel().item(0)->child(0);
     window.FolderView().setCurrentIndex(big->index());
+    settle();
     const qint64 fillMs = clock.elapsed();
     ticker.stop();
 

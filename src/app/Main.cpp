@@ -1,11 +1,14 @@
 // quorbis: the desktop program.
 
+#include "app/QuitOnSignal.h"
 #include "browser/DialogMain.h"
-#include "catalogue/DialogPassword.h"
+#include "catalogue/EngineLockFolder.h"
 #include "catalogue/QORBDatabase.h"
+#include "catalogue/gui/DialogPassword.h"
 #include "shell/AppPaths.h"
 #include "shell/ErrorReport.h"
-#include "shell/FatalQuestionBox.h"
+#include "shell/gui/CommandFailure.h"
+#include "shell/gui/FatalQuestionBox.h"
 #include "shell/Languager.h"
 #include "shell/StartupCheck.h"
 
@@ -15,9 +18,9 @@
 
 namespace {
 
-// The last stop of a failure inside an event handler: the handler's wrapper has
-// already logged it, so the user is told and the program goes on.
-class TQuorbisApplication : public QApplication {
+// The last stop of a failure that escaped a handler (each handler catches its own):
+// Qt must never see it unwind, so the user is told and the program goes on.
+class QuorbisApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
@@ -25,7 +28,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (...) {
-            QMessageBox::warning(activeWindow(), QStringLiteral("Talvern Quorbis"), CurrentExceptionText());
+            ShowCommandFailure(CurrentExceptionText());
             return false;
         }
     }
@@ -47,13 +50,16 @@ QString TakeScreenshotOption(QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-    TQuorbisApplication app(argc, argv);
+    QuorbisApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Talvern"));
     QApplication::setApplicationName(QStringLiteral("Quorbis"));
     QApplication::setApplicationDisplayName(QStringLiteral("Talvern Quorbis"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorbis/quorbis.png")));
     InstallFatalQuestionBox();
     TLanguager::Instance().SelectLanguage(TLanguager::FromSettings);
+
+    PrepareEngineLockFolder();
+    const quorbis::QuitOnSignal quitOnSignal;
 
     const QString folder = AppPaths::WritableFolder();
     PrepareProgramFolder(folder);

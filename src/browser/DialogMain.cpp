@@ -4,10 +4,11 @@
 #include "catalogue/PropertyList.h"
 #include "catalogue/QORBDatabase.h"
 #include "shell/ErrorReport.h"
-#include "shell/FileDialogSpec.h"
+#include "shell/gui/FileDialogSpec.h"
 #include "shell/Languager.h"
-#include "shell/LanguagerForms.h"
-#include "shell/PauseHolder.h"
+#include "shell/gui/LanguagerForms.h"
+#include "shell/gui/CommandFailure.h"
+#include "shell/gui/PauseHolder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,10 @@ const char kTagChildren[] = "{F0A3B6D9-4C21-4E87-95B3-1A7C2E8D6F50}";
 const char kTagFiles[] = "{49C7E2A5-B813-4F6D-8A0C-D5E3B1F9A762}";
 const char kTagNotes[] = "{A6E9C3F1-07B2-4D58-B4E6-2F8A1C5D9E37}";
 const char kTagFolder[] = "{5C2F9B8E-6A14-4E3D-87C0-B9D1F4A2E605}";
+const char kTagCollapse[] = "{7D3B9E21-C64A-4F85-A1D7-3E9B5C2F8A06}";
+
+// Wide enough for typical file names; the other columns keep the style's width.
+constexpr int kNameColumnWidth = 260;
 
 // The icon a content tab shows: a filled mark when the tab has something to show.
 QIcon TabMark(bool full)
@@ -114,10 +119,12 @@ void TDialogMain::BuildPanels()
     m_folders.header()->setSortIndicator(0, Qt::AscendingOrder);
     connect(m_folders.header(), &QHeaderView::sortIndicatorChanged, this,
             [this](int, Qt::SortOrder order) { m_folderModel.sort(0, order); });
-    m_folderModel.SetLoader([this](QStandardItem *node) { LoadFolderChildren(node, true); });
-    connect(&m_folders, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
-        // A collapsed node loads afresh from the catalogue when it is opened again.
-        m_folderModel.Unload(m_folderModel.itemFromIndex(index));
+    m_folderModel.SetLoader([this](QStandardItem *node) { LoadFolderChildren(node); });
+    connect(&m_folders, &QTreeView::collapsed, this, [this](const QModelIndex &index) { OnFolderCollapsed(index); });
+    // A node the view opens before its children are known asks for them (the view
+    // does not always fetch them itself once a node has been opened before).
+    connect(&m_folders, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        m_folderModel.Load(m_folderModel.itemFromIndex(index));
     });
     connect(m_folders.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { OnChangeFolder(); });
@@ -129,6 +136,7 @@ void TDialogMain::BuildPanels()
     m_files.header()->setSortIndicator(0, Qt::AscendingOrder);
     for (int section = 0; section < m_filesModel.columnCount(); ++section)
         m_files.setColumnHidden(section, m_filesModel.InitiallyHidden(section));
+    m_files.setColumnWidth(TEntryListModel::ColName, kNameColumnWidth);
     connect(m_files.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { OnUpdateNotesPanel(); });
     connect(&m_files, &QTreeView::doubleClicked, this, [this] { OnFolderDown(); });
@@ -153,6 +161,7 @@ void TDialogMain::BuildPanels()
     m_search.header()->setSortIndicator(0, Qt::AscendingOrder);
     for (int section = 0; section < m_searchModel.columnCount(); ++section)
         m_search.setColumnHidden(section, m_searchModel.InitiallyHidden(section));
+    m_search.setColumnWidth(TEntryListModel::ColName, kNameColumnWidth);
     connect(&m_search, &QTreeView::doubleClicked, this, [this] { OnSearchDoubleClick(); });
 
     m_bookmarks.setObjectName(QStringLiteral("dxtrlBookmarks"));
@@ -206,6 +215,10 @@ void TDialogMain::BuildPanels()
     m_spltProperties.setSizes({250, 169});
     setCentralWidget(&m_spltFolders);
     statusBar()->setObjectName(QStringLiteral("sbarStatus"));
+    // A permanent label: menu hints show as temporary messages and must not wipe it.
+    m_statusPath.setObjectName(QStringLiteral("sbarStatusPath"));
+    m_statusPath.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(&m_statusPath, 1);
 
     m_folderIcon = EntryIcons::OpenAndClosed(EntryIcons::Folder(false), EntryIcons::Folder(true));
     m_volumeIcon = EntryIcons::OpenAndClosed(EntryIcons::Documents(false), EntryIcons::Documents(true));
@@ -280,39 +293,46 @@ QString TDialogMain::ImageTip(const TQORBFile &file) const
              TEntryListModel::DateText(file.Accessed));
 }
 
-bool TDialogMain::OpenDatabase(const QString &fileName)
+void TDialogMain::OpenDatabase(const QString &fileName, std::function<void(OpenResult)> done)
 {
-    return Guarded(kTagOpen, [&] {
-        CloseDatabase();
-        auto database = std::make_unique<TQORBDatabase>();
-        bool opened = false;
-        // Open runs on the worker; a password request brings its dialog to the UI thread.
-        RunCatalogue(true, [&] { opened = database->Open(fileName); });
-        if (!opened)
-            return false;
-        m_database = std::move(database);
-        m_title = QFileInfo(fileName).completeBaseName();
-        SetCaption();
-        QList<QStandardItem *> root = TFolderTreeModel::MakeNode(m_title, 0, 0);
-        root.first()->setIcon(EntryIcons::Desktop());
-        m_folderModel.appendRow(root);
-        ReloadNode(RootNode());
-        // Focusing the root runs the folder change, which fills the Files tab with
-        // the top-level entries.
-        m_folders.setCurrentIndex(RootNode()->index());
-        return true;
+    CloseDatabase();
+    m_catalogue.Open(fileName, this, [this, fileName, done = std::move(done)](OpenResult result) {
+        RunCommand(kTagOpen, [&] {
+            if (result == OpenResult::Opened)
+                ShowCatalogue(fileName);
+            if (done)
+                done(result);
+        });
     });
+}
+
+void TDialogMain::ShowCatalogue(const QString &fileName)
+{
+    m_title = QFileInfo(fileName).completeBaseName();
+    SetCaption();
+    QList<QStandardItem *> root = TFolderTreeModel::MakeNode(m_title, 0, 0);
+    root.first()->setIcon(EntryIcons::Desktop());
+    m_folderModel.appendRow(root);
+    ReloadNode(RootNode());
+    // Focusing the root runs the folder change, which fills the Files tab with the
+    // top-level entries.
+    m_folders.setCurrentIndex(RootNode()->index());
 }
 
 void TDialogMain::CloseDatabase()
 {
-    Guarded(kTagClose, [&] {
-        if (!m_database)
+    RunCommand(kTagClose, [&] {
+        const bool wasOpen = m_catalogue.IsOpen();
+        if (wasOpen)
+            AddRecent(m_catalogue.FileName());
+        // Also cancels an Open still on its way.
+        m_catalogue.Close();
+        if (!wasOpen)
             return;
-        AddRecent(m_database->FileName());
-        std::unique_ptr<TQORBDatabase> closing = std::move(m_database);
-        RunCatalogue(true, [&] { closing->Close(); });
-        closing.reset();
+        ++m_filesTicket;
+        ++m_notesTicket;
+        m_filesPending = false;
+        m_rowToFocus = -1;
         m_title.clear();
         SetCaption();
         ClearPanels();
@@ -329,7 +349,7 @@ void TDialogMain::ClearPanels()
     m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
     m_comment.clear();
     m_text.clear();
-    statusBar()->clearMessage();
+    m_statusPath.clear();
     m_fileRecords.Clear();
     m_searchRecords.Clear();
     BuildTabImages();
@@ -344,6 +364,11 @@ QStandardItem *TDialogMain::FocusedNode() const
 {
     const QModelIndex current = m_folders.currentIndex();
     return current.isValid() ? m_folderModel.itemFromIndex(current) : nullptr;
+}
+
+QStandardItem *TDialogMain::NodeAt(const QPersistentModelIndex &index) const
+{
+    return index.isValid() ? m_folderModel.itemFromIndex(index) : nullptr;
 }
 
 void TDialogMain::SelectNode(QStandardItem *node)
@@ -366,14 +391,6 @@ void TDialogMain::ReloadNode(QStandardItem *node)
 
 namespace {
 
-// What the tree needs of one child entry; read off the UI thread.
-struct TNodeEntry {
-    std::int32_t id = 0;
-    QString name;
-    std::uint32_t attributes = 0;
-    bool expandable = false;
-};
-
 // Folders and entries with children become tree nodes; plain files do not.
 bool ReadQualifying(TQORBDatabase &database, TQORBFile &record)
 {
@@ -393,12 +410,14 @@ bool ProbeChildren(TQORBDatabase &database, std::int32_t id)
     return false;
 }
 
-// The children of parentId that become nodes, each with its own probe.
-std::vector<TNodeEntry> ReadNodeEntries(TQORBDatabase &database, std::int32_t parentId)
+} // namespace
+
+std::vector<TDialogMain::NodeEntry> TDialogMain::ReadNodeEntries(TQORBDatabase &database,
+                                                                 std::int32_t parentId)
 {
     std::vector<std::int32_t> ids;
     database.ReadChildIDs(parentId, ids);
-    std::vector<TNodeEntry> entries;
+    std::vector<NodeEntry> entries;
     for (const std::int32_t id : ids) {
         TQORBFilePtr record = TQORBFile::Acquire(id);
         if (!ReadQualifying(database, *record))
@@ -408,99 +427,163 @@ std::vector<TNodeEntry> ReadNodeEntries(TQORBDatabase &database, std::int32_t pa
     return entries;
 }
 
-} // namespace
-
-void TDialogMain::RunCatalogue(bool showWindow, const std::function<void()> &work)
+void TDialogMain::LoadFolderChildren(QStandardItem *node)
 {
-    // The tree must not load nodes while the catalogue is busy on the worker.
-    m_folderModel.SetLoadAllowed(false);
-    const auto allowAgain = qScopeGuard([this] { m_folderModel.SetLoadAllowed(true); });
-    m_pauseHolder->Run(showWindow, work);
+    if (!m_catalogue.IsOpen())
+        return;
+    const int ticket = ++m_nodeTicket;
+    node->setData(ticket, TFolderTreeModel::TicketRole);
+    const QPersistentModelIndex index(node->index());
+    const std::int32_t parentId = node->data(TFolderTreeModel::IdRole).toInt();
+    m_catalogue.Request<std::vector<NodeEntry>>(
+        quorbis::CatalogueOwner::Wait::Box, this,
+        [parentId](TQORBDatabase &database) { return ReadNodeEntries(database, parentId); },
+        [this, index, ticket](std::vector<NodeEntry> entries) {
+            RunCommand(kTagChildren, [&] {
+                QStandardItem *target = NodeAt(index);
+                // A node collapsed, reloaded or opened by a jump meanwhile has moved on.
+                if (target && target->data(TFolderTreeModel::TicketRole).toInt() == ticket)
+                    FillNode(target, entries);
+            });
+        });
 }
 
-void TDialogMain::LoadFolderChildren(QStandardItem *node, bool full)
+void TDialogMain::FillNode(QStandardItem *node, const std::vector<NodeEntry> &entries)
 {
-    Guarded(kTagChildren, [&] {
-        if (!m_database)
-            return;
-        TWaitScope wait(true);
-        if (node->rowCount() > 0)
-            node->removeRows(0, node->rowCount());
-        node->setData(false, TFolderTreeModel::HasChildrenRole);
-        const std::int32_t parentId = node->data(TFolderTreeModel::IdRole).toInt();
-        if (!full) {
-            bool expandable = false;
-            RunCatalogue(true, [&] { expandable = ProbeChildren(*m_database, parentId); });
-            node->setData(expandable, TFolderTreeModel::HasChildrenRole);
-            return;
+    m_folders.setUpdatesEnabled(false);
+    if (node->rowCount() > 0)
+        node->removeRows(0, node->rowCount());
+    node->setData(true, TFolderTreeModel::LoadedRole);
+    node->setData(0, TFolderTreeModel::TicketRole);
+    for (const NodeEntry &entry : entries) {
+        int kind = 0;
+        QIcon icon = m_folderIcon;
+        if (entry.attributes & faVolume) {
+            kind = 1;
+            icon = m_volumeIcon;
+        } else if (!(entry.attributes & faDirectory)) {
+            kind = 2;
+            icon = EntryIcons::ForEntry(entry.name, false);
         }
-        std::vector<TNodeEntry> entries;
-        RunCatalogue(true, [&] { entries = ReadNodeEntries(*m_database, parentId); });
-        for (const TNodeEntry &entry : entries) {
-            int kind = 0;
-            QIcon icon = m_folderIcon;
-            if (entry.attributes & faVolume) {
-                kind = 1;
-                icon = m_volumeIcon;
-            } else if (!(entry.attributes & faDirectory)) {
-                kind = 2;
-                icon = EntryIcons::ForEntry(entry.name, false);
+        QList<QStandardItem *> child = TFolderTreeModel::MakeNode(entry.name, entry.id, kind);
+        child.first()->setIcon(icon);
+        child.first()->setData(entry.expandable, TFolderTreeModel::HasChildrenRole);
+        node->appendRow(child);
+    }
+    node->setData(!entries.empty(), TFolderTreeModel::HasChildrenRole);
+    m_folderModel.SortChildren(node, m_folderModel.SortOrder());
+    m_folders.setUpdatesEnabled(true);
+}
+
+void TDialogMain::OnFolderCollapsed(const QModelIndex &index)
+{
+    RunCommand(kTagCollapse, [&] {
+        // The focused folder inside the collapsed branch would vanish with it: the
+        // collapsed folder takes the focus and its contents show.
+        for (QModelIndex up = m_folders.currentIndex().parent(); up.isValid(); up = up.parent()) {
+            if (up == index) {
+                m_folders.setCurrentIndex(index);
+                break;
             }
-            QList<QStandardItem *> child = TFolderTreeModel::MakeNode(entry.name, entry.id, kind);
-            child.first()->setIcon(icon);
-            child.first()->setData(entry.expandable, TFolderTreeModel::HasChildrenRole);
-            node->appendRow(child);
         }
-        node->setData(!entries.empty(), TFolderTreeModel::HasChildrenRole);
-        m_folderModel.SortChildren(node, m_folderModel.SortOrder());
+        // A collapsed node loads afresh from the catalogue when it is opened again.
+        m_folderModel.Unload(m_folderModel.itemFromIndex(index));
     });
 }
 
 void TDialogMain::OnChangeFolder()
 {
-    Guarded(kTagFolder, [&] {
+    RunCommand(kTagFolder, [&] {
         QStandardItem *node = FocusedNode();
-        if (!node || !m_database)
+        if (!node || !m_catalogue.IsOpen())
             return;
-        TWaitScope wait(true);
         const std::int32_t id = node->data(TFolderTreeModel::IdRole).toInt();
         FillFilesPanel(id);
         OnUpdateNotesPanel();
-        statusBar()->showMessage(m_database->GetEntryPath(id, 0));
+        const int ticket = ++m_statusTicket;
+        m_catalogue.Request<QString>(
+            quorbis::CatalogueOwner::Wait::Box, this,
+            [id](TQORBDatabase &database) { return database.GetEntryPath(id, 0); },
+            [this, ticket](QString path) {
+                if (ticket == m_statusTicket)
+                    m_statusPath.setText(path);
+            });
     });
 }
 
 void TDialogMain::FillFilesPanel(std::int32_t folderId)
 {
-    Guarded(kTagFiles, [&] {
-        if (!m_database)
+    RunCommand(kTagFiles, [&] {
+        if (!m_catalogue.IsOpen())
             return;
         m_filesModel.Clear();
         m_imagesModel.Clear();
         m_fileRecords.Clear();
-        // A big folder is read off the UI thread so that the window stays alive.
-        RunCatalogue(false, [&] {
-            m_database->ReadChildren(folderId, m_fileRecords);
-            for (const TQORBFilePtr &record : m_fileRecords) {
-                m_database->ReadNotes(*record);
-                m_database->ReadAttach(*record);
-            }
-        });
-        m_filesModel.ResetRows();
-        m_filesModel.sort(m_filesModel.SortColumn(), m_filesModel.SortOrder());
-        m_imagesModel.Reload();
-        if (m_filesModel.rowCount() > 0)
-            m_files.setCurrentIndex(m_filesModel.index(0, 0));
-        if (m_imagesModel.rowCount() > 0)
-            m_images.selectionModel()->setCurrentIndex(m_imagesModel.index(0, 0),
-                                                       QItemSelectionModel::NoUpdate);
-        SetContentTabImage(m_pcFiles.widget(1), m_imagesModel.rowCount() > 0);
+        m_filesPending = true;
+        const int ticket = ++m_filesTicket;
+        using Records = std::shared_ptr<TQORBFileList>;
+        m_catalogue.Request<Records>(
+            quorbis::CatalogueOwner::Wait::Cursor, this,
+            [this, ticket, folderId](TQORBDatabase &database) -> Records {
+                if (ticket != m_filesTicket.load())
+                    return nullptr; // another folder was chosen meanwhile
+                auto records = std::make_shared<TQORBFileList>();
+                database.ReadChildren(folderId, *records);
+                for (const TQORBFilePtr &record : *records) {
+                    database.ReadNotes(*record);
+                    database.ReadAttach(*record);
+                }
+                return records;
+            },
+            [this, ticket](Records records) {
+                if (records && ticket == m_filesTicket.load())
+                    RunCommand(kTagFiles, [&] { ShowFiles(std::move(*records)); });
+            });
     });
+}
+
+void TDialogMain::ShowFiles(TQORBFileList records)
+{
+    m_fileRecords = std::move(records);
+    m_filesPending = false;
+    m_files.setUpdatesEnabled(false);
+    m_filesModel.ResetRows();
+    m_filesModel.sort(m_filesModel.SortColumn(), m_filesModel.SortOrder());
+    m_imagesModel.Reload();
+    const int wanted = m_rowToFocus >= 0 ? m_filesModel.RowOfEntry(m_rowToFocus) : -1;
+    m_rowToFocus = -1;
+    if (m_filesModel.rowCount() > 0) {
+        const QModelIndex row = m_filesModel.index(std::max(wanted, 0), 0);
+        m_files.setCurrentIndex(row);
+        m_files.scrollTo(row);
+    }
+    m_files.setUpdatesEnabled(true);
+    if (m_imagesModel.rowCount() > 0)
+        m_images.selectionModel()->setCurrentIndex(m_imagesModel.index(0, 0), QItemSelectionModel::NoUpdate);
+    SetContentTabImage(m_pcFiles.widget(1), m_imagesModel.rowCount() > 0);
+    // The row that has just taken the focus shows its notes.
+    OnUpdateNotesPanel();
+}
+
+void TDialogMain::FocusFileRowOf(std::int32_t id)
+{
+    if (m_filesPending) {
+        m_rowToFocus = id;
+        return;
+    }
+    const int row = m_filesModel.RowOfEntry(id);
+    if (row >= 0) {
+        m_files.setCurrentIndex(m_filesModel.index(row, 0));
+        m_files.scrollTo(m_filesModel.index(row, 0));
+    }
 }
 
 int TDialogMain::FocusedEntryForNotes() const
 {
-    const QWidget *focus = QApplication::focusWidget();
+    // The window's focus widget, also while another window is active.
+    const QWidget *focus = focusWidget();
+    if (!focus)
+        return -1;
     if (focus == &m_files || m_files.isAncestorOf(focus)) {
         const int index = m_filesModel.RecordIndexAt(m_files.currentIndex().row());
         return index >= 0 && index < m_fileRecords.Count() ? m_fileRecords.Items(index).ID : -1;
@@ -512,40 +595,63 @@ int TDialogMain::FocusedEntryForNotes() const
         const int index = m_imagesModel.RecordIndexAt(selected.first().row());
         return index >= 0 && index < m_fileRecords.Count() ? m_fileRecords.Items(index).ID : -1;
     }
-    const QStandardItem *node = FocusedNode();
-    return node ? node->data(TFolderTreeModel::IdRole).toInt() : -1;
+    if (focus == &m_folders || m_folders.isAncestorOf(focus)) {
+        const QStandardItem *node = FocusedNode();
+        return node ? node->data(TFolderTreeModel::IdRole).toInt() : -1;
+    }
+    return -1; // the Search list, the bookmarks and the memos feed no notes
 }
 
 void TDialogMain::OnUpdateNotesPanel()
 {
-    Guarded(kTagNotes, [&] {
-        m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
-        m_comment.clear();
-        m_text.clear();
+    RunCommand(kTagNotes, [&] {
         const std::int32_t id = FocusedEntryForNotes();
-        if (m_database && id > 0) {
-            TWaitScope wait(false);
-            TQORBFilePtr record = TQORBFile::Acquire(id);
-            if (m_database->ReadEntry(*record) && m_database->ReadNotes(*record)) {
-                m_comment.setPlainText(record->Comment);
-                if (record->AttachType == atText && m_database->ReadAttach(*record)) {
+        const int ticket = ++m_notesTicket;
+        if (!m_catalogue.IsOpen() || id <= 0) {
+            ShowNotes({});
+            return;
+        }
+        m_catalogue.Request<EntryNotes>(
+            quorbis::CatalogueOwner::Wait::Cursor, this,
+            [this, ticket, id](TQORBDatabase &database) {
+                EntryNotes notes;
+                if (ticket != m_notesTicket.load())
+                    return notes; // outdated: dropped on arrival
+                TQORBFilePtr record = TQORBFile::Acquire(id);
+                notes.found = database.ReadEntry(*record) && database.ReadNotes(*record);
+                if (!notes.found)
+                    return notes;
+                notes.comment = record->Comment;
+                notes.properties = record->Properties;
+                if (record->AttachType == atText && database.ReadAttach(*record)) {
                     const QByteArray &bytes = record->AttachData;
                     const qsizetype zero = bytes.indexOf('\0');
-                    m_text.setPlainText(QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero)));
+                    notes.text = QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
                 }
-                for (const TPropertyLine &line : SplitProperties(record->Properties)) {
-                    auto name = std::make_unique<QStandardItem>(line.first);
-                    name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                    auto value = std::make_unique<QStandardItem>(line.second);
-                    m_propertiesModel.appendRow({name.release(), value.release()});
-                }
-                m_propertiesModel.sort(0);
-                if (m_propertiesModel.rowCount() > 0)
-                    m_properties.setCurrentIndex(m_propertiesModel.index(0, 0));
-            }
-        }
-        SetContentTabImage(m_pcNotes.widget(2), m_propertiesModel.rowCount() > 0);
-        SetContentTabImage(m_pcNotes.widget(3), !m_comment.toPlainText().isEmpty());
-        SetContentTabImage(m_pcNotes.widget(4), !m_text.toPlainText().isEmpty());
+                return notes;
+            },
+            [this, ticket](EntryNotes notes) {
+                if (ticket == m_notesTicket.load())
+                    RunCommand(kTagNotes, [&] { ShowNotes(notes); });
+            });
     });
+}
+
+void TDialogMain::ShowNotes(const EntryNotes &notes)
+{
+    m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
+    m_comment.setPlainText(notes.comment);
+    m_text.setPlainText(notes.text);
+    for (const TPropertyLine &line : SplitProperties(notes.properties)) {
+        auto name = std::make_unique<QStandardItem>(line.first);
+        name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto value = std::make_unique<QStandardItem>(line.second);
+        m_propertiesModel.appendRow({name.release(), value.release()});
+    }
+    m_propertiesModel.sort(0);
+    if (m_propertiesModel.rowCount() > 0)
+        m_properties.setCurrentIndex(m_propertiesModel.index(0, 0));
+    SetContentTabImage(m_pcNotes.widget(2), m_propertiesModel.rowCount() > 0);
+    SetContentTabImage(m_pcNotes.widget(3), !m_comment.toPlainText().isEmpty());
+    SetContentTabImage(m_pcNotes.widget(4), !m_text.toPlainText().isEmpty());
 }

@@ -12,10 +12,12 @@
 #include "browser/FolderTreeModel.h"
 #include "browser/ImagesModel.h"
 #include "browser/PreviewTreeView.h"
+#include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBFile.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
@@ -26,11 +28,12 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
-class TQORBDatabase;
 class TPauseHolder;
 class TFileDialogSpec;
 
@@ -40,12 +43,16 @@ public:
     explicit TDialogMain(QWidget *parent = nullptr);
     ~TDialogMain() override;
 
-    // Closes the current catalogue, opens fileName and builds every panel. False
-    // leaves no catalogue open; the caller tells the user.
-    bool OpenDatabase(const QString &fileName);
+    using OpenResult = quorbis::CatalogueOwner::OpenResult;
+    // Closes the current catalogue and opens fileName on the catalogue's thread;
+    // once it is open the panels are built, then done gets the outcome (anything
+    // but Opened leaves no catalogue open, and the caller tells the user).
+    void OpenDatabase(const QString &fileName, std::function<void(OpenResult)> done = {});
     // Remembers the catalogue in the recent list and closes it; empties the panels.
     void CloseDatabase();
-    TQORBDatabase *Database() const { return m_database.get(); }
+    // The one owner of the open catalogue: every read and write goes through it.
+    quorbis::CatalogueOwner &Catalogue() { return m_catalogue; }
+    bool IsDatabaseOpen() const { return m_catalogue.IsOpen(); }
     QString DatabaseTitle() const { return m_title; }
 
     // (Re)loads the Files list and the Images view with the children of folderId.
@@ -85,6 +92,11 @@ public:
     QPlainTextEdit &CommentMemo() { return m_comment; }
     QPlainTextEdit &TextMemo() { return m_text; }
     QTabWidget &FilesTabs() { return m_pcFiles; }
+    QListView &ImagesList() { return m_images; }
+    QTreeView &BookmarksView() { return m_bookmarks; }
+    QMenu &RecentMenu() { return m_recentMenu; }
+    // The catalogue path of the selected folder, as the status bar shows it.
+    QString StatusPath() const { return m_statusPath.text(); }
     QTabWidget &NotesTabs() { return m_pcNotes; }
     const TQORBFileList &FileRecords() const { return m_fileRecords; }
     TQORBFileList &SearchRecords() { return m_searchRecords; }
@@ -99,19 +111,51 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the tree needs of one child entry; read on the catalogue's thread.
+    struct NodeEntry {
+        std::int32_t id = 0;
+        QString name;
+        std::uint32_t attributes = 0;
+        bool expandable = false;
+    };
+    // One level of a branch being opened: the node's entry ID and its children.
+    struct BranchLevel {
+        std::int32_t id = 0;
+        std::vector<NodeEntry> children;
+    };
+    // The notes panel's content for one entry.
+    struct EntryNotes {
+        bool found = false;
+        QString comment;
+        QString text;
+        QString properties;
+    };
+
     // DialogMain.cpp
     void BuildPanels();
     void BuildTabImages();
     void TranslatePanels();
-    // Runs a catalogue call on the wait indicator's worker (the window stays alive).
-    void RunCatalogue(bool showWindow, const std::function<void()> &work);
-    void LoadFolderChildren(QStandardItem *node, bool full);
+    void ShowCatalogue(const QString &fileName);
+    // Asks the catalogue for the node's children; they arrive later (FillNode).
+    void LoadFolderChildren(QStandardItem *node);
+    static std::vector<NodeEntry> ReadNodeEntries(TQORBDatabase &database, std::int32_t parentId);
+    void FillNode(QStandardItem *node, const std::vector<NodeEntry> &entries);
     void ReloadNode(QStandardItem *node);
     void OnChangeFolder();
+    void OnFolderCollapsed(const QModelIndex &index);
+    void ShowFiles(TQORBFileList records);
+    void ShowNotes(const EntryNotes &notes);
+    // Focuses the entry's row of the Files list, now or once the folder has loaded.
+    void FocusFileRowOf(std::int32_t id);
     void SetContentTabImage(QWidget *page, bool hasContent);
     QStandardItem *FocusedNode() const;
     QStandardItem *RootNode() const;
+    QStandardItem *NodeAt(const QPersistentModelIndex &index) const;
     void SelectNode(QStandardItem *node);
+    // Opens the tree down to the entry (or its parent) once its levels are read;
+    // onlyWithChildren: nothing happens for an entry without children.
+    void OpenBranchTo(std::int32_t id, bool includeSelf, bool onlyWithChildren);
+    void OpenBranch(const std::vector<BranchLevel> &levels, std::int32_t id, bool includeSelf);
     int FocusedEntryForNotes() const;
     void ClearPanels();
     QString ImageTip(const TQORBFile &file) const;
@@ -124,13 +168,19 @@ private:
                        const QKeySequence &shortcut = {});
     void OnDatabaseNew();
     void OnDatabaseOpen();
-    void OnRecent(const QString &fileName);
+    void OnRecent(const QString &fileName, std::function<void(OpenResult)> done = {});
     void OnDatabaseClose();
     void OnViewPanel(QWidget *page);
     void OnViewTighten(bool top);
     void RebuildRecentMenu();
-    void ShowMessage(const QString &key, const QString &argument = {});
-    bool OpenChecked(const QString &fileName, bool checkSpace);
+    // A warning box with the language text of key (its %1 filled with argument),
+    // and the reason below it when there is one.
+    void ShowMessage(const QString &key, const QString &argument = {}, const QString &reason = {});
+    void CreateDatabase(const QString &fileName);
+    // The Open command's checks, then the opening; false when the file is missing.
+    bool OpenChecked(const QString &fileName, bool checkSpace, std::function<void(OpenResult)> done = {});
+    // Opens fileName and tells the user why when it cannot be opened.
+    void OpenReported(const QString &fileName, std::function<void(OpenResult)> done = {});
 
     // DialogMainNavigation.cpp
     bool HandleFolderKey(QKeyEvent *event);
@@ -143,11 +193,20 @@ private:
     void LoadRecents();
     void SaveRecents() const;
     void LoadSettings();
+    // Without a stored placement: the window's first size and place.
+    void PlaceFirstTime();
     void SaveSettings() const;
 
     std::unique_ptr<TPauseHolder> m_pauseHolder;
-    std::unique_ptr<TQORBDatabase> m_database;
     QString m_title;
+    // Tickets of the latest request of each kind: an older answer is dropped, and
+    // the catalogue's thread skips work that is already outdated.
+    std::atomic<int> m_filesTicket{0};
+    std::atomic<int> m_notesTicket{0};
+    int m_nodeTicket = 0;
+    int m_statusTicket = 0;
+    bool m_filesPending = false;
+    std::int32_t m_rowToFocus = -1; // focused once the pending folder has loaded
     TQORBFileList m_fileRecords;
     TQORBFileList m_searchRecords;
     QStringList m_recents;
@@ -189,4 +248,7 @@ private:
     QIcon m_volumeIcon;
     QIcon m_tabFull;
     QIcon m_tabEmpty;
+    QLabel m_statusPath;
+    // Last: it goes first, closing the catalogue while everything it answers to lives.
+    quorbis::CatalogueOwner m_catalogue;
 };

@@ -4,10 +4,10 @@
 
 #include "catalogue/QORBDatabase.h"
 #include "shell/ErrorReport.h"
-#include "shell/FileDialogSpec.h"
+#include "shell/gui/FileDialogSpec.h"
 #include "shell/Languager.h"
-#include "shell/LanguagerForms.h"
-#include "shell/PauseHolder.h"
+#include "shell/gui/LanguagerForms.h"
+#include "shell/gui/CommandFailure.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -249,11 +249,13 @@ void TDialogMain::BuildMenus()
     RebuildRecentMenu();
 }
 
-void TDialogMain::ShowMessage(const QString &key, const QString &argument)
+void TDialogMain::ShowMessage(const QString &key, const QString &argument, const QString &reason)
 {
     QString text = TLanguager::Instance().GetText(key);
     if (!argument.isEmpty())
         text = text.arg(argument);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
     QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), text);
 }
 
@@ -305,7 +307,7 @@ void TDialogMain::RemoveRecent(const QString &fileName)
 
 void TDialogMain::OnDatabaseNew()
 {
-    Guarded(kTagNew, [&] {
+    RunCommand(kTagNew, [&] {
         QFileDialog dialog(this);
         m_dlgDatabaseSave->ApplyTo(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -316,39 +318,59 @@ void TDialogMain::OnDatabaseNew()
             return;
         const QString fileName = dialog.selectedFiles().first();
         m_lastSaveFile = fileName;
-        bool created = false;
-        m_pauseHolder->Run(true, [&] { created = TQORBDatabase::CreateDatabase(fileName); });
-        if (!created)
-            ShowMessage(QStringLiteral("msgErrDatabaseCreate"), fileName);
-        else if (!OpenDatabase(fileName))
-            ShowMessage(QStringLiteral("msgErrDatabaseOpen"), fileName);
+        CreateDatabase(fileName);
     });
 }
 
-bool TDialogMain::OpenChecked(const QString &fileName, bool checkSpace)
+void TDialogMain::CreateDatabase(const QString &fileName)
+{
+    CloseDatabase(); // the file may be the open catalogue itself
+    m_catalogue.Create(fileName, this, [this, fileName](bool created) {
+        RunCommand(kTagNew, [&] {
+            if (created)
+                OpenReported(fileName);
+            else
+                ShowMessage(QStringLiteral("msgErrDatabaseCreate"), fileName);
+        });
+    });
+}
+
+void TDialogMain::OpenReported(const QString &fileName, std::function<void(OpenResult)> done)
+{
+    OpenDatabase(fileName, [this, fileName, done = std::move(done)](OpenResult result) {
+        if (result == OpenResult::InUse)
+            ShowMessage(QStringLiteral("msgErrDatabaseShare"), fileName);
+        else if (result == OpenResult::Missing)
+            ShowMessage(QStringLiteral("msgErrDatabaseExists"), fileName);
+        else if (result != OpenResult::Opened)
+            ShowMessage(QStringLiteral("msgErrDatabaseOpen"), fileName,
+                        TQORBDatabase::OpenResultText(result));
+        if (done)
+            done(result);
+    });
+}
+
+bool TDialogMain::OpenChecked(const QString &fileName, bool checkSpace, std::function<void(OpenResult)> done)
 {
     if (!QFileInfo::exists(fileName)) {
         ShowMessage(QStringLiteral("msgErrDatabaseExists"), fileName);
         return false;
     }
-    if (!TQORBDatabase::CanOpenExclusive(fileName)) {
-        ShowMessage(QStringLiteral("msgErrDatabaseShare"), fileName);
-        return true;
-    }
+    // Whether another process holds it is asked on the catalogue's thread, after
+    // the close of the catalogue open now (the same file, perhaps) has run.
     if (checkSpace && !HasFreeSpace(QFileInfo(fileName).absolutePath(), 100)
         && QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
                                 TLanguager::Instance().GetText(QStringLiteral("msgDiskSpaceWarning")),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return true;
-    if (!OpenDatabase(fileName))
-        ShowMessage(QStringLiteral("msgErrDatabaseOpen"), fileName);
+    OpenReported(fileName, std::move(done));
     return true;
 }
 
 void TDialogMain::OnDatabaseOpen()
 {
-    Guarded(kTagOpenCommand, [&] {
+    RunCommand(kTagOpenCommand, [&] {
         QFileDialog dialog(this);
         m_dlgDatabaseOpen->ApplyTo(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -363,10 +385,10 @@ void TDialogMain::OnDatabaseOpen()
     });
 }
 
-void TDialogMain::OnRecent(const QString &fileName)
+void TDialogMain::OnRecent(const QString &fileName, std::function<void(OpenResult)> done)
 {
-    Guarded(kTagRecent, [&] {
-        if (OpenChecked(fileName, false))
+    RunCommand(kTagRecent, [&] {
+        if (OpenChecked(fileName, false, std::move(done)))
             return;
         if (QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
                                  TLanguager::Instance().GetText(QStringLiteral("msgRemoveRecentWarning")),
@@ -391,26 +413,24 @@ void TDialogMain::ApplyLanguage(int index)
 
 void TDialogMain::HandleStartup(const QStringList &arguments)
 {
-    Guarded(kTagStartup, [&] {
+    RunCommand(kTagStartup, [&] {
         const QString first = arguments.value(0);
-        const auto openFirstRecent = [this] {
+        if (first.isEmpty()) {
             if (!m_recents.isEmpty())
                 OnRecent(m_recents.first());
-        };
-        if (first.isEmpty()) {
-            openFirstRecent();
         } else if (first.size() == 2 && first.startsWith(QLatin1Char('/'))) {
             const QChar letter = first.at(1).toUpper();
-            if (letter == QLatin1Char('A') || letter == QLatin1Char('S')) {
-                openFirstRecent();
-                // Add... and Search... arrive with their windows.
+            if ((letter == QLatin1Char('A') || letter == QLatin1Char('S')) && !m_recents.isEmpty()) {
+                // The last catalogue, then its Add... or Search... command.
                 const QString action = letter == QLatin1Char('A') ? QStringLiteral("actFolderAdd")
                                                                   : QStringLiteral("actFolderSearch");
-                if (m_database && Action(action)->isEnabled())
-                    Action(action)->trigger();
+                OnRecent(m_recents.first(), [this, action](OpenResult result) {
+                    if (result == OpenResult::Opened && Action(action)->isEnabled())
+                        Action(action)->trigger();
+                });
             }
         } else {
-            OpenDatabase(first); // a failure shows nothing here
+            OpenChecked(first, false); // the same messages as the Open command
         }
     });
 }

@@ -5,7 +5,7 @@
 
 #include "catalogue/QORBDatabase.h"
 #include "shell/ErrorReport.h"
-#include "shell/WaitIndicator.h"
+#include "shell/gui/CommandFailure.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -110,98 +110,122 @@ bool TDialogMain::HandleSearchKey(QKeyEvent *event)
 
 void TDialogMain::OnFolderUp()
 {
-    Guarded(kTagUp, [&] {
+    RunCommand(kTagUp, [&] {
         QStandardItem *node = FocusedNode();
         if (!node || !node->parent())
             return;
         const std::int32_t id = node->data(TFolderTreeModel::IdRole).toInt();
         SelectNode(node->parent());
-        const int row = m_filesModel.RowOfEntry(id);
-        if (row >= 0) {
-            m_files.setCurrentIndex(m_filesModel.index(row, 0));
-            m_files.scrollTo(m_filesModel.index(row, 0));
-        }
+        FocusFileRowOf(id);
     });
 }
 
 void TDialogMain::OnFolderDown()
 {
-    Guarded(kTagDown, [&] {
-        QStandardItem *node = FocusedNode();
+    RunCommand(kTagDown, [&] {
         const int index = m_filesModel.RecordIndexAt(m_files.currentIndex().row());
-        if (!node || !m_database || index < 0 || index >= m_fileRecords.Count())
+        if (!FocusedNode() || index < 0 || index >= m_fileRecords.Count())
             return;
+        // Only folders and entries with children (listed archives) open.
         const TQORBFile &record = m_fileRecords.Items(index);
-        if (!record.IsFolder() && !m_database->HasChildren(record.ID))
-            return;
-        const std::int32_t id = record.ID; // the records are refilled by the folder change
-        m_folderModel.Load(node);
-        m_folders.expand(node->index());
-        for (int row = 0; row < node->rowCount(); ++row) {
-            if (node->child(row)->data(TFolderTreeModel::IdRole).toInt() == id) {
-                SelectNode(node->child(row));
-                return;
-            }
-        }
+        OpenBranchTo(record.ID, true, !record.IsFolder());
     });
 }
 
 void TDialogMain::OnFolderVolume()
 {
-    Guarded(kTagVolume, [&] {
+    RunCommand(kTagVolume, [&] {
         QStandardItem *node = FocusedNode();
-        if (!node || !m_database)
+        if (!node || !m_catalogue.IsOpen())
             return;
-        const std::int32_t volume = m_database->FindVolumeRoot(node->data(TFolderTreeModel::IdRole).toInt());
-        for (QStandardItem *up = node->parent(); up; up = up->parent()) {
-            if (up->data(TFolderTreeModel::IdRole).toInt() == volume) {
-                SelectNode(up);
-                return;
-            }
-        }
+        const std::int32_t id = node->data(TFolderTreeModel::IdRole).toInt();
+        const QPersistentModelIndex from(node->index());
+        m_catalogue.Request<std::int32_t>(
+            quorbis::CatalogueOwner::Wait::Box, this,
+            [id](TQORBDatabase &database) { return database.FindVolumeRoot(id); },
+            [this, from](std::int32_t volume) {
+                RunCommand(kTagVolume, [&] {
+                    QStandardItem *start = NodeAt(from);
+                    for (QStandardItem *up = start ? start->parent() : nullptr; up; up = up->parent()) {
+                        if (up->data(TFolderTreeModel::IdRole).toInt() == volume) {
+                            SelectNode(up);
+                            return;
+                        }
+                    }
+                });
+            });
     });
 }
 
 void TDialogMain::NavigateToEntry(std::int32_t id, bool includeSelf)
 {
-    Guarded(kTagNavigate, [&] {
-        if (!m_database || !RootNode())
-            return;
-        TWaitScope wait(true);
-        TQORBFileList chain;
-        const int count = m_database->ReadChain(id, chain);
-        QStandardItem *node = RootNode();
-        m_folderModel.Load(node);
-        m_folders.expand(node->index());
-        for (int element = count - 1; element >= (includeSelf ? 0 : 1); --element) {
-            const std::int32_t wanted = chain.Items(element).ID;
-            QStandardItem *next = nullptr;
-            for (int row = 0; row < node->rowCount() && !next; ++row)
-                if (node->child(row)->data(TFolderTreeModel::IdRole).toInt() == wanted)
-                    next = node->child(row);
-            if (!next)
-                break;
-            node = next;
-            m_folderModel.Load(node);
-            m_folders.expand(node->index());
-        }
-        SelectNode(node);
-        m_pcFiles.setCurrentIndex(0);
-        m_files.clearSelection();
-        if (!includeSelf && count > 0) {
-            const int row = m_filesModel.RowOfEntry(id);
-            if (row >= 0) {
-                m_files.setFocus();
-                m_files.setCurrentIndex(m_filesModel.index(row, 0));
-                m_files.scrollTo(m_filesModel.index(row, 0));
+    RunCommand(kTagNavigate, [&] { OpenBranchTo(id, includeSelf, false); });
+}
+
+void TDialogMain::OpenBranchTo(std::int32_t id, bool includeSelf, bool onlyWithChildren)
+{
+    if (!m_catalogue.IsOpen() || !RootNode())
+        return;
+    // One request reads every level down to the entry, so the branch opens at once
+    // when the answer arrives, whatever the tree has loaded by then.
+    m_catalogue.Request<std::vector<BranchLevel>>(
+        quorbis::CatalogueOwner::Wait::Box, this,
+        [id, includeSelf, onlyWithChildren](TQORBDatabase &database) {
+            std::vector<BranchLevel> levels;
+            if (onlyWithChildren && !database.HasChildren(id))
+                return levels;
+            TQORBFileList chain;
+            const int count = database.ReadChain(id, chain);
+            levels.push_back({0, ReadNodeEntries(database, 0)});
+            for (int element = count - 1; element >= (includeSelf ? 0 : 1); --element) {
+                const std::int32_t levelId = chain.Items(element).ID;
+                levels.push_back({levelId, ReadNodeEntries(database, levelId)});
             }
-        }
-    });
+            return levels;
+        },
+        [this, id, includeSelf](std::vector<BranchLevel> levels) {
+            RunCommand(kTagNavigate, [&] { OpenBranch(levels, id, includeSelf); });
+        });
+}
+
+void TDialogMain::OpenBranch(const std::vector<BranchLevel> &levels, std::int32_t id, bool includeSelf)
+{
+    QStandardItem *node = RootNode();
+    if (levels.empty() || !node)
+        return;
+    for (std::size_t level = 0;; ++level) {
+        // A node not yet filled, or with its own answer still on its way, takes the
+        // children read here.
+        if (!node->data(TFolderTreeModel::LoadedRole).toBool()
+            || node->data(TFolderTreeModel::TicketRole).toInt() != 0)
+            FillNode(node, levels[level].children);
+        m_folders.expand(node->index());
+        if (level + 1 >= levels.size())
+            break;
+        QStandardItem *next = nullptr;
+        const std::int32_t wanted = levels[level + 1].id;
+        for (int row = 0; row < node->rowCount() && !next; ++row)
+            if (node->child(row)->data(TFolderTreeModel::IdRole).toInt() == wanted)
+                next = node->child(row);
+        if (!next)
+            break;
+        node = next;
+    }
+    SelectNode(node);
+    m_pcFiles.setCurrentIndex(0);
+    m_files.clearSelection();
+    if (!includeSelf) {
+        m_files.setFocus();
+        FocusFileRowOf(id);
+    }
 }
 
 void TDialogMain::OnSearchDoubleClick()
 {
-    const int index = m_searchModel.RecordIndexAt(m_search.currentIndex().row());
+    const int row = m_search.currentIndex().row();
+    if (row < 0)
+        return; // an empty list, or no row focused
+    const int index = m_searchModel.RecordIndexAt(row);
     if (!CheckConsistency(index >= 0 && index < m_searchRecords.Count(), kTagSearchRow))
         return;
     NavigateToEntry(m_searchRecords.Items(index).ID, false);

@@ -5,9 +5,13 @@
 #include "shell/SettingsStore.h"
 
 #include <QDataStream>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +90,8 @@ void TDialogMain::LoadSettings()
         setGeometry(normal);
         if (maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        PlaceFirstTime();
     }
     const int folders = store.ReadInteger(QStringLiteral("FoldersPanel"), 221);
     const int notes = store.ReadInteger(QStringLiteral("NotesPanel"), 169);
@@ -99,6 +105,18 @@ void TDialogMain::LoadSettings()
     m_files.SetPreviewEnabled(Action(QStringLiteral("actViewFilesAdvanced"))->isChecked());
     m_saveFolder = store.ReadString(QStringLiteral("DatabaseSave"));
     m_openFolder = store.ReadString(QStringLiteral("DatabaseLoad"));
+}
+
+void TDialogMain::PlaceFirstTime()
+{
+    // Today's screens are large: two thirds of the available area, centred.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size(std::max(minimumWidth(), area.width() * 2 / 3),
+                     std::max(minimumHeight(), area.height() * 2 / 3));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, area));
 }
 
 void TDialogMain::SaveSettings() const

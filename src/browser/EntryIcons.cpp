@@ -6,12 +6,8 @@
 namespace EntryIcons {
 namespace {
 
-QString Extension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
+// By the whole name: "a.tar.gz", "Makefile" and "README" have types of their own
+// that the last extension alone would miss.
 QMimeType MimeFor(const QString &name, bool isFolder)
 {
     static const QMimeDatabase mimes;
@@ -37,13 +33,13 @@ QIcon ForEntry(const QString &name, bool isFolder)
 {
     if (isFolder)
         return Folder(false);
-    // One lookup per extension: folders of thousands of files share a few icons.
+    // One theme lookup per type: folders of thousands of files share a few icons.
     static QHash<QString, QIcon> cache;
-    const QString key = Extension(name);
+    const QMimeType type = MimeFor(name, false);
+    const QString key = type.name();
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    const QMimeType type = MimeFor(name, false);
     const QIcon icon = Themed(type.iconName(), type.genericIconName()).isNull()
                            ? QIcon::fromTheme(QStringLiteral("text-x-generic"))
                            : Themed(type.iconName(), type.genericIconName());
@@ -85,13 +81,14 @@ QIcon OpenAndClosed(const QIcon &closed, const QIcon &open)
 
 QString TypeName(const QString &name, bool isFolder)
 {
+    // The comment is translated on every call; kept per type.
     static QHash<QString, QString> cache;
-    const QString key = isFolder ? QStringLiteral("/") : Extension(name);
-    const auto found = cache.constFind(key);
+    const QMimeType type = MimeFor(name, isFolder);
+    const auto found = cache.constFind(type.name());
     if (found != cache.constEnd())
         return *found;
-    const QString comment = MimeFor(name, isFolder).comment();
-    cache.insert(key, comment);
+    const QString comment = type.comment();
+    cache.insert(type.name(), comment);
     return comment;
 }
 

@@ -54,6 +54,7 @@ QList<QStandardItem *> TFolderTreeModel::MakeNode(const QString &caption, std::i
     node->setData(kind, KindRole);
     node->setData(false, HasChildrenRole);
     node->setData(false, LoadedRole);
+    node->setData(0, TicketRole);
     return {node.release()}; // the model takes it
 }
 
@@ -62,6 +63,7 @@ void TFolderTreeModel::Unload(QStandardItem *node, bool hasChildren)
     if (node->rowCount() > 0)
         node->removeRows(0, node->rowCount());
     node->setData(false, LoadedRole);
+    node->setData(0, TicketRole); // an answer still on its way is dropped
     node->setData(hasChildren, HasChildrenRole);
 }
 
@@ -115,7 +117,7 @@ bool TFolderTreeModel::canFetchMore(const QModelIndex &parent) const
     if (!parent.isValid())
         return false;
     const QStandardItem *node = itemFromIndex(parent);
-    return m_loadAllowed && !node->data(LoadedRole).toBool() && node->data(HasChildrenRole).toBool();
+    return !node->data(LoadedRole).toBool() && node->data(HasChildrenRole).toBool();
 }
 
 void TFolderTreeModel::fetchMore(const QModelIndex &parent)

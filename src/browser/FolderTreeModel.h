@@ -9,15 +9,16 @@
 class TFolderTreeModel : public QStandardItemModel {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, KindRole, HasChildrenRole, LoadedRole };
-    // Fills an unloaded node with its children (the window reads the catalogue).
+    // TicketRole: the number of the node's children request still on its way, 0 when
+    // none is (the node is filled or was never asked for).
+    enum Role { IdRole = Qt::UserRole + 1, KindRole, HasChildrenRole, LoadedRole, TicketRole };
+    // Asks for an unloaded node's children (the window posts a catalogue request;
+    // the children arrive later).
     using Loader = std::function<void(QStandardItem *node)>;
 
     explicit TFolderTreeModel(QObject *parent = nullptr);
 
     void SetLoader(Loader loader) { m_loader = std::move(loader); }
-    // While the catalogue is busy on another thread, views must not load nodes.
-    void SetLoadAllowed(bool allowed) { m_loadAllowed = allowed; }
     // A node with the entry's caption, ID and kind, marked unloaded.
     static QList<QStandardItem *> MakeNode(const QString &caption, std::int32_t id, int kind);
     // Drops the node's children and marks it unloaded with the has-children flag.
@@ -39,6 +40,5 @@ public:
 
 private:
     Loader m_loader;
-    bool m_loadAllowed = true;
     Qt::SortOrder m_order = Qt::AscendingOrder;
 };

@@ -3,6 +3,8 @@
 #include "catalogue/QORBBlob.h"
 #include "shell/ErrorReport.h"
 
+#include <QtGlobal>
+
 namespace {
 
 const char kTagStart[] = "{2AA1CC1F-8BB2-4D86-AAED-15E716AA1ED2}";
@@ -47,7 +49,14 @@ TQORBContext::TQORBContext(isc_db_handle &database, bool readOnly)
 
 TQORBContext::~TQORBContext()
 {
+    CheckOwner();
     Unprepare();
+}
+
+void TQORBContext::CheckOwner() const
+{
+    Q_ASSERT_X(m_owner.load() == std::this_thread::get_id(), "TQORBContext",
+               "a thread other than its owner touches the catalogue's attachment");
 }
 
 void TQORBContext::StartTransaction()
@@ -73,6 +82,7 @@ void TQORBContext::Unprepare()
 
 void TQORBContext::Commit()
 {
+    CheckOwner();
     // The statements belong to the attachment and stay prepared; only the
     // transaction is renewed.
     for (TQORBStatement &statement : m_statements)
@@ -90,6 +100,7 @@ void TQORBContext::Tick()
 
 TQORBStatement &TQORBContext::Statement(TQORBSql which)
 {
+    CheckOwner();
     return m_statements[static_cast<std::size_t>(which)];
 }
 

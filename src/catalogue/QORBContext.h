@@ -8,7 +8,9 @@
 #include "catalogue/QORBTransaction.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 // The entry statements, in the order in which they are prepared.
 enum class TQORBSql {
@@ -46,21 +48,28 @@ public:
     int OperationCount() const { return m_operations; }
     bool IsReadOnly() const { return m_readOnly; }
 
-    isc_db_handle &Database() { return *m_database; }
-    isc_tr_handle &Transaction() { return m_transaction.Handle(); }
-    TQORBTransaction &RunningTransaction() { return m_transaction; }
+    isc_db_handle &Database() { CheckOwner(); return *m_database; }
+    isc_tr_handle &Transaction() { CheckOwner(); return m_transaction.Handle(); }
+    TQORBTransaction &RunningTransaction() { CheckOwner(); return m_transaction; }
     TQORBStatement &Statement(TQORBSql which);
 
     // Blobs in the running transaction.
     ISC_QUAD PutBlob(const QByteArray &data);
     QByteArray GetBlob(const ISC_QUAD &id);
 
+    // The calling thread becomes the one that uses the attachment (see TQORBDatabase).
+    void Adopt() { m_owner = std::this_thread::get_id(); }
+
 private:
     void StartTransaction();
+    // Debug builds stop at once when a thread other than the owner touches the
+    // attachment: two threads in one attachment corrupt the engine's state.
+    void CheckOwner() const;
 
     isc_db_handle *m_database;
     bool m_readOnly;
     TQORBTransaction m_transaction;
     int m_operations = 0;
+    std::atomic<std::thread::id> m_owner{std::this_thread::get_id()};
     std::array<TQORBStatement, static_cast<std::size_t>(TQORBSql::Count)> m_statements;
 };

@@ -250,25 +250,78 @@ bool TQORBDatabase::Attach(const QString &fileName, Access access)
     return true;
 }
 
+namespace {
+
+// Why a file that is not free to attach cannot be: gone, unreadable or in use.
+TQORBDatabase::OpenResult WhyNotFree(const QString &path)
+{
+    using Result = TQORBDatabase::OpenResult;
+    if (!QFileInfo::exists(path))
+        return Result::Missing;
+    const QByteArray encoded = QFile::encodeName(path);
+    return ::access(encoded.constData(), R_OK | W_OK) != 0 ? Result::NoPermission : Result::InUse;
+}
+
+// The engine keeps its lock files in one folder; when that cannot be written no
+// catalogue can be attached, whatever the file.
+bool LockFolderUsable()
+{
+    const QByteArray folder = qgetenv("FIREBIRD_LOCK");
+    if (folder.isEmpty() || !QFileInfo::exists(QFile::decodeName(folder)))
+        return true; // the engine's own default, or a folder it makes
+    return ::access(folder.constData(), R_OK | W_OK | X_OK) == 0;
+}
+
+} // namespace
+
+QString TQORBDatabase::OpenResultText(OpenResult result)
+{
+    switch (result) {
+    case OpenResult::Opened: return {};
+    case OpenResult::Missing: return QStringLiteral("The file does not exist.");
+    case OpenResult::NoPermission: return QStringLiteral("You have no permission to read and write the file.");
+    case OpenResult::InUse: return QStringLiteral("The catalogue is in use by another process.");
+    case OpenResult::NotCatalogue: return QStringLiteral("The file is not a catalogue, or it is damaged.");
+    case OpenResult::LockFolder:
+        return QStringLiteral("The database engine's lock folder cannot be written.");
+    case OpenResult::PasswordRefused: return QStringLiteral("The password is wrong.");
+    }
+    return {};
+}
+
 bool TQORBDatabase::Open(const QString &fileName, Access access)
 {
     Close();
     const QString path = QFileInfo(fileName).absoluteFilePath();
-    if (!CanOpenExclusive(path))
+    if (!CanOpenExclusive(path)) {
+        m_openResult = WhyNotFree(path);
         return false;
+    }
     // A file cut short is reported; it is attached only for reading, since any
     // write would grow it with new pages behind the hole.
-    if (!CheckFileComplete(path, kTagFileComplete) && access == Access::ReadWrite)
+    if (!CheckFileComplete(path, kTagFileComplete) && access == Access::ReadWrite) {
+        m_openResult = OpenResult::NotCatalogue;
         return false;
-    if (!Attach(path, access))
+    }
+    if (!Attach(path, access)) {
+        m_openResult = LockFolderUsable() ? OpenResult::NotCatalogue : OpenResult::LockFolder;
         return false;
+    }
+    m_openResult = OpenResult::Opened;
     EnsureSystemTable();
     if (CheckPassword(QString()))
         return true;
     if (CheckPassword(RequestPassword()))
         return true;
     Close();
+    m_openResult = OpenResult::PasswordRefused;
     return false;
+}
+
+void TQORBDatabase::AdoptOnThisThread()
+{
+    if (m_context)
+        m_context->Adopt();
 }
 
 void TQORBDatabase::Close()

@@ -3,9 +3,10 @@
 // transaction with its prepared statements (TQORBContext), the entry operations,
 // the catalogue's named values and its password.
 //
-// One TQORBDatabase is used by one thread at a time (the UI thread, or a worker
-// while the UI thread waits). Several objects in one process, on the same or on
-// different threads, are independent of each other.
+// One TQORBDatabase is used by one thread at a time: the thread that opened it,
+// or the one it was handed to (AdoptOnThisThread). Debug builds assert this on
+// every engine call. Several objects in one process, on the same or on different
+// threads, are independent of each other.
 //
 // Failing engine calls are reported (ReportError, "Fatal database error ...") with
 // the call's own tag; after the answer No the operation goes on with what the
@@ -52,12 +53,20 @@ public:
     void SetPasswordRequest(TPasswordRequest request);
 
     // Closes what is open, then attaches. False when the file is in use, is not a
-    // catalogue the engine accepts (nothing reported), or the password is refused.
+    // catalogue the engine accepts (nothing reported), or the password is refused;
+    // LastOpenResult tells which.
     // ReadOnly: every transaction is read-only, so the engine refuses any change,
     // and a catalogue never opened before is not given its values table. A file cut
     // short is reported (ReportError) and then opened only ReadOnly.
     enum class Access { ReadWrite, ReadOnly };
     bool Open(const QString &fileName, Access access = Access::ReadWrite);
+    enum class OpenResult { Opened, Missing, NoPermission, InUse, NotCatalogue, LockFolder, PasswordRefused };
+    OpenResult LastOpenResult() const { return m_openResult; }
+    // Why a catalogue could not be opened, as a sentence for the user ("" for Opened).
+    static QString OpenResultText(OpenResult result);
+    // From now on the calling thread uses the catalogue: a worker it is lent to
+    // while its lender waits, or the lender again once the worker has ended.
+    void AdoptOnThisThread();
     // Commits, drops the statements, detaches. Nothing when closed.
     void Close();
     // Commits the running transaction and starts a new one.
@@ -145,4 +154,5 @@ private:
     QString m_fileName;
     TPasswordRequest m_passwordRequest;
     bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values
+    OpenResult m_openResult = OpenResult::Opened;
 };

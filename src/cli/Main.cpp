@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "catalogue/EngineInterrupts.h"
+#include "catalogue/EngineLockFolder.h"
 #include "cli/CliFailureWatch.h"
 #include "shell/ErrorReport.h"
 #include "shell/ShrUtils.h"
@@ -138,6 +139,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorbis"));
+    PrepareEngineLockFolder();
     QTextStream out(stdout);
     QTextStream err(stderr);
     std::signal(SIGINT, OnInterrupt);

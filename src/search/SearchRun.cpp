@@ -65,6 +65,7 @@ void TSearchRun::Start()
     m_worker = std::thread([this] {
         std::exception_ptr failure;
         try {
+            m_params.Database->AdoptOnThisThread(); // lent to the search until Join
             SearchThread(m_params);
         } catch (...) {
             failure = std::current_exception();
@@ -84,6 +85,8 @@ bool TSearchRun::WaitFor(std::int64_t ms)
 
 void TSearchRun::Join()
 {
-    if (m_worker.joinable())
+    if (m_worker.joinable()) {
         m_worker.join();
+        m_params.Database->AdoptOnThisThread();
+    }
 }

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -34,16 +35,19 @@ QString ExceptionMessage(const QString &typeName, const QString &text)
         .arg(typeName, QStringLiteral("FFFFFFFF"), text);
 }
 
-void AppendToLog(const QString &entry)
+// Reporting must never fail in turn: when the log cannot be written the entry goes
+// to stderr instead, so a full disk or a read-only folder still leaves a trace.
+void AppendToLog(const QString &entry) noexcept
 {
-    QFile log(AppPaths::WritableFile(QStringLiteral("errorlog.tmp")));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw QrbError(QStringLiteral("Cannot write the error report %1: %2")
-                           .arg(log.fileName(), log.errorString()));
-    const QByteArray bytes = (entry + QStringLiteral("\r\n\r\n")).toUtf8();
-    if (log.write(bytes) != bytes.size())
-        throw QrbError(QStringLiteral("Cannot write the error report %1: %2")
-                           .arg(log.fileName(), log.errorString()));
+    try {
+        QFile log(AppPaths::WritableFile(QStringLiteral("errorlog.tmp")));
+        const QByteArray bytes = (entry + QStringLiteral("\r\n\r\n")).toUtf8();
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(bytes) == bytes.size())
+            return;
+        std::fprintf(stderr, "%s\n", entry.toLocal8Bit().constData());
+    } catch (...) {
+        std::fputs("Cannot write the error report\n", stderr);
+    }
 }
 
 } // namespace
@@ -67,17 +71,22 @@ QString ReportEntryText(const QString &message, const char *tag)
     return message + QStringLiteral("\r\n\r\n") + QString::fromLatin1(tag);
 }
 
-void ReportError(const QString &message, const char *tag)
+void ReportError(const QString &message, const char *tag) noexcept
 {
-    const QString entry = ReportEntryText(message, tag);
-    AppendToLog(entry);
-    FatalQuestionHandler handler;
-    {
-        QMutexLocker lock(&handlerMutex);
-        handler = fatalHandler;
+    try {
+        const QString entry = ReportEntryText(message, tag);
+        AppendToLog(entry);
+        FatalQuestionHandler handler;
+        {
+            QMutexLocker lock(&handlerMutex);
+            handler = fatalHandler;
+        }
+        if (handler && handler(entry))
+            _exit(1); // nothing else may run: no commit, no saved setting
+    } catch (...) {
+        // Out of memory or a failing box: the caller's own failure path goes on.
+        std::fputs("Cannot report a failure\n", stderr);
     }
-    if (handler && handler(entry))
-        _exit(1); // nothing else may run: no commit, no saved setting
 }
 
 QString CurrentExceptionMessage()

@@ -30,8 +30,9 @@ QString FatalQuestionText(const QString &entryText);
 // Entry text: the message, CR LF CR LF, the tag.
 QString ReportEntryText(const QString &message, const char *tag);
 
-// Appends the entry to the error log and asks the question. Returns only after No.
-void ReportError(const QString &message, const char *tag);
+// Appends the entry to the error log (stderr when the log cannot be written) and
+// asks the question. Returns only after No; never throws.
+void ReportError(const QString &message, const char *tag) noexcept;
 
 // Inside a catch handler: reports the failure being handled (type name, FFFFFFFF as
 // the address the platform cannot tell, its text) with the tag.

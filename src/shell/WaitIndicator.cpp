@@ -22,3 +22,15 @@ void EndWait()
     if (TWaitIndicator *indicator = installed.load())
         indicator->EndWait();
 }
+
+TWaitSuspension::TWaitSuspension()
+{
+    if (TWaitIndicator *indicator = installed.load())
+        indicator->Suspend();
+}
+
+TWaitSuspension::~TWaitSuspension()
+{
+    if (TWaitIndicator *indicator = installed.load())
+        indicator->Resume();
+}

@@ -9,6 +9,10 @@ public:
     virtual ~TWaitIndicator() = default;
     virtual void BeginWait(bool showWindow) = 0;
     virtual void EndWait() = 0;
+    // While the program asks the user something in the middle of a wait (the
+    // password of a catalogue being opened), the indicator steps aside.
+    virtual void Suspend() {}
+    virtual void Resume() {}
 };
 
 // Installs the process-wide indicator (nullptr removes it); returns the previous one.
@@ -17,6 +21,15 @@ TWaitIndicator *SetWaitIndicator(TWaitIndicator *indicator);
 
 void BeginWait(bool showWindow);
 void EndWait();
+
+// The indicator steps aside for the life of the scope (UI thread).
+class TWaitSuspension {
+public:
+    TWaitSuspension();
+    ~TWaitSuspension();
+    TWaitSuspension(const TWaitSuspension &) = delete;
+    TWaitSuspension &operator=(const TWaitSuspension &) = delete;
+};
 
 // One wait for the life of the scope.
 class TWaitScope {

@@ -83,7 +83,7 @@ TBrowserCatalogue MakeBrowserCatalogue(const QString &folderName)
     writer.Add(QStringLiteral("Music/b.txt"), faArchive, 1024,
                QStringLiteral("Year=1999\r\nNoEquals\r\nA=B=C\r\nTitle=A"), QStringLiteral("liner note"),
                atText, QByteArray("hello\0world", 11));
-    writer.Add(QStringLiteral("Music/Sub"), faDirectory);
+    writer.Add(QStringLiteral("Music/Sub"), faDirectory, 0, {}, QStringLiteral("sub note"));
     writer.Add(QStringLiteral("Music/cover.jpg"), faArchive, 3000, {}, {}, atImage, SmallJpeg(40, 30));
     writer.Add(QStringLiteral("Music/a.txt"), faArchive | faUnreadable, 0);
     writer.Add(QStringLiteral("Music/a.txt"), faArchive, 2048);

@@ -13,6 +13,21 @@
 #include <memory>
 #include <vector>
 
+// Processes events until the window's catalogue has answered every request.
+inline bool Settle(TDialogMain &window, int timeoutMs = 30000)
+{
+    return QTest::qWaitFor([&window] { return window.Catalogue().Pending() == 0; }, timeoutMs);
+}
+
+// Opens the catalogue and waits until its panels are built; the outcome.
+inline TDialogMain::OpenResult OpenAndSettle(TDialogMain &window, const QString &fileName)
+{
+    auto result = std::make_shared<TDialogMain::OpenResult>(TDialogMain::OpenResult::Missing);
+    window.OpenDatabase(fileName, [result](TDialogMain::OpenResult outcome) { *result = outcome; });
+    Settle(window);
+    return *result;
+}
+
 // Shows the window and makes it the active one, so that focus rules apply.
 inline void ShowActive(TDialogMain &window)
 {
@@ -39,15 +54,26 @@ inline QStringList RowNames(const QAbstractItemModel &model)
     return names;
 }
 
-// Answers the next message boxes in turn with buttons and keeps their texts.
-inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons, QStringList *texts = nullptr)
+// What a message box showed.
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers the next message boxes in turn with buttons and keeps their texts
+// (and, when asked, their titles and icons).
+inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons, QStringList *texts = nullptr,
+                               std::vector<ShownBox> *shown = nullptr)
 {
     auto poll = std::make_shared<std::function<void()>>();
     auto next = std::make_shared<std::size_t>(0);
-    *poll = [buttons, texts, poll, next] {
+    *poll = [buttons, texts, shown, poll, next] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
             if (texts)
                 *texts << box->text();
+            if (shown)
+                shown->push_back({box->windowTitle(), box->text(), box->icon()});
             box->button(buttons.at((*next)++))->click();
         }
         if (*next < buttons.size())

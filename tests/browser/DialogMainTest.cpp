@@ -2,12 +2,17 @@
 
 #include "BrowserCatalogue.h"
 #include "BrowserWindow.h"
+#include "browser/EntryIcons.h"
 #include "catalogue/QORBDatabase.h"
 #include "shell/Languager.h"
 #include "shell/SettingsStore.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QMimeDatabase>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -30,8 +35,10 @@ protected:
     void SetUp() override
     {
         ShowActive(m_window);
-        ASSERT_TRUE(m_window.OpenDatabase(s_catalogue.fileName));
+        ASSERT_EQ(OpenAndSettle(m_window, s_catalogue.fileName), TDialogMain::OpenResult::Opened);
     }
+
+    void Settle() { ASSERT_TRUE(::Settle(m_window)); }
 
     QStandardItem *Root() { return m_window.FolderModel().item(0); }
     QStandardItem *Node(QStandardItem *parent, const QString &caption)
@@ -59,11 +66,18 @@ protected:
     {
         m_window.FolderView().setFocus();
         m_window.FolderView().setCurrentIndex(node->index());
+        Settle();
     }
     void FocusFileRow(std::int32_t id)
     {
         m_window.FilesView().setFocus();
         m_window.FilesView().setCurrentIndex(m_window.FilesModel().index(m_window.FilesModel().RowOfEntry(id), 0));
+        Settle();
+    }
+    void Key(QWidget &view, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(&view, key, modifiers);
+        Settle();
     }
 
     static TBrowserCatalogue s_catalogue;
@@ -77,16 +91,18 @@ TEST_F(DialogMainTest, OpenAndCloseSetCaptionAndPanels)
 {
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Music - Talvern Quorbis"));
     EXPECT_EQ(Root()->text(), QStringLiteral("Music"));
-    EXPECT_EQ(m_window.statusBar()->currentMessage(), QStringLiteral("\\"));
+    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("\\"));
     EXPECT_EQ(m_window.FilesModel().rowCount(), 6);
 
     m_window.CloseDatabase();
+    Settle();
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Talvern Quorbis"));
     EXPECT_EQ(m_window.FolderModel().rowCount(), 0);
     EXPECT_EQ(m_window.FilesModel().rowCount(), 0);
     EXPECT_EQ(m_window.ImagesModel().rowCount(), 0);
     EXPECT_EQ(m_window.FileRecords().Count(), 0);
-    EXPECT_TRUE(m_window.statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(m_window.StatusPath().isEmpty());
+    EXPECT_FALSE(m_window.IsDatabaseOpen());
     EXPECT_FALSE(m_window.ContentTabFull(m_window.FilesTabs().widget(1)));
     EXPECT_EQ(m_window.Recents().value(0), s_catalogue.fileName);
 }
@@ -118,11 +134,13 @@ TEST_F(DialogMainTest, CollapseDropsChildrenAndExpandReloads)
 {
     QStandardItem *disc = Node(Root(), QStringLiteral("Disc"));
     m_window.FolderView().expand(disc->index());
+    Settle();
     ASSERT_EQ(ChildCaptions(disc), QStringList{QStringLiteral("Docs")});
     m_window.FolderView().collapse(disc->index());
     EXPECT_EQ(disc->rowCount(), 0);
     EXPECT_TRUE(m_window.FolderModel().hasChildren(disc->index()));
     m_window.FolderView().expand(disc->index());
+    Settle();
     EXPECT_EQ(ChildCaptions(disc), QStringList{QStringLiteral("Docs")});
 }
 
@@ -146,7 +164,7 @@ TEST_F(DialogMainTest, FolderChangeFillsFilesImagesAndStatus)
 {
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     SelectFolder(music);
-    EXPECT_EQ(m_window.statusBar()->currentMessage(), QStringLiteral("Music\\"));
+    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Music\\"));
     const TEntryListModel &model = m_window.FilesModel();
     // Equal names keep the lower ID first.
     EXPECT_EQ(RowNames(model), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt"), QStringLiteral("a.txt"),
@@ -215,6 +233,7 @@ TEST_F(DialogMainTest, NotesPanelFollowsTheFocusedView)
     m_window.FilesTabs().setCurrentIndex(1);
     m_window.ImagesView().setFocus();
     m_window.ImagesView().selectionModel()->select(m_window.ImagesModel().index(0, 0), QItemSelectionModel::ClearAndSelect);
+    Settle();
     EXPECT_EQ(properties.rowCount(), 0);
     EXPECT_TRUE(m_window.TextMemo().toPlainText().isEmpty());
     EXPECT_FALSE(m_window.ContentTabFull(m_window.NotesTabs().widget(4)));
@@ -229,34 +248,35 @@ TEST_F(DialogMainTest, BackspaceEnterAndCtrlHome)
 {
     QTreeView &tree = m_window.FolderView();
     SelectFolder(Root());
-    QTest::keyClick(&tree, Qt::Key_Backspace);
+    Key(tree, Qt::Key_Backspace);
     EXPECT_EQ(FocusedNode(), Root());
 
     // Enter on a file row does nothing; on a folder row the tree opens it.
     FocusFileRow(Id("top.txt"));
-    QTest::keyClick(&m_window.FilesView(), Qt::Key_Return);
+    Key(m_window.FilesView(), Qt::Key_Return);
     EXPECT_EQ(FocusedNode(), Root());
     FocusFileRow(Id("Disc"));
-    QTest::keyClick(&m_window.FilesView(), Qt::Key_Return);
+    Key(m_window.FilesView(), Qt::Key_Return);
     ASSERT_EQ(IdOf(FocusedNode()), Id("Disc"));
-    EXPECT_EQ(m_window.statusBar()->currentMessage(), QStringLiteral("Disc\\"));
+    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Disc\\"));
 
     // Backspace on a top-level folder: the root, then the folder's row.
     tree.setFocus();
-    QTest::keyClick(&tree, Qt::Key_Backspace);
+    Key(tree, Qt::Key_Backspace);
     EXPECT_EQ(FocusedNode(), Root());
     EXPECT_EQ(CurrentFileId(), Id("Disc"));
 
     // Ctrl+Home inside a volume goes to its root; on the root itself nothing happens.
     m_window.NavigateToEntry(Id("Disc/Docs"), true);
+    Settle();
     ASSERT_EQ(IdOf(FocusedNode()), Id("Disc/Docs"));
     tree.setFocus();
-    QTest::keyClick(&tree, Qt::Key_Home, Qt::ControlModifier);
+    Key(tree, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(IdOf(FocusedNode()), Id("Disc"));
-    QTest::keyClick(&tree, Qt::Key_Home, Qt::ControlModifier);
+    Key(tree, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(IdOf(FocusedNode()), Id("Disc"));
     SelectFolder(Node(Root(), QStringLiteral("Music")));
-    QTest::keyClick(&tree, Qt::Key_Home, Qt::ControlModifier);
+    Key(tree, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(IdOf(FocusedNode()), Id("Music"));
 }
 
@@ -265,13 +285,121 @@ TEST_F(DialogMainTest, NavigateToEntryOpensTheTreeAndSelectsTheRow)
     m_window.NotesTabs().setCurrentIndex(0);
     m_window.FilesTabs().setCurrentIndex(1);
     m_window.NavigateToEntry(Id("Disc/Docs/x.txt"), false);
+    Settle();
     EXPECT_EQ(IdOf(FocusedNode()), Id("Disc/Docs"));
     EXPECT_EQ(m_window.FilesTabs().currentIndex(), 0);
     EXPECT_EQ(CurrentFileId(), Id("Disc/Docs/x.txt"));
 
     // A gone entry leaves the tree at the deepest node found (the root).
     m_window.NavigateToEntry(999999, false);
+    Settle();
     EXPECT_EQ(FocusedNode(), Root());
+}
+
+TEST_F(DialogMainTest, StatusPathOutlivesMenuHints)
+{
+    SelectFolder(Node(Root(), QStringLiteral("Music")));
+    m_window.statusBar()->showMessage(QStringLiteral("Create new database"));
+    m_window.statusBar()->clearMessage();
+    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Music\\"));
+    EXPECT_TRUE(m_window.findChild<QLabel *>(QStringLiteral("sbarStatusPath"))->isVisible());
+}
+
+TEST_F(DialogMainTest, CollapsingAnAncestorFocusesIt)
+{
+    m_window.NavigateToEntry(Id("Disc/Docs"), true);
+    Settle();
+    ASSERT_EQ(IdOf(FocusedNode()), Id("Disc/Docs"));
+    m_window.FolderView().collapse(Node(Root(), QStringLiteral("Disc"))->index());
+    Settle();
+    ASSERT_EQ(IdOf(FocusedNode()), Id("Disc"));
+    EXPECT_EQ(RowNames(m_window.FilesModel()), QStringList{QStringLiteral("Docs")});
+    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Disc\\"));
+}
+
+TEST_F(DialogMainTest, NotesFollowTheRowThatTakesTheFocus)
+{
+    // Opening a folder from the Files list keeps the focus there: the new folder's
+    // focused row shows its notes as soon as the folder has loaded.
+    FocusFileRow(Id("Music"));
+    Key(m_window.FilesView(), Qt::Key_Return);
+    ASSERT_EQ(IdOf(FocusedNode()), Id("Music"));
+    ASSERT_TRUE(m_window.FilesView().hasFocus());
+    EXPECT_EQ(CurrentFileId(), Id("Music/Sub"));
+    EXPECT_EQ(m_window.CommentMemo().toPlainText(), QStringLiteral("sub note"));
+
+    // With the focus in the Search list, the bookmarks or a memo there is no entry.
+    for (QWidget *other : {static_cast<QWidget *>(&m_window.SearchView()), static_cast<QWidget *>(&m_window.BookmarksView()),
+                           static_cast<QWidget *>(&m_window.CommentMemo())}) {
+        FocusFileRow(Id("Music/b.txt"));
+        ASSERT_EQ(m_window.CommentMemo().toPlainText(), QStringLiteral("liner note"));
+        other->setFocus();
+        m_window.OnUpdateNotesPanel();
+        Settle();
+        EXPECT_TRUE(m_window.CommentMemo().toPlainText().isEmpty()) << other->objectName().toStdString();
+        EXPECT_EQ(m_window.PropertiesModel().rowCount(), 0);
+    }
+}
+
+TEST_F(DialogMainTest, EnterInAnEmptySearchListDoesNothing)
+{
+    const QString log = TestSupport::HomeFolder() + QStringLiteral("/errorlog.tmp");
+    const qint64 before = QFileInfo(log).size();
+    m_window.SearchView().setFocus();
+    Key(m_window.SearchView(), Qt::Key_Return);
+    EXPECT_EQ(QFileInfo(log).size(), before);
+}
+
+TEST_F(DialogMainTest, TypeToFindInFilesAndTree)
+{
+    FocusFileRow(Id("Music"));
+    QTest::keyClicks(&m_window.FilesView(), QStringLiteral("to"));
+    Settle();
+    EXPECT_EQ(CurrentFileId(), Id("top.txt"));
+    m_window.FolderView().setFocus();
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(&m_window.FolderView(), QStringLiteral("di"));
+    Settle();
+    EXPECT_EQ(IdOf(FocusedNode()), Id("Disc"));
+}
+
+TEST_F(DialogMainTest, FolderLoadLeavesTheAttachmentToItsThread)
+{
+    // Focus changes and paints while a big folder loads run on the UI thread; the
+    // catalogue's thread alone touches the attachment (debug builds assert it).
+    const TBrowserCatalogue big = MakeBigCatalogue(QStringLiteral("bigfocus"), 3000);
+    ASSERT_EQ(OpenAndSettle(m_window, big.fileName), TDialogMain::OpenResult::Opened);
+    QStandardItem *folder = Node(Root(), QStringLiteral("Big"));
+    m_window.FolderView().setFocus();
+    m_window.FolderView().setCurrentIndex(folder->index());
+    int rounds = 0;
+    while (m_window.Catalogue().Pending() > 0 && rounds < 2000) {
+        QWidget *views[] = {&m_window.FolderView(), &m_window.FilesView(), &m_window.ImagesView()};
+        views[rounds % 3]->setFocus();
+        m_window.repaint();
+        QCoreApplication::processEvents();
+        ++rounds;
+    }
+    Settle();
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(m_window.FilesModel().rowCount(), 3000);
+    EXPECT_EQ(m_window.FileRecords().Count(), 3000);
+}
+
+TEST(EntryDescriptions, FromTheWholeName)
+{
+    // Asked in this order, a cache keyed by the last extension would give the
+    // second name of each pair the first one's type.
+    const std::pair<const char *, const char *> pairs[] = {
+        {"song.gz", "backup.tar.gz"}, {"Makefile", "notes"}, {"photo.JPG", "photo.jpg.txt"}};
+    for (const auto &[first, second] : pairs) {
+        const QString a = EntryIcons::TypeName(QString::fromUtf8(first), false);
+        const QString b = EntryIcons::TypeName(QString::fromUtf8(second), false);
+        EXPECT_NE(a, b) << first << " / " << second;
+        EXPECT_EQ(b, EntryIcons::TypeName(QString::fromUtf8(second), false));
+    }
+    EXPECT_EQ(EntryIcons::TypeName(QStringLiteral("a.tar.gz"), false),
+              QMimeDatabase().mimeTypeForName(QStringLiteral("application/x-compressed-tar")).comment());
 }
 
 TEST_F(DialogMainTest, HeightSharingAndTabShortcuts)

@@ -3,8 +3,9 @@
 
 #include "BrowserCatalogue.h"
 #include "BrowserWindow.h"
-#include "catalogue/DialogPassword.h"
+#include "catalogue/gui/DialogPassword.h"
 #include "catalogue/QORBDatabase.h"
+#include "shell/gui/PauseHolder.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
@@ -12,18 +13,21 @@
 
 namespace {
 
-// Types into the open password dialog's fields by name and presses OK.
+// Types into the open password dialog's fields by name and presses OK; whileShown
+// runs first, with the dialog up.
 void FillNextPasswordDialog(std::initializer_list<std::pair<const char *, const char *>> fields,
-                            bool cancel = false)
+                            bool cancel = false, std::function<void()> whileShown = {})
 {
     auto poll = std::make_shared<std::function<void()>>();
     const std::vector<std::pair<const char *, const char *>> values(fields);
-    *poll = [values, cancel, poll] {
+    *poll = [values, cancel, poll, whileShown] {
         auto *dialog = qobject_cast<TDialogPassword *>(QApplication::activeModalWidget());
         if (!dialog) {
             QTimer::singleShot(20, *poll);
             return;
         }
+        if (whileShown)
+            whileShown();
         for (const auto &[name, text] : values)
             dialog->findChild<QLineEdit *>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
         dialog->findChild<QPushButton *>(QString::fromUtf8(cancel ? "btnCancel" : "btnOK"))->click();
@@ -81,14 +85,23 @@ TEST(DialogPassword, MainWindowOpensAProtectedCatalogue)
     ShowActive(window);
 
     FillNextPasswordDialog({{"dxedtPasswordRequest", "wrong"}});
-    EXPECT_FALSE(window.OpenDatabase(catalogue.fileName));
-    EXPECT_EQ(window.Database(), nullptr);
+    EXPECT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::PasswordRefused);
+    EXPECT_FALSE(window.IsDatabaseOpen());
 
     FillNextPasswordDialog({}, true); // Cancel counts as the empty password
-    EXPECT_FALSE(window.OpenDatabase(catalogue.fileName));
+    EXPECT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::PasswordRefused);
 
-    FillNextPasswordDialog({{"dxedtPasswordRequest", "open sesame"}});
-    EXPECT_TRUE(window.OpenDatabase(catalogue.fileName));
+    // The wait steps aside while the password is asked: no hourglass, no busy box.
+    bool cursorWhileAsked = true;
+    bool boxWhileAsked = true;
+    FillNextPasswordDialog({{"dxedtPasswordRequest", "open sesame"}}, false, [&] {
+        cursorWhileAsked = QApplication::overrideCursor() != nullptr;
+        boxWhileAsked = window.PauseHolder().BoxVisible();
+    });
+    window.PauseHolder().SetDelay(1);
+    EXPECT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::Opened);
+    EXPECT_FALSE(cursorWhileAsked);
+    EXPECT_FALSE(boxWhileAsked);
     EXPECT_EQ(window.FolderModel().item(0)->rowCount(), 5);
     TQORBDatabase::SetDefaultPasswordRequest({});
 }

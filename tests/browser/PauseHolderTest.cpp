@@ -1,10 +1,15 @@
 // The wait indicator: hourglass at once, the box only after the delay, nesting,
-// and a box that keeps animating while a long call runs on the worker.
+// stepping aside for a question, and a box that keeps animating while a long
+// request runs on the catalogue's thread.
 
-#include "shell/PauseHolder.h"
+#include "BrowserCatalogue.h"
+#include "catalogue/CatalogueOwner.h"
+#include "shell/gui/PauseHolder.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <set>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
@@ -64,8 +69,35 @@ TEST_F(PauseHolderTest, ShortWaitsAndCursorOnlyWaitsShowNoBox)
     m_holder.EndWait();
 }
 
-TEST_F(PauseHolderTest, BoxAnimatesWhileTheCallRunsOnTheWorker)
+TEST_F(PauseHolderTest, SuspendedWhileTheUserIsAsked)
 {
+    m_holder.BeginWait(true);
+    ASSERT_TRUE(WaitForBox(m_holder));
+    m_holder.Suspend();
+    EXPECT_FALSE(m_holder.BoxVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    m_holder.BeginWait(false); // a wait begun meanwhile shows nothing either
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    m_holder.EndWait();
+    m_holder.Resume();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(WaitForBox(m_holder)); // the wait asked for the box: it comes back
+    m_holder.EndWait();
+    EXPECT_FALSE(m_holder.BoxVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
+{
+    const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("pause"));
+    quorbis::CatalogueOwner owner;
+    bool opened = false;
+    owner.Open(catalogue.fileName, &owner, [&](quorbis::CatalogueOwner::OpenResult result) {
+        opened = result == quorbis::CatalogueOwner::OpenResult::Opened;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
+    ASSERT_TRUE(opened);
+
     std::set<int> frames;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
@@ -73,18 +105,24 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCallRunsOnTheWorker)
             frames.insert(m_holder.Box()->Frame());
     });
     sampler.start(50);
-    bool ran = false;
-    m_holder.Run(true, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-        ran = true;
-    });
-    EXPECT_TRUE(ran);
+    bool answered = false;
+    owner.Post(
+        quorbis::CatalogueOwner::Wait::Box, &owner,
+        [](TQORBDatabase &) { std::this_thread::sleep_for(std::chrono::milliseconds(2200)); },
+        [&] { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
+    EXPECT_TRUE(answered);
     EXPECT_GE(frames.size(), 3u);
     EXPECT_FALSE(m_holder.BoxVisible());
     EXPECT_EQ(m_holder.Depth(), 0);
 
-    // A failure of the call comes back on the UI thread after the wait ended.
-    EXPECT_THROW(m_holder.Run(false, [] { throw std::runtime_error("engine"); }), std::runtime_error);
+    // A failure of a request is reported and ends only that request.
+    answered = false;
+    owner.Post(
+        quorbis::CatalogueOwner::Wait::Cursor, &owner, [](TQORBDatabase &) { throw std::runtime_error("engine"); },
+        [&] { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
+    EXPECT_TRUE(answered);
     EXPECT_EQ(m_holder.Depth(), 0);
 }
 

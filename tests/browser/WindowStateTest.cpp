@@ -3,9 +3,15 @@
 #include "BrowserCatalogue.h"
 #include "BrowserWindow.h"
 #include "catalogue/QORBDatabase.h"
+#include "shell/ErrorReport.h"
 #include "shell/SettingsStore.h"
+#include "shell/gui/CommandFailure.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 #include <gtest/gtest.h>
 
@@ -57,6 +63,48 @@ TEST(RecentList, LoadStopsAtTheFirstGapAndSaveRewrites)
     EXPECT_FALSE(store.Contains(QStringLiteral("Recent2")));
 }
 
+TEST(RecentList, MenuEnabledAsSoonAsItHoldsAnItem)
+{
+    WriteRecents({});
+    TDialogMain window;
+    QMenu *recent = &window.RecentMenu();
+    EXPECT_FALSE(recent->menuAction()->isEnabled());
+    window.AddRecent(QStringLiteral("/c/a.qrb"));
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    EXPECT_EQ(recent->actions().size(), 1);
+    window.ApplyLanguage(1); // a language switch keeps it as it is
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    window.ApplyLanguage(0);
+}
+
+TEST(WindowSettings, FirstStartFitsTheScreen)
+{
+    TSettingsStore(QStringLiteral("Settings")).RemoveKey();
+    for (const char *key : {"Lists\\Files", "Lists\\Search"})
+        TSettingsStore(QString::fromLatin1(key)).RemoveKey();
+    TDialogMain window;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(window.width(), area.width() * 2 / 3, 2);
+    EXPECT_NEAR(window.height(), area.height() * 2 / 3, 2);
+    EXPECT_NEAR(window.geometry().center().x(), area.center().x(), 2);
+    EXPECT_GE(window.FilesView().columnWidth(TEntryListModel::ColName), 250);
+    EXPECT_GE(window.SearchView().columnWidth(TEntryListModel::ColName), 250);
+    EXPECT_LT(window.FilesView().columnWidth(TEntryListModel::ColSize), 250);
+}
+
+TEST(CommandFailure, StopBoxWithTheProgramsTitle)
+{
+    TDialogMain window;
+    ShowActive(window);
+    std::vector<ShownBox> shown;
+    AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);
+    RunCommand("{00000000-0000-0000-0000-000000000000}", [] { throw QrbError(QStringLiteral("disk gone")); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front().title, QStringLiteral("Talvern Quorbis"));
+    EXPECT_EQ(shown.front().text, QStringLiteral("disk gone"));
+    EXPECT_EQ(shown.front().icon, QMessageBox::Critical);
+}
+
 TEST(WindowSettings, RoundTrip)
 {
     TSettingsStore(QStringLiteral("Settings")).RemoveKey();
@@ -97,28 +145,58 @@ TEST(WindowSettings, RoundTrip)
 TEST(StartupCommandLine, NoneCatalogueAndSwitches)
 {
     const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("startup"));
-    const QString missing = TestSupport::HomeFolder() + QStringLiteral("/gone.qrb");
 
     WriteRecents({});
     {
         TDialogMain window;
         window.HandleStartup({QStringLiteral("/a")}); // empty recent list: nothing
-        EXPECT_EQ(window.Database(), nullptr);
-        window.HandleStartup({missing}); // fails without a message
-        EXPECT_EQ(window.Database(), nullptr);
+        ASSERT_TRUE(Settle(window));
+        EXPECT_FALSE(window.IsDatabaseOpen());
         window.HandleStartup({catalogue.fileName});
-        ASSERT_NE(window.Database(), nullptr);
+        ASSERT_TRUE(Settle(window));
+        ASSERT_TRUE(window.IsDatabaseOpen());
         EXPECT_EQ(window.DatabaseTitle(), QStringLiteral("Music"));
     } // closing records it as the most recent
 
     TDialogMain window;
     ASSERT_EQ(window.Recents().value(0), catalogue.fileName);
     window.HandleStartup({});
-    ASSERT_NE(window.Database(), nullptr);
-    EXPECT_EQ(window.Database()->FileName(), catalogue.fileName);
+    ASSERT_TRUE(Settle(window));
+    ASSERT_TRUE(window.IsDatabaseOpen());
+    EXPECT_EQ(window.Catalogue().FileName(), catalogue.fileName);
     window.CloseDatabase();
     window.HandleStartup({QStringLiteral("/S")});
-    EXPECT_NE(window.Database(), nullptr);
+    ASSERT_TRUE(Settle(window));
+    EXPECT_TRUE(window.IsDatabaseOpen());
+}
+
+TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
+{
+    WriteRecents({});
+    const QString missing = TestSupport::HomeFolder() + QStringLiteral("/gone.qrb");
+    const QString notCatalogue = TestSupport::HomeFolder() + QStringLiteral("/plain.qrb");
+    QFile plain(notCatalogue);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(QByteArray(4096, 'x'));
+    plain.close();
+
+    TDialogMain window;
+    ShowActive(window);
+    struct Case { QString file; QString expected; };
+    const Case cases[] = {
+        {missing, QStringLiteral("The database \"%1\" does not exist.").arg(missing)},
+        {notCatalogue, QStringLiteral("Cannot open the database \"%1\".\n\n%2")
+                           .arg(notCatalogue, TQORBDatabase::OpenResultText(TQORBDatabase::OpenResult::NotCatalogue))}};
+    for (const Case &c : cases) {
+        std::vector<ShownBox> shown;
+        AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);
+        window.HandleStartup({c.file});
+        ASSERT_TRUE(Settle(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 10000)) << c.file.toStdString();
+        EXPECT_EQ(shown.front().text, c.expected);
+        EXPECT_EQ(shown.front().title, QStringLiteral("Talvern Quorbis"));
+        EXPECT_FALSE(window.IsDatabaseOpen());
+    }
 }
 
 TEST(StartupCommandLine, GoneRecentAsksAndRemovesOnYes)

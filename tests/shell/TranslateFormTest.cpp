@@ -1,6 +1,6 @@
-#include "shell/FileDialogSpec.h"
+#include "shell/gui/FileDialogSpec.h"
 #include "shell/Languager.h"
-#include "shell/LanguagerForms.h"
+#include "shell/gui/LanguagerForms.h"
 #include "support/TestSupport.h"
 
 #include <QAction>

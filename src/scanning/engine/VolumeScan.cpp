@@ -38,6 +38,7 @@ TVolumeScan::~TVolumeScan()
     if (m_worker.joinable()) {
         Interrupt();
         m_worker.join();
+        m_database.AdoptOnThisThread();
     }
 }
 
@@ -64,6 +65,7 @@ void TVolumeScan::Start(const TScanSettings &settings)
         m_finished = finished.get_future();
         m_elapsed.start();
         m_worker = std::thread([this, done = std::move(finished)]() mutable {
+            m_database.AdoptOnThisThread(); // lent to the walk until Finish
             Walk();
             done.set_value();
         });
@@ -81,6 +83,7 @@ bool TVolumeScan::Finish()
     return Guarded(kTagFinish, [&] {
         if (m_worker.joinable())
             m_worker.join();
+        m_database.AdoptOnThisThread();
         m_finished = {};
         m_params.RootFile = nullptr;
         if (m_root && !m_params.Interrupted) {

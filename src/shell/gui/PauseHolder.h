@@ -3,9 +3,8 @@
 // that asks for it, a small semi-transparent box centred over the main window with
 // the "please wait" text and an animated icon. Waits nest.
 //
-// The box lives on the UI thread, so long catalogue calls run through Run(): the
-// call goes to a worker thread while the UI thread keeps its event loop (without
-// user input) and so keeps the box animated.
+// The box lives on the UI thread, which never blocks on the catalogue (its calls run
+// on the catalogue's own thread), so the box keeps animating.
 
 #include "shell/WaitIndicator.h"
 
@@ -41,10 +40,9 @@ public:
     // Any thread; work on another thread is queued to the UI thread in order.
     void BeginWait(bool showWindow) override;
     void EndWait() override;
-
-    // Runs work on a worker thread inside one wait and returns when it is done;
-    // a failure inside work is passed on here.
-    void Run(bool showWindow, const std::function<void()> &work);
+    // UI thread: the cursor and the box go until Resume; the waits stay counted.
+    void Suspend() override;
+    void Resume() override;
 
     int Depth() const { return m_depth; }
     bool BoxVisible() const { return m_box && m_box->isVisible(); }
@@ -60,6 +58,8 @@ private:
     std::function<QString()> m_text;
     std::function<QWidget *()> m_window;
     int m_depth = 0;
+    int m_suspended = 0;
+    bool m_boxWanted = false; // a wait of the current depth asked for the box
     QTimer m_delay;
     std::unique_ptr<TPauseBox> m_box;
 };

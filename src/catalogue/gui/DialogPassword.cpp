@@ -1,8 +1,9 @@
-#include "catalogue/DialogPassword.h"
+#include "catalogue/gui/DialogPassword.h"
 
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
-#include "shell/LanguagerForms.h"
+#include "shell/WaitIndicator.h"
+#include "shell/gui/LanguagerForms.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -145,6 +146,8 @@ bool TDialogPassword::ExecuteCreate(const QString &fileName, QString &password)
 bool TDialogPassword::ExecuteRequest(const QString &fileName, QString &password)
 {
     return Guarded(kTagRequest, [&] {
+        // The catalogue being opened waits for the answer: no hourglass, no box.
+        const TWaitSuspension noWait;
         TDialogPassword dialog(Mode::Request, fileName, QApplication::activeWindow());
         const bool ok = dialog.exec() == QDialog::Accepted;
         password = ok ? dialog.Password() : QString();

@@ -1,12 +1,9 @@
-#include "shell/PauseHolder.h"
+#include "shell/gui/PauseHolder.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
-#include <exception>
-#include <thread>
 
 namespace {
 
@@ -73,7 +70,7 @@ TPauseHolder::TPauseHolder(std::function<QString()> text, std::function<QWidget 
 TPauseHolder::~TPauseHolder()
 {
     SetWaitIndicator(nullptr);
-    if (m_depth > 0)
+    if (m_depth > 0 && m_suspended == 0)
         QApplication::restoreOverrideCursor();
 }
 
@@ -96,10 +93,11 @@ void TPauseHolder::EndWait()
 
 void TPauseHolder::BeginOnUi(bool showWindow)
 {
-    if (m_depth == 0)
+    if (m_depth == 0 && m_suspended == 0)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     ++m_depth;
-    if (showWindow && !m_box && !m_delay.isActive())
+    m_boxWanted = m_boxWanted || showWindow;
+    if (showWindow && !m_box && !m_delay.isActive() && m_suspended == 0)
         m_delay.start();
 }
 
@@ -109,9 +107,29 @@ void TPauseHolder::EndOnUi()
         return;
     if (--m_depth > 0)
         return;
+    if (m_suspended == 0)
+        QApplication::restoreOverrideCursor();
+    m_boxWanted = false;
+    m_delay.stop();
+    m_box.reset();
+}
+
+void TPauseHolder::Suspend()
+{
+    if (m_suspended++ > 0 || m_depth == 0)
+        return;
     QApplication::restoreOverrideCursor();
     m_delay.stop();
     m_box.reset();
+}
+
+void TPauseHolder::Resume()
+{
+    if (m_suspended == 0 || --m_suspended > 0 || m_depth == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_boxWanted)
+        m_delay.start();
 }
 
 void TPauseHolder::ShowBox()
@@ -122,25 +140,4 @@ void TPauseHolder::ShowBox()
         reference = QGuiApplication::primaryScreen()->availableGeometry();
     m_box = std::make_unique<TPauseBox>(m_text ? m_text() : QString(), reference);
     m_box->show();
-}
-
-void TPauseHolder::Run(bool showWindow, const std::function<void()> &work)
-{
-    BeginOnUi(showWindow);
-    QEventLoop loop;
-    std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Paint and timers go on; the user's input waits until the call is back.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    EndOnUi();
-    if (failure)
-        std::rethrow_exception(failure);
 }

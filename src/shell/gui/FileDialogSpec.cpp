@@ -1,4 +1,4 @@
-#include "shell/FileDialogSpec.h"
+#include "shell/gui/FileDialogSpec.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>

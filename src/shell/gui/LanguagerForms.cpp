@@ -1,4 +1,4 @@
-#include "shell/LanguagerForms.h"
+#include "shell/gui/LanguagerForms.h"
 
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"

@@ -1,4 +1,4 @@
-#include "shell/FatalQuestionBox.h"
+#include "shell/gui/FatalQuestionBox.h"
 
 #include "shell/ErrorReport.h"
 

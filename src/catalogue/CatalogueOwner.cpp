@@ -1,0 +1,149 @@
+#include "catalogue/CatalogueOwner.h"
+
+#include "shell/ErrorReport.h"
+#include "shell/WaitIndicator.h"
+
+namespace quorbis {
+
+namespace {
+
+const char kTagStep[] = "{0B7E3D52-A4C9-4F18-9E6B-2C85D1F7A340}";
+const char kTagAnswer[] = "{C94A1F6E-3B28-4D7C-A5E0-81F2B6D93C47}";
+
+// A failure inside a step or an answer is reported and ends only that request:
+// nothing may unwind through the event dispatch.
+void RunReported(const std::function<void()> &body, const char *tag) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+        ReportException(tag);
+    }
+}
+
+} // namespace
+
+CatalogueOwner::CatalogueOwner(QObject *parent) : QObject(parent), m_worker(std::make_unique<QObject>())
+{
+    m_thread.setObjectName(QStringLiteral("Catalogue"));
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+CatalogueOwner::~CatalogueOwner()
+{
+    // The catalogue is closed on its own thread, after every step already posted.
+    QMetaObject::invokeMethod(m_worker.get(), [this] {
+        RunReported([this] { m_database.reset(); }, kTagStep);
+        m_worker->moveToThread(nullptr);
+        QThread::currentThread()->quit();
+    });
+    m_thread.wait();
+    // The answers still queued are dropped with this object; so are their waits.
+    for (; m_waits > 0; --m_waits)
+        EndWait();
+}
+
+void CatalogueOwner::BeginRequest(Wait wait)
+{
+    ++m_pending;
+    if (wait != Wait::None) {
+        ++m_waits;
+        BeginWait(wait == Wait::Box);
+    }
+}
+
+void CatalogueOwner::EndRequest(Wait wait)
+{
+    if (wait != Wait::None) {
+        --m_waits;
+        EndWait();
+    }
+    if (--m_pending == 0)
+        emit Idle();
+}
+
+void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<void()> step,
+                                std::function<void()> answer, bool anySession)
+{
+    Q_ASSERT(thread() == QThread::currentThread());
+    BeginRequest(wait);
+    const int session = m_session;
+    QPointer<QObject> receiver(context);
+    QMetaObject::invokeMethod(m_worker.get(), [this, wait, session, receiver, anySession,
+                                               step = std::move(step), answer = std::move(answer)] {
+        RunReported(step, kTagStep);
+        QMetaObject::invokeMethod(
+            this,
+            [this, wait, session, receiver, anySession, answer] {
+                if (answer && receiver && (anySession || session == m_session))
+                    RunReported(answer, kTagAnswer);
+                EndRequest(wait);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CatalogueOwner::Enqueue(Wait wait, QObject *context, Job job, std::function<void()> answer)
+{
+    RunOnOwner(
+        wait, context,
+        [this, job = std::move(job)] {
+            if (m_database && m_database->IsOpen())
+                job(*m_database);
+        },
+        std::move(answer), false);
+}
+
+void CatalogueOwner::Post(Wait wait, QObject *context, std::function<void(TQORBDatabase &)> work,
+                          std::function<void()> done)
+{
+    Enqueue(wait, context, std::move(work), std::move(done));
+}
+
+void CatalogueOwner::Open(const QString &fileName, QObject *context, std::function<void(OpenResult)> done)
+{
+    Close();
+    auto result = std::make_shared<OpenResult>(OpenResult::Missing);
+    RunOnOwner(
+        Wait::Box, context,
+        [this, fileName, result] {
+            auto database = std::make_unique<TQORBDatabase>();
+            const bool opened = database->Open(fileName);
+            *result = database->LastOpenResult();
+            if (opened)
+                m_database = std::move(database);
+        },
+        [this, fileName, result, done = std::move(done)] {
+            if (*result == OpenResult::Opened)
+                m_fileName = fileName;
+            if (done)
+                done(*result);
+        },
+        false);
+}
+
+void CatalogueOwner::Close()
+{
+    ++m_session;
+    // Also when nothing is known to be open: an Open whose answer is still on its
+    // way may have opened a catalogue that must not stay attached.
+    const Wait wait = m_fileName.isEmpty() ? Wait::None : Wait::Box;
+    m_fileName.clear();
+    RunOnOwner(
+        wait, nullptr, [this] { m_database.reset(); }, {}, true);
+}
+
+void CatalogueOwner::Create(const QString &fileName, QObject *context, std::function<void(bool)> done)
+{
+    auto created = std::make_shared<bool>(false);
+    RunOnOwner(
+        Wait::Box, context, [fileName, created] { *created = TQORBDatabase::CreateDatabase(fileName); },
+        [created, done = std::move(done)] {
+            if (done)
+                done(*created);
+        },
+        true);
+}
+
+} // namespace quorbis
