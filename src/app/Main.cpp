@@ -46,6 +46,20 @@ QString TakeScreenshotOption(QStringList &arguments)
     return file;
 }
 
+TDialogMain *windowOfTheDisplay = nullptr;
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt ends the process with exit() right after this warning when the X server goes
+// away; the catalogue is closed (and so committed) first, as a normal end would.
+void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && windowOfTheDisplay
+        && message.startsWith(QLatin1String("The X11 connection broke")))
+        windowOfTheDisplay->Catalogue().CloseNow();
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,6 +87,8 @@ int main(int argc, char *argv[])
     QStringList arguments = app.arguments().mid(1);
     const QString screenshot = TakeScreenshotOption(arguments);
     TDialogMain window;
+    windowOfTheDisplay = &window;
+    previousMessageHandler = qInstallMessageHandler(OnQtMessage);
     window.show();
     // The command line is handled once the window is shown.
     QTimer::singleShot(0, &window, [&window, arguments, screenshot] {
@@ -83,6 +99,8 @@ int main(int argc, char *argv[])
             });
     });
     const int result = QApplication::exec();
+    qInstallMessageHandler(previousMessageHandler);
+    windowOfTheDisplay = nullptr;
     TQORBDatabase::SetDefaultPasswordRequest({});
     return result;
 }

@@ -3,6 +3,8 @@
 #include "shell/ErrorReport.h"
 #include "shell/WaitIndicator.h"
 
+#include <future>
+
 namespace quorbis {
 
 namespace {
@@ -132,6 +134,18 @@ void CatalogueOwner::Close()
     m_fileName.clear();
     RunOnOwner(
         wait, nullptr, [this] { m_database.reset(); }, {}, true);
+}
+
+void CatalogueOwner::CloseNow()
+{
+    ++m_session;
+    m_fileName.clear();
+    std::promise<void> closed;
+    QMetaObject::invokeMethod(m_worker.get(), [this, &closed] {
+        RunReported([this] { m_database.reset(); }, kTagStep);
+        closed.set_value();
+    });
+    closed.get_future().wait();
 }
 
 void CatalogueOwner::Create(const QString &fileName, QObject *context, std::function<void(bool)> done)

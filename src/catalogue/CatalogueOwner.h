@@ -40,6 +40,9 @@ public:
     void Open(const QString &fileName, QObject *context, std::function<void(OpenResult)> done);
     // Closes (and commits) the open catalogue; results still on their way are dropped.
     void Close();
+    // Closes the open catalogue on its thread and returns once it is closed. Only
+    // for a process that is ending and can no longer run its event loop.
+    void CloseNow();
     // Makes a new empty catalogue (not left open); done(true) when it was made.
     void Create(const QString &fileName, QObject *context, std::function<void(bool)> done);
 
