@@ -11,17 +11,8 @@ namespace {
 
 const char kTagStep[] = "{0B7E3D52-A4C9-4F18-9E6B-2C85D1F7A340}";
 const char kTagAnswer[] = "{C94A1F6E-3B28-4D7C-A5E0-81F2B6D93C47}";
-
 // A failure inside a step or an answer is reported and ends only that request:
 // nothing may unwind through the event dispatch.
-void RunReported(const std::function<void()> &body, const char *tag) noexcept
-{
-    try {
-        body();
-    } catch (...) {
-        ReportException(tag);
-    }
-}
 
 } // namespace
 
@@ -36,7 +27,7 @@ CatalogueOwner::~CatalogueOwner()
 {
     // The catalogue is closed on its own thread, after every step already posted.
     QMetaObject::invokeMethod(m_worker.get(), [this] {
-        RunReported([this] { m_database.reset(); }, kTagStep);
+        Reported(kTagStep, [this] { m_database.reset(); });
         m_worker->moveToThread(nullptr);
         QThread::currentThread()->quit();
     });
@@ -74,12 +65,12 @@ void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<void(
     QPointer<QObject> receiver(context);
     QMetaObject::invokeMethod(m_worker.get(), [this, wait, session, receiver, anySession,
                                                step = std::move(step), answer = std::move(answer)] {
-        RunReported(step, kTagStep);
+        Reported(kTagStep, step);
         QMetaObject::invokeMethod(
             this,
             [this, wait, session, receiver, anySession, answer] {
                 if (answer && receiver && (anySession || session == m_session))
-                    RunReported(answer, kTagAnswer);
+                    Reported(kTagAnswer, answer);
                 EndRequest(wait);
             },
             Qt::QueuedConnection);
@@ -142,7 +133,7 @@ void CatalogueOwner::CloseNow()
     m_fileName.clear();
     std::promise<void> closed;
     QMetaObject::invokeMethod(m_worker.get(), [this, &closed] {
-        RunReported([this] { m_database.reset(); }, kTagStep);
+        Reported(kTagStep, [this] { m_database.reset(); });
         closed.set_value();
     });
     closed.get_future().wait();

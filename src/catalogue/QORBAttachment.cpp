@@ -1,5 +1,7 @@
 #include "catalogue/QORBAttachment.h"
 
+#include "shell/ErrorReport.h"
+
 #include "shell/SettingsStore.h"
 
 namespace {
@@ -22,14 +24,14 @@ void AppendItem(QByteArray &buffer, char item, const QByteArray &value)
 
 QByteArray DatabaseAdminUser()
 {
-    return TSettingsStore(QStringLiteral("Database"), TSettingsStore::Mode::ReadOnly)
+    return SettingsStore(QStringLiteral("Database"), SettingsStore::Mode::ReadOnly)
         .ReadString(QStringLiteral("AdminUser"), QStringLiteral("SYSDBA"))
         .toUtf8();
 }
 
 QByteArray DatabaseAdminPassword()
 {
-    return TSettingsStore(QStringLiteral("Database"), TSettingsStore::Mode::ReadOnly)
+    return SettingsStore(QStringLiteral("Database"), SettingsStore::Mode::ReadOnly)
         .ReadString(QStringLiteral("AdminPassword"), QStringLiteral("tulpenhof"))
         .toUtf8();
 }
@@ -43,12 +45,14 @@ QByteArray DatabaseParameterBuffer()
     return buffer;
 }
 
-TQORBAttachment::~TQORBAttachment()
+QORBAttachment::~QORBAttachment() noexcept
 {
-    Detach(kTagDetachOnDestroy);
+    Reported(kTagDetachOnDestroy, [this] {
+        Detach(kTagDetachOnDestroy);
+    });
 }
 
-bool TQORBAttachment::Attach(const QString &fileName, TQORBStatus &status)
+bool QORBAttachment::Attach(const QString &fileName, QORBStatus &status)
 {
     const QByteArray path = fileName.toUtf8();
     const QByteArray dpb = DatabaseParameterBuffer();
@@ -60,7 +64,7 @@ bool TQORBAttachment::Attach(const QString &fileName, TQORBStatus &status)
     return !status.Failed();
 }
 
-bool TQORBAttachment::Create(const QByteArray &createStatement, TQORBStatus &status)
+bool QORBAttachment::Create(const QByteArray &createStatement, QORBStatus &status)
 {
     m_handle = 0;
     isc_tr_handle transaction = 0;
@@ -71,11 +75,11 @@ bool TQORBAttachment::Create(const QByteArray &createStatement, TQORBStatus &sta
     return !status.Failed();
 }
 
-void TQORBAttachment::Detach(const char *tag)
+void QORBAttachment::Detach(const char *tag)
 {
     if (m_handle == 0)
         return;
-    TQORBStatus status;
+    QORBStatus status;
     isc_detach_database(status.Vector(), &m_handle);
     CheckStatus(status, tag);
     m_handle = 0;

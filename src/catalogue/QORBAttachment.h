@@ -17,19 +17,19 @@ QByteArray DatabaseAdminPassword();
 // services manager's attach buffer.
 QByteArray DatabaseParameterBuffer();
 
-class TQORBAttachment {
+class QORBAttachment {
 public:
-    TQORBAttachment() = default;
-    ~TQORBAttachment();
-    TQORBAttachment(const TQORBAttachment &) = delete;
-    TQORBAttachment &operator=(const TQORBAttachment &) = delete;
+    QORBAttachment() = default;
+    ~QORBAttachment() noexcept;
+    QORBAttachment(const QORBAttachment &) = delete;
+    QORBAttachment &operator=(const QORBAttachment &) = delete;
 
     // Attaches to a local file (the engine opens it in this process). A refused
     // attach is not reported: status tells why.
-    bool Attach(const QString &fileName, TQORBStatus &status);
+    bool Attach(const QString &fileName, QORBStatus &status);
     // Runs a CREATE DATABASE statement, which leaves the new file attached. Not
     // reported either (the statement holds the password).
-    bool Create(const QByteArray &createStatement, TQORBStatus &status);
+    bool Create(const QByteArray &createStatement, QORBStatus &status);
     // Detaches; a failure is reported with tag. Nothing when not attached.
     void Detach(const char *tag);
 

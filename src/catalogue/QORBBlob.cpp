@@ -1,9 +1,13 @@
 #include "catalogue/QORBBlob.h"
 
+#include "shell/ErrorReport.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace {
+
+const char kTagDestroy[] = "{5E2A9C14-7B3D-4F60-A8E1-C4D2B7F93A05}";
 
 const char kTagCreate[] = "{343D6574-EE7E-4DB2-B53D-577469D71322}";
 const char kTagOpen[] = "{EC789FDF-5488-4131-B9C9-F4F1D944560C}";
@@ -16,15 +20,17 @@ constexpr std::int64_t kMaxSegment = 65535;
 
 } // namespace
 
-TQORBBlob::~TQORBBlob()
+QORBBlob::~QORBBlob() noexcept
 {
-    Close();
+    Reported(kTagDestroy, [this] {
+        Close();
+    });
 }
 
-ISC_QUAD TQORBBlob::Put(isc_db_handle &database, isc_tr_handle &transaction,
+ISC_QUAD QORBBlob::Put(isc_db_handle &database, isc_tr_handle &transaction,
                         const QByteArray &data)
 {
-    TQORBBlob blob(database, transaction);
+    QORBBlob blob(database, transaction);
     if (blob.Create()) {
         blob.Write(data);
         blob.Close();
@@ -32,10 +38,10 @@ ISC_QUAD TQORBBlob::Put(isc_db_handle &database, isc_tr_handle &transaction,
     return blob.Id();
 }
 
-QByteArray TQORBBlob::Get(isc_db_handle &database, isc_tr_handle &transaction,
+QByteArray QORBBlob::Get(isc_db_handle &database, isc_tr_handle &transaction,
                           const ISC_QUAD &id)
 {
-    TQORBBlob blob(database, transaction);
+    QORBBlob blob(database, transaction);
     if (!blob.Open(id))
         return {};
     const std::int64_t length = blob.Length();
@@ -46,33 +52,33 @@ QByteArray TQORBBlob::Get(isc_db_handle &database, isc_tr_handle &transaction,
     return bytes;
 }
 
-bool TQORBBlob::Create()
+bool QORBBlob::Create()
 {
     Close();
-    TQORBStatus status;
+    QORBStatus status;
     isc_create_blob2(status.Vector(), m_database, m_transaction, &m_handle, &m_id, 0, nullptr);
     if (!CheckStatus(status, kTagCreate))
         m_handle = 0;
     return m_handle != 0;
 }
 
-bool TQORBBlob::Open(const ISC_QUAD &id)
+bool QORBBlob::Open(const ISC_QUAD &id)
 {
     Close();
     m_id = id;
-    TQORBStatus status;
+    QORBStatus status;
     isc_open_blob2(status.Vector(), m_database, m_transaction, &m_handle, &m_id, 0, nullptr);
     if (!CheckStatus(status, kTagOpen))
         m_handle = 0;
     return m_handle != 0;
 }
 
-void TQORBBlob::Write(const QByteArray &data)
+void QORBBlob::Write(const QByteArray &data)
 {
     for (qsizetype done = 0; done < data.size();) {
         const auto segment = static_cast<unsigned short>(
             std::min<std::int64_t>(kMaxSegment, data.size() - done));
-        TQORBStatus status;
+        QORBStatus status;
         isc_put_segment(status.Vector(), &m_handle, segment, data.constData() + done);
         if (!CheckStatus(status, kTagPutSegment))
             return;
@@ -80,11 +86,11 @@ void TQORBBlob::Write(const QByteArray &data)
     }
 }
 
-std::int64_t TQORBBlob::Length()
+std::int64_t QORBBlob::Length()
 {
     const char items[] = {isc_info_blob_total_length};
     char answer[20] = {};
-    TQORBStatus status;
+    QORBStatus status;
     isc_blob_info(status.Vector(), &m_handle, sizeof items, items, sizeof answer, answer);
     if (!CheckStatus(status, kTagInfo) || answer[0] != isc_info_blob_total_length)
         return 0;
@@ -94,13 +100,13 @@ std::int64_t TQORBBlob::Length()
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(answer + 3), size);
 }
 
-std::int64_t TQORBBlob::Read(char *buffer, std::int64_t length)
+std::int64_t QORBBlob::Read(char *buffer, std::int64_t length)
 {
     std::int64_t done = 0;
     while (done < length) {
         const auto wanted = static_cast<unsigned short>(std::min(kMaxSegment, length - done));
         unsigned short got = 0;
-        TQORBStatus status;
+        QORBStatus status;
         const ISC_STATUS result =
             isc_get_segment(status.Vector(), &m_handle, &got, wanted, buffer + done);
         if (result != 0 && result != isc_segment) {
@@ -113,11 +119,11 @@ std::int64_t TQORBBlob::Read(char *buffer, std::int64_t length)
     return done;
 }
 
-void TQORBBlob::Close()
+void QORBBlob::Close()
 {
     if (m_handle == 0)
         return;
-    TQORBStatus status;
+    QORBStatus status;
     isc_close_blob(status.Vector(), &m_handle);
     CheckStatus(status, kTagClose);
     m_handle = 0;

@@ -7,13 +7,13 @@
 #include <QByteArray>
 #include <cstdint>
 
-class TQORBBlob {
+class QORBBlob {
 public:
-    TQORBBlob(isc_db_handle &database, isc_tr_handle &transaction)
+    QORBBlob(isc_db_handle &database, isc_tr_handle &transaction)
         : m_database(&database), m_transaction(&transaction) {}
-    ~TQORBBlob();
-    TQORBBlob(const TQORBBlob &) = delete;
-    TQORBBlob &operator=(const TQORBBlob &) = delete;
+    ~QORBBlob() noexcept;
+    QORBBlob(const QORBBlob &) = delete;
+    QORBBlob &operator=(const QORBBlob &) = delete;
 
     // Writes data as a new blob in segments of at most 65 535 bytes; its id.
     static ISC_QUAD Put(isc_db_handle &database, isc_tr_handle &transaction,

@@ -7,6 +7,8 @@
 
 namespace {
 
+const char kTagDestroy[] = "{A3C7E1F8-2D94-4B6A-9E05-7F1B3C8D2A64}";
+
 const char kTagStart[] = "{2AA1CC1F-8BB2-4D86-AAED-15E716AA1ED2}";
 const char kTagCommit[] = "{BBA1F2AE-0156-40D6-BB73-8E0D25E86197}";
 const char kTagRunning[] = "{CD2D8F40-FF09-4927-866A-17CE79FBB160}";
@@ -17,7 +19,7 @@ struct StatementText {
     const char *tag; // of its preparation
 };
 
-// In the order of TQORBSql.
+// In the order of QORBSql.
 const StatementText kStatements[] = {
     {"SELECT ID FROM PROC_ENTRY_CREATE(?)", "{CF0606EE-E77A-45C0-B84F-46C97924DB28}"},
     {"DELETE FROM TBL_ENTRIES WHERE (ID=?) AND (ID <> 0)", "{CB4BCA64-C5BA-4ACC-A4C2-B6F534BBB2E8}"},
@@ -37,7 +39,7 @@ const StatementText kStatements[] = {
     {"SELECT Comment, Properties FROM TBL_ENTRIES WHERE (ID=?) AND (ID <> 0)", "{6AB6711B-53D9-4ED4-9212-D14C5896B2EC}"},
     {"UPDATE TBL_ENTRIES SET Comment=?, Properties=? WHERE (ID=?) AND (ID <> 0)", "{7D075647-22C1-41C3-8745-5832ECC58846}"},
 };
-static_assert(std::size(kStatements) == static_cast<std::size_t>(TQORBSql::Count));
+static_assert(std::size(kStatements) == static_cast<std::size_t>(QORBSql::Count));
 
 } // namespace
 
@@ -47,10 +49,12 @@ TQORBContext::TQORBContext(isc_db_handle &database, bool readOnly)
     Prepare();
 }
 
-TQORBContext::~TQORBContext()
+TQORBContext::~TQORBContext() noexcept
 {
-    CheckOwner();
-    Unprepare();
+    Reported(kTagDestroy, [this] {
+        CheckOwner();
+        Unprepare();
+    });
 }
 
 void TQORBContext::CheckOwner() const
@@ -76,7 +80,7 @@ void TQORBContext::Prepare()
 void TQORBContext::Unprepare()
 {
     m_transaction.Commit(kTagCommit);
-    for (TQORBStatement &statement : m_statements)
+    for (QORBStatement &statement : m_statements)
         statement.Drop();
 }
 
@@ -85,7 +89,7 @@ void TQORBContext::Commit()
     CheckOwner();
     // The statements belong to the attachment and stay prepared; only the
     // transaction is renewed.
-    for (TQORBStatement &statement : m_statements)
+    for (QORBStatement &statement : m_statements)
         statement.CloseCursor();
     m_transaction.Commit(kTagCommit);
     StartTransaction();
@@ -98,7 +102,7 @@ void TQORBContext::Tick()
         Commit();
 }
 
-TQORBStatement &TQORBContext::Statement(TQORBSql which)
+QORBStatement &TQORBContext::Statement(QORBSql which)
 {
     CheckOwner();
     return m_statements[static_cast<std::size_t>(which)];
@@ -106,10 +110,10 @@ TQORBStatement &TQORBContext::Statement(TQORBSql which)
 
 ISC_QUAD TQORBContext::PutBlob(const QByteArray &data)
 {
-    return TQORBBlob::Put(*m_database, Transaction(), data);
+    return QORBBlob::Put(*m_database, Transaction(), data);
 }
 
 QByteArray TQORBContext::GetBlob(const ISC_QUAD &id)
 {
-    return TQORBBlob::Get(*m_database, Transaction(), id);
+    return QORBBlob::Get(*m_database, Transaction(), id);
 }

@@ -13,7 +13,7 @@
 #include <thread>
 
 // The entry statements, in the order in which they are prepared.
-enum class TQORBSql {
+enum class QORBSql {
     CreateEntry,
     DeleteEntry,
     ReadChildren,
@@ -35,7 +35,7 @@ public:
     // Starts the transaction and prepares the statements (Prepare). In a read-only
     // context every transaction is read-only: the engine refuses any change.
     explicit TQORBContext(isc_db_handle &database, bool readOnly = false);
-    ~TQORBContext(); // Unprepare: commits and drops the statements
+    ~TQORBContext() noexcept; // Unprepare: commits and drops the statements
     TQORBContext(const TQORBContext &) = delete;
     TQORBContext &operator=(const TQORBContext &) = delete;
 
@@ -50,8 +50,8 @@ public:
 
     isc_db_handle &Database() { CheckOwner(); return *m_database; }
     isc_tr_handle &Transaction() { CheckOwner(); return m_transaction.Handle(); }
-    TQORBTransaction &RunningTransaction() { CheckOwner(); return m_transaction; }
-    TQORBStatement &Statement(TQORBSql which);
+    QORBTransaction &RunningTransaction() { CheckOwner(); return m_transaction; }
+    QORBStatement &Statement(QORBSql which);
 
     // Blobs in the running transaction.
     ISC_QUAD PutBlob(const QByteArray &data);
@@ -68,8 +68,8 @@ private:
 
     isc_db_handle *m_database;
     bool m_readOnly;
-    TQORBTransaction m_transaction;
+    QORBTransaction m_transaction;
     int m_operations = 0;
     std::atomic<std::thread::id> m_owner{std::this_thread::get_id()};
-    std::array<TQORBStatement, static_cast<std::size_t>(TQORBSql::Count)> m_statements;
+    std::array<QORBStatement, static_cast<std::size_t>(QORBSql::Count)> m_statements;
 };

@@ -18,6 +18,8 @@
 
 namespace {
 
+const char kTagDestroy[] = "{6F0B2D8A-C153-4E79-B4A2-9D3E7C1F5B08}";
+
 const char kTagCreateDetach[] = "{8FF5FC8C-4077-4549-A39E-710459D958E4}";
 const char kTagCreateAttach[] = "{EC9E4C2D-9E9F-43BF-857E-6DCBD22C4334}";
 const char kTagCreateStart[] = "{33DD9841-ED9A-48EB-B55A-B34829DE0A2D}";
@@ -78,7 +80,7 @@ constexpr qsizetype kValueTextBytes = 200;
 const QString kPasswordValue = QStringLiteral("DB_PASSWORD");
 
 QMutex defaultRequestLock;
-TPasswordRequest defaultRequest;
+PasswordRequest defaultRequest;
 
 // A text for an SQL string literal: single quotes doubled.
 QByteArray SqlLiteral(const QByteArray &text)
@@ -120,26 +122,26 @@ mode_t CurrentUmask()
 }
 
 // Runs one of the value statements: prepared for this call, dropped after it.
-class TValueStatement {
+class ValueStatement {
 public:
-    TValueStatement(TQORBContext &context, const char *sql, const char *prepareTag)
+    ValueStatement(TQORBContext &context, const char *sql, const char *prepareTag)
         : m_context(context)
     {
         m_statement.Prepare(context.Database(), context.Transaction(), sql, prepareTag);
     }
-    TQORBStatement &operator*() { return m_statement; }
-    TQORBStatement *operator->() { return &m_statement; }
+    QORBStatement &operator*() { return m_statement; }
+    QORBStatement *operator->() { return &m_statement; }
     bool Execute(const char *tag) { return m_statement.Execute(m_context.Transaction(), tag); }
 
 private:
     TQORBContext &m_context;
-    TQORBStatement m_statement;
+    QORBStatement m_statement;
 };
 
 std::int32_t CountValueRows(TQORBContext &context, const QByteArray &name, const char *prepareTag,
                             const char *executeTag, const char *fetchTag)
 {
-    TValueStatement count(context, kValueCount, prepareTag);
+    ValueStatement count(context, kValueCount, prepareTag);
     count->SetText(0, name);
     if (!count.Execute(executeTag) || !count->Fetch(fetchTag))
         return 0;
@@ -152,9 +154,11 @@ std::int32_t CountValueRows(TQORBContext &context, const QByteArray &name, const
 
 TQORBDatabase::TQORBDatabase() = default;
 
-TQORBDatabase::~TQORBDatabase()
+TQORBDatabase::~TQORBDatabase() noexcept
 {
-    Close();
+    Reported(kTagDestroy, [this] {
+        Close();
+    });
 }
 
 bool TQORBDatabase::CreateDatabase(const QString &fileName)
@@ -167,21 +171,21 @@ bool TQORBDatabase::CreateDatabase(const QString &fileName)
             || !QFile::remove(path))
             return false;
     }
-    TQORBAttachment attachment;
+    QORBAttachment attachment;
     {
-        const TWaitScope wait;
-        TQORBStatus status;
+        const WaitScope wait;
+        QORBStatus status;
         if (!attachment.Create(CreateStatement(path), status))
             return false;
     }
     attachment.Detach(kTagCreateDetach);
-    const TWaitScope wait;
-    TQORBStatus status;
+    const WaitScope wait;
+    QORBStatus status;
     attachment.Attach(path, status);
     if (!CheckStatus(status, kTagCreateAttach))
         return false;
     for (const char *sql : kSchemaStatements) {
-        TQORBTransaction transaction(attachment.Handle());
+        QORBTransaction transaction(attachment.Handle());
         if (transaction.Start(kTagCreateStart))
             transaction.ExecuteImmediate(sql, kTagCreateSchema);
         transaction.Commit(kTagCreateCommit);
@@ -209,21 +213,21 @@ bool TQORBDatabase::CanOpenExclusive(const QString &fileName)
     return free;
 }
 
-TPasswordRequest TQORBDatabase::SetDefaultPasswordRequest(TPasswordRequest request)
+PasswordRequest TQORBDatabase::SetDefaultPasswordRequest(PasswordRequest request)
 {
     QMutexLocker lock(&defaultRequestLock);
     std::swap(defaultRequest, request);
     return request;
 }
 
-void TQORBDatabase::SetPasswordRequest(TPasswordRequest request)
+void TQORBDatabase::SetPasswordRequest(PasswordRequest request)
 {
     m_passwordRequest = std::move(request);
 }
 
 QString TQORBDatabase::RequestPassword() const
 {
-    TPasswordRequest request = m_passwordRequest;
+    PasswordRequest request = m_passwordRequest;
     if (!request) {
         QMutexLocker lock(&defaultRequestLock);
         request = defaultRequest;
@@ -237,10 +241,10 @@ QString TQORBDatabase::RequestPassword() const
 
 bool TQORBDatabase::Attach(const QString &fileName, Access access)
 {
-    auto attachment = std::make_unique<TQORBAttachment>();
-    TQORBStatus status;
+    auto attachment = std::make_unique<QORBAttachment>();
+    QORBStatus status;
     {
-        const TWaitScope wait;
+        const WaitScope wait;
         if (!attachment->Attach(fileName, status))
             return false;
     }
@@ -330,7 +334,7 @@ void TQORBDatabase::Close()
         return;
     m_context.reset();
     {
-        const TWaitScope wait;
+        const WaitScope wait;
         m_attachment->Detach(kTagCloseDetach);
     }
     m_attachment.reset();
@@ -363,7 +367,7 @@ void TQORBDatabase::EnsureSystemTable()
 {
     if (!CheckConsistency(m_context != nullptr, kTagSystemOpen))
         return;
-    TQORBTransaction &transaction = m_context->RunningTransaction();
+    QORBTransaction &transaction = m_context->RunningTransaction();
     m_noSystemTable = false;
     // A failed count (reported) may mean a damaged file: nothing is added to it.
     if (transaction.ExecuteCount(kSystemTableCount, kTagSystemCount) != 0)
@@ -386,7 +390,7 @@ QString TQORBDatabase::ReadValue(const QString &name, QByteArray *blob)
     if (CountValueRows(*m_context, key, kTagReadCountPrepare, kTagReadCountExecute,
                        kTagReadCountFetch) == 0)
         return {};
-    TValueStatement read(*m_context, kValueRead, kTagReadValuePrepare);
+    ValueStatement read(*m_context, kValueRead, kTagReadValuePrepare);
     read->SetText(0, key);
     if (!read.Execute(kTagReadValueExecute) || !read->Fetch(kTagReadValueFetch))
         return {};
@@ -408,11 +412,11 @@ void TQORBDatabase::WriteValue(const QString &name, const QByteArray *blob, cons
         blobId = m_context->PutBlob(*blob);
     if (CountValueRows(*m_context, key, kTagWriteValuePrepare, kTagWriteValueExecute,
                        kTagWriteValueFetch) == 0) {
-        TValueStatement insert(*m_context, kValueInsert, kTagInsertPrepare);
+        ValueStatement insert(*m_context, kValueInsert, kTagInsertPrepare);
         insert->SetText(0, key);
         insert.Execute(kTagInsertExecute);
     }
-    TValueStatement update(*m_context, kValueUpdate, kTagUpdatePrepare);
+    ValueStatement update(*m_context, kValueUpdate, kTagUpdatePrepare);
     update->SetText(0, CutUtf8(text, kValueTextBytes));
     update->SetBlob(1, hasBlob ? &blobId : nullptr);
     update->SetText(2, key);

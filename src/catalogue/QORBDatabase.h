@@ -22,16 +22,16 @@
 #include <memory>
 #include <vector>
 
-class TQORBAttachment;
+class QORBAttachment;
 class TQORBContext;
 
 // Asks for the password of a protected catalogue; false (cancelled) counts as "".
-using TPasswordRequest = std::function<bool(const QString &fileName, QString &password)>;
+using PasswordRequest = std::function<bool(const QString &fileName, QString &password)>;
 
 class TQORBDatabase {
 public:
     TQORBDatabase();
-    ~TQORBDatabase(); // closes (and so commits)
+    ~TQORBDatabase() noexcept; // closes (and so commits)
     TQORBDatabase(const TQORBDatabase &) = delete;
     TQORBDatabase &operator=(const TQORBDatabase &) = delete;
 
@@ -47,10 +47,10 @@ public:
 
     // The process-wide password request used by objects that have none of their own
     // (the desktop program installs its dialog). Returns the previous one.
-    static TPasswordRequest SetDefaultPasswordRequest(TPasswordRequest request);
+    static PasswordRequest SetDefaultPasswordRequest(PasswordRequest request);
     // This object's own password request (qrb, tests); an empty function falls back
     // to the process-wide one, and without any the password is "".
-    void SetPasswordRequest(TPasswordRequest request);
+    void SetPasswordRequest(PasswordRequest request);
 
     // Closes what is open, then attaches. False when the file is in use, is not a
     // catalogue the engine accepts (nothing reported), or the password is refused;
@@ -78,7 +78,7 @@ public:
     bool IsOpen() const;
     QString FileName() const { return m_fileName; }
     // The statement context while open, else nullptr (for statements of other
-    // subsystems built with TQORBStatement).
+    // subsystems built with QORBStatement).
     TQORBContext *Context() const { return m_context.get(); }
 
     // --- entries (TBL_ENTRIES); ID 0 is the root row and is never touched ---
@@ -149,10 +149,10 @@ private:
     bool Attach(const QString &fileName, Access access);
     QString RequestPassword() const;
 
-    std::unique_ptr<TQORBAttachment> m_attachment; // null when closed
+    std::unique_ptr<QORBAttachment> m_attachment; // null when closed
     std::unique_ptr<TQORBContext> m_context;
     QString m_fileName;
-    TPasswordRequest m_passwordRequest;
+    PasswordRequest m_passwordRequest;
     bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values
     OpenResult m_openResult = OpenResult::Opened;
 };

@@ -9,6 +9,8 @@
 
 namespace {
 
+const char kTagDestroy[] = "{D81E4A37-5C2B-4F96-A0D7-2B6E9C3F1A45}";
+
 const char kTagAllocate[] = "{C58D254C-E0C6-4B3A-B033-D216BE5A90F6}";
 const char kTagInputRoom[] = "{DD4FEE4F-6D76-4A0B-B4A2-5C3E8A92E727}";
 const char kTagOutputRoom[] = "{F16404C1-2A12-4AD2-B89C-DA8D26C88642}";
@@ -34,16 +36,18 @@ T ValueAt(const XSQLVAR &var)
 
 } // namespace
 
-TQORBStatement::~TQORBStatement()
+QORBStatement::~QORBStatement() noexcept
 {
-    Drop();
+    Reported(kTagDestroy, [this] {
+        Drop();
+    });
 }
 
-bool TQORBStatement::Prepare(isc_db_handle &database, isc_tr_handle &transaction,
+bool QORBStatement::Prepare(isc_db_handle &database, isc_tr_handle &transaction,
                              const char *sql, const char *tag)
 {
     Drop();
-    TQORBStatus status;
+    QORBStatus status;
     isc_dsql_allocate_statement(status.Vector(), &database, &m_handle);
     if (!CheckStatus(status, kTagAllocate)) {
         m_handle = 0;
@@ -61,9 +65,9 @@ bool TQORBStatement::Prepare(isc_db_handle &database, isc_tr_handle &transaction
     return m_prepared;
 }
 
-bool TQORBStatement::DescribeInput()
+bool QORBStatement::DescribeInput()
 {
-    TQORBStatus status;
+    QORBStatus status;
     isc_dsql_describe_bind(status.Vector(), &m_handle, SQLDA_VERSION1, m_input.Get());
     if (!CheckStatus(status, kTagDescribeBind))
         return false;
@@ -73,11 +77,11 @@ bool TQORBStatement::DescribeInput()
     return true;
 }
 
-void TQORBStatement::Drop()
+void QORBStatement::Drop()
 {
     if (m_handle == 0)
         return;
-    TQORBStatus status;
+    QORBStatus status;
     isc_dsql_free_statement(status.Vector(), &m_handle, DSQL_drop);
     CheckStatus(status, kTagDrop);
     m_handle = 0;
@@ -85,7 +89,7 @@ void TQORBStatement::Drop()
     m_cursorOpen = false;
 }
 
-char *TQORBStatement::BindInput(int index, short type, std::size_t size)
+char *QORBStatement::BindInput(int index, short type, std::size_t size)
 {
     if (!CheckConsistency(index >= 0 && index < m_input.Count(), kTagParameterIndex))
         return nullptr;
@@ -96,26 +100,26 @@ char *TQORBStatement::BindInput(int index, short type, std::size_t size)
     return data;
 }
 
-void TQORBStatement::SetLong(int index, std::int32_t value)
+void QORBStatement::SetLong(int index, std::int32_t value)
 {
     if (char *data = BindInput(index, SQL_LONG, sizeof(ISC_LONG)))
         std::memcpy(data, &value, sizeof value);
 }
 
-void TQORBStatement::SetInt64(int index, std::int64_t value)
+void QORBStatement::SetInt64(int index, std::int64_t value)
 {
     if (char *data = BindInput(index, SQL_INT64, sizeof(ISC_INT64)))
         std::memcpy(data, &value, sizeof value);
 }
 
-void TQORBStatement::SetTimestamp(int index, TDateTime value)
+void QORBStatement::SetTimestamp(int index, DateTime value)
 {
     const ISC_TIMESTAMP stamp = EncodeTimestamp(value);
     if (char *data = BindInput(index, SQL_TIMESTAMP, sizeof stamp))
         std::memcpy(data, &stamp, sizeof stamp);
 }
 
-void TQORBStatement::SetText(int index, const QByteArray &bytes)
+void QORBStatement::SetText(int index, const QByteArray &bytes)
 {
     const auto length = static_cast<short>(qMin<qsizetype>(bytes.size(), 32765));
     char *data = BindInput(index, SQL_VARYING, sizeof length + static_cast<std::size_t>(length));
@@ -126,13 +130,13 @@ void TQORBStatement::SetText(int index, const QByteArray &bytes)
     std::memcpy(data + sizeof length, bytes.constData(), static_cast<std::size_t>(length));
 }
 
-void TQORBStatement::SetChar(int index, char value)
+void QORBStatement::SetChar(int index, char value)
 {
     if (char *data = BindInput(index, SQL_TEXT, 1))
         *data = value;
 }
 
-void TQORBStatement::SetBlob(int index, const ISC_QUAD *blobId)
+void QORBStatement::SetBlob(int index, const ISC_QUAD *blobId)
 {
     char *data = BindInput(index, SQL_BLOB, sizeof(ISC_QUAD));
     if (!data)
@@ -143,16 +147,16 @@ void TQORBStatement::SetBlob(int index, const ISC_QUAD *blobId)
         *m_input.Var(index).sqlind = -1;
 }
 
-void TQORBStatement::SetNull(int index)
+void QORBStatement::SetNull(int index)
 {
     if (BindInput(index, SQL_LONG, sizeof(ISC_LONG)))
         *m_input.Var(index).sqlind = -1;
 }
 
-bool TQORBStatement::Execute(isc_tr_handle &transaction, const char *tag)
+bool QORBStatement::Execute(isc_tr_handle &transaction, const char *tag)
 {
     CloseCursor();
-    TQORBStatus status;
+    QORBStatus status;
     isc_dsql_execute(status.Vector(), &transaction, &m_handle, SQLDA_VERSION1,
                      m_input.Count() > 0 ? m_input.Get() : nullptr);
     const bool ok = CheckStatus(status, tag);
@@ -160,11 +164,11 @@ bool TQORBStatement::Execute(isc_tr_handle &transaction, const char *tag)
     return ok;
 }
 
-bool TQORBStatement::Fetch(const char *tag)
+bool QORBStatement::Fetch(const char *tag)
 {
     if (!m_cursorOpen)
         return false;
-    TQORBStatus status;
+    QORBStatus status;
     const ISC_STATUS result = isc_dsql_fetch(status.Vector(), &m_handle, SQLDA_VERSION1,
                                              m_output.Get());
     if (result == 0)
@@ -175,22 +179,22 @@ bool TQORBStatement::Fetch(const char *tag)
     return false;
 }
 
-void TQORBStatement::CloseCursor()
+void QORBStatement::CloseCursor()
 {
     if (!m_cursorOpen)
         return;
     m_cursorOpen = false;
-    TQORBStatus status;
+    QORBStatus status;
     isc_dsql_free_statement(status.Vector(), &m_handle, DSQL_close);
     CheckStatus(status, kTagCloseCursor);
 }
 
-int TQORBStatement::ColumnCount() const
+int QORBStatement::ColumnCount() const
 {
     return m_prepared ? m_output.Count() : 0;
 }
 
-const XSQLVAR *TQORBStatement::Column(int column) const
+const XSQLVAR *QORBStatement::Column(int column) const
 {
     if (column < 0 || column >= ColumnCount())
         return nullptr;
@@ -198,17 +202,17 @@ const XSQLVAR *TQORBStatement::Column(int column) const
     return (var.sqlind && *var.sqlind < 0) ? nullptr : &var;
 }
 
-bool TQORBStatement::IsNull(int column) const
+bool QORBStatement::IsNull(int column) const
 {
     return Column(column) == nullptr;
 }
 
-std::int32_t TQORBStatement::Long(int column) const
+std::int32_t QORBStatement::Long(int column) const
 {
     return static_cast<std::int32_t>(Int64(column));
 }
 
-std::int64_t TQORBStatement::Int64(int column) const
+std::int64_t QORBStatement::Int64(int column) const
 {
     const XSQLVAR *var = Column(column);
     if (!var)
@@ -221,7 +225,7 @@ std::int64_t TQORBStatement::Int64(int column) const
     }
 }
 
-TDateTime TQORBStatement::Timestamp(int column) const
+DateTime QORBStatement::Timestamp(int column) const
 {
     const XSQLVAR *var = Column(column);
     if (!var || BaseType(*var) != SQL_TIMESTAMP)
@@ -229,7 +233,7 @@ TDateTime TQORBStatement::Timestamp(int column) const
     return DecodeTimestamp(ValueAt<ISC_TIMESTAMP>(*var));
 }
 
-QByteArray TQORBStatement::Text(int column) const
+QByteArray QORBStatement::Text(int column) const
 {
     const XSQLVAR *var = Column(column);
     if (!var)
@@ -245,19 +249,19 @@ QByteArray TQORBStatement::Text(int column) const
     return nul < 0 ? bytes : bytes.left(nul);
 }
 
-char TQORBStatement::Char(int column) const
+char QORBStatement::Char(int column) const
 {
     const XSQLVAR *var = Column(column);
     return (var && BaseType(*var) == SQL_TEXT && var->sqllen > 0) ? var->sqldata[0] : 0;
 }
 
-ISC_QUAD TQORBStatement::Blob(int column) const
+ISC_QUAD QORBStatement::Blob(int column) const
 {
     const XSQLVAR *var = Column(column);
     return (var && BaseType(*var) == SQL_BLOB) ? ValueAt<ISC_QUAD>(*var) : ISC_QUAD{};
 }
 
-ISC_TIMESTAMP EncodeTimestamp(TDateTime value)
+ISC_TIMESTAMP EncodeTimestamp(DateTime value)
 {
     // Outside years 1 to 9999 the engine has no timestamp.
     if (!std::isfinite(value) || value < -693593.0 || value >= 2958466.0)
@@ -284,11 +288,11 @@ ISC_TIMESTAMP EncodeTimestamp(TDateTime value)
     return stamp;
 }
 
-TDateTime DecodeTimestamp(const ISC_TIMESTAMP &value)
+DateTime DecodeTimestamp(const ISC_TIMESTAMP &value)
 {
     std::tm parts{};
     isc_decode_timestamp(&value, &parts);
-    TDateTime result = 0;
+    DateTime result = 0;
     if (!TryEncodeDateTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                            parts.tm_min, parts.tm_sec, 0, result))
         return 0;

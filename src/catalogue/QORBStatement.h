@@ -11,12 +11,12 @@
 #include <QByteArray>
 #include <cstdint>
 
-class TQORBStatement {
+class QORBStatement {
 public:
-    TQORBStatement() = default;
-    ~TQORBStatement();
-    TQORBStatement(const TQORBStatement &) = delete;
-    TQORBStatement &operator=(const TQORBStatement &) = delete;
+    QORBStatement() = default;
+    ~QORBStatement() noexcept;
+    QORBStatement(const QORBStatement &) = delete;
+    QORBStatement &operator=(const QORBStatement &) = delete;
 
     // Allocates and prepares sql (dialect 3); false when the engine refused it.
     bool Prepare(isc_db_handle &database, isc_tr_handle &transaction, const char *sql,
@@ -28,7 +28,7 @@ public:
     // Parameters by position (0 = the first "?"); values are copied.
     void SetLong(int index, std::int32_t value);
     void SetInt64(int index, std::int64_t value);
-    void SetTimestamp(int index, TDateTime value);
+    void SetTimestamp(int index, DateTime value);
     void SetText(int index, const QByteArray &bytes); // a varying text
     void SetChar(int index, char value);              // one byte of fixed text
     void SetBlob(int index, const ISC_QUAD *blobId);  // nullptr = NULL
@@ -47,7 +47,7 @@ public:
     bool IsNull(int column) const;
     std::int32_t Long(int column) const;
     std::int64_t Int64(int column) const;
-    TDateTime Timestamp(int column) const; // 0 when NULL or not a valid date-time
+    DateTime Timestamp(int column) const; // 0 when NULL or not a valid date-time
     QByteArray Text(int column) const;     // up to the first NUL; "" when NULL
     char Char(int column) const;           // 0 when NULL
     ISC_QUAD Blob(int column) const;       // only meaningful when not NULL
@@ -61,11 +61,11 @@ private:
     bool m_prepared = false;
     bool m_cursorOpen = false;
     bool m_isQuery = false;
-    TQORBSqlda m_input;
-    TQORBSqlda m_output;
+    QORBSqlda m_input;
+    QORBSqlda m_output;
 };
 
 // An engine timestamp for a date-time (whole seconds) and back (0 when the value
 // cannot be represented).
-ISC_TIMESTAMP EncodeTimestamp(TDateTime value);
-TDateTime DecodeTimestamp(const ISC_TIMESTAMP &value);
+ISC_TIMESTAMP EncodeTimestamp(DateTime value);
+DateTime DecodeTimestamp(const ISC_TIMESTAMP &value);

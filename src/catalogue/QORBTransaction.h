@@ -7,12 +7,12 @@
 #include <QByteArray>
 #include <cstdint>
 
-class TQORBTransaction {
+class QORBTransaction {
 public:
-    explicit TQORBTransaction(isc_db_handle &database) : m_database(&database) {}
-    ~TQORBTransaction();
-    TQORBTransaction(const TQORBTransaction &) = delete;
-    TQORBTransaction &operator=(const TQORBTransaction &) = delete;
+    explicit QORBTransaction(isc_db_handle &database) : m_database(&database) {}
+    ~QORBTransaction() noexcept;
+    QORBTransaction(const QORBTransaction &) = delete;
+    QORBTransaction &operator=(const QORBTransaction &) = delete;
 
     // Starts with the engine's default parameters, or as a read-only transaction in
     // which the engine refuses every change; failures are reported with tag.

@@ -50,6 +50,18 @@ QString CurrentExceptionMessage();
 // ends a user command).
 QString CurrentExceptionText();
 
+// Runs body; a failure is reported with tag and ends there (destructors and other
+// places that must not throw).
+template <class Body>
+void Reported(const char *tag, Body &&body) noexcept
+{
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        ReportException(tag);
+    }
+}
+
 // Runs body; a failure is reported with tag and passed on.
 template <class Body>
 decltype(auto) Guarded(const char *tag, Body &&body)
