@@ -15,7 +15,7 @@ PACKAGES=(
   libpcre2-dev libgsm1-dev libsndfile1-dev libopenmpt-dev libsamplerate0-dev libblkid-dev libtiff-dev
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme
+  xvfb xauth xdotool fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme
   # real tools that write test files
   lame id3v2 vorbis-tools sox libsox-fmt-mp3 binutils-mingw-w64-x86-64
   imagemagick libimage-exiftool-perl zip unzip tar gzip arj jlha-utils gcab p7zip-full python3
