@@ -38,7 +38,7 @@ void BM_AudioPreviewOfThreeMinuteMp3(benchmark::State &state)
     }
     for (auto _ : state) {
         TScanningParams params;
-        TQORBFilePtr entry = TQORBFile::Acquire(1);
+        QORBFilePtr entry = TQORBFile::Acquire(1);
         MakeAudioPreview(mp3, *entry, params);
         if (entry->AttachSize() != 500 * 33)
             state.SkipWithError("the preview is not 500 frames");

@@ -28,12 +28,12 @@ QString BuildCatalogue()
     TQORBDatabase::CreateDatabase(fileName);
     TQORBDatabase db;
     db.Open(fileName);
-    TQORBFilePtr folder = TQORBFile::Acquire(db.CreateEntry(0));
+    QORBFilePtr folder = TQORBFile::Acquire(db.CreateEntry(0));
     folder->Name = QStringLiteral("Big");
     folder->Attributes = faDirectory;
     db.WriteEntry(*folder);
     for (int i = 0; i < kFiles; ++i) {
-        TQORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(folder->ID));
+        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(folder->ID));
         file->Name = QStringLiteral("file%1.txt").arg(i, 5, 10, QLatin1Char('0'));
         file->Attributes = faArchive;
         file->FileSize = i * 100;
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        if (const TPauseBox *box = window.PauseHolder().Box())
+        if (const PauseBox *box = window.PauseHolder().Box())
             frames.insert(box->Frame());
     });
 

@@ -41,17 +41,17 @@ void MakeTree(const QString &root)
 }
 
 // Lists and asks the status of every name, as the scan does, without writing.
-int Walk(const TFolderListing &parent, const QByteArray &name)
+int Walk(const FolderListing &parent, const QByteArray &name)
 {
-    TFolderListing listing(parent, name);
+    FolderListing listing(parent, name);
     int count = 0;
     QByteArray item;
-    TDiskEntry entry;
+    DiskEntry entry;
     while (listing.Next(item)) {
         if (item == "." || item == ".." || !listing.Stat(item, entry))
             continue;
         ++count;
-        if (entry.Kind == TDiskEntry::TKind::Folder)
+        if (entry.Kind == DiskEntry::EntryKind::Folder)
             count += Walk(listing, item);
     }
     return count;
@@ -94,7 +94,7 @@ qint64 TimeProtocol(const QString &file)
     timer.start();
     const std::int32_t root = database->CreateEntry(0);
     for (int i = 0; i < kFiles; ++i) {
-        TQORBFilePtr record = TQORBFile::Acquire(database->CreateEntry(root));
+        QORBFilePtr record = TQORBFile::Acquire(database->CreateEntry(root));
         FillRecord(*record, root, i);
         database->WriteEntry(*record);
         database->WriteNotes(*record);
@@ -110,9 +110,9 @@ qint64 TimeInsert(const QString &file)
     QElapsedTimer timer;
     timer.start();
     const std::int32_t root = database->CreateEntry(0);
-    TScanEntryWriter writer(*database, TScanEntryWriter::TMode::Direct);
+    ScanEntryWriter writer(*database, ScanEntryWriter::WriteMode::Direct);
     for (int i = 0; i < kFiles; ++i) {
-        TQORBFilePtr record = TQORBFile::Acquire();
+        QORBFilePtr record = TQORBFile::Acquire();
         FillRecord(*record, root, i);
         writer.InsertEntry(*record);
     }
@@ -133,17 +133,17 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    const TFolderListing root(QFile::encodeName(work));
+    const FolderListing root(QFile::encodeName(work));
     const int walked = Walk(root, "tree") - 1; // less the marker file
     const qint64 walkMs = timer.elapsed();
 
     auto database = NewCatalogue(work + QStringLiteral("/quick.qrb"));
-    TScanSettings settings;
+    ScanSettings settings;
     settings.FolderPath = tree;
     settings.Caption = QStringLiteral("bench");
     settings.QuickMode = true;
     settings.ExcludeField = QStringLiteral(".complete");
-    TVolumeScan scan(*database, 0, nullptr);
+    VolumeScan scan(*database, 0, nullptr);
     timer.start();
     scan.Run(settings);
     const qint64 scanMs = timer.elapsed();

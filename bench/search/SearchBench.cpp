@@ -43,7 +43,7 @@ public:
                      const QByteArray &name, const QByteArray &comment = {},
                      const QByteArray &text = {})
     {
-        const TDateTime date = 45000 + (m_count % 1000);
+        const DateTime date = 45000 + (m_count % 1000);
         m_insert.SetLong(0, parent);
         m_insert.SetLong(1, static_cast<std::int32_t>(attributes));
         m_insert.SetTimestamp(2, date);
@@ -72,7 +72,7 @@ private:
     }
 
     TQORBContext &m_context;
-    TQORBStatement m_insert;
+    QORBStatement m_insert;
     std::int32_t m_count = 0;
 };
 
@@ -111,7 +111,7 @@ std::int64_t PlainWalk(TQORBDatabase &db, std::int32_t id)
     db.ReadChildIDs(id, ids);
     std::int64_t count = 0;
     for (const std::int32_t child : ids) {
-        TQORBFilePtr file = TQORBFile::Acquire(child);
+        QORBFilePtr file = TQORBFile::Acquire(child);
         db.ReadEntry(*file);
         count += 1 + PlainWalk(db, child);
     }
@@ -147,7 +147,7 @@ void Report(QTextStream &out, const char *what, std::int64_t entries, const TSto
         << Qt::flush;
 }
 
-void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const TSearchCriteria &criteria,
+void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const SearchCriteria &criteria,
                 std::int32_t folder = 0)
 {
     TQORBFileList results;
@@ -155,14 +155,14 @@ void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const TSe
     FillSearchingParams(criteria, db, folder, params);
     params.Results = &results;
     const TStopwatch clock;
-    TSearchRun run(params);
+    SearchRun run(params);
     run.Execute(false);
     Report(out, what, params.Scanned, clock, params.Found);
 }
 
 // The walk read one given way, on this thread, for comparison.
 void TimeWalker(QTextStream &out, TQORBDatabase &db, const char *what,
-                const TSearchCriteria &criteria, TSearchWalker::TReading reading,
+                const SearchCriteria &criteria, SearchWalker::ReadingMode reading,
                 std::int32_t folder = 0)
 {
     TQORBFileList results;
@@ -170,7 +170,7 @@ void TimeWalker(QTextStream &out, TQORBDatabase &db, const char *what,
     FillSearchingParams(criteria, db, folder, params);
     params.Results = &results;
     const TStopwatch clock;
-    TSearchWalker(params, reading).Run();
+    SearchWalker(params, reading).Run();
     Report(out, what, params.Scanned, clock, params.Found);
     db.Commit();
 }
@@ -214,35 +214,35 @@ int main(int argc, char **argv)
         // The single full read the searches below start with.
         const TStopwatch clock;
         TSearchingParams names;
-        TCatalogueImage image;
+        CatalogueImage image;
         image.Read(*db.Context(), names);
         Report(out, "catalogue image (names)", static_cast<std::int64_t>(image.Entries().Count()),
                clock, 0);
         db.Commit();
     }
 
-    TSearchCriteria names;
+    SearchCriteria names;
     names.Include = QStringLiteral("*77777*");
-    TimeWalker(out, db, "per-folder: name *77777*", names, TSearchWalker::TReading::PerFolder);
+    TimeWalker(out, db, "per-folder: name *77777*", names, SearchWalker::ReadingMode::PerFolder);
     TimeSearch(out, db, "name mask *77777*", names);
     // The volume (ID 1) holds every other entry; its count follows its folders down.
     TimeSearch(out, db, "name mask, volume", names, 1);
-    TSearchCriteria twoNames;
+    SearchCriteria twoNames;
     twoNames.Include = QStringLiteral("*77777* *012345*");
     TimeSearch(out, db, "name masks *77777* *012345*", twoNames);
     // A branch of 10 000 entries stays with per-folder queries (ID 2 is "top0").
     TimeSearch(out, db, "name mask, one top folder", names, 2);
 
-    TSearchCriteria sizes;
+    SearchCriteria sizes;
     sizes.FileSize = 1;
     sizes.SizeFrom = 5000;
     sizes.SizeUpto = 5001;
     TimeSearch(out, db, "size 5000..5001 KB", sizes);
     TimeSearch(out, db, "size 5000..5001 KB, volume", sizes, 1);
 
-    TSearchCriteria content;
+    SearchCriteria content;
     content.Content = QStringLiteral("needle");
-    TimeWalker(out, db, "per-folder: content", content, TSearchWalker::TReading::PerFolder);
+    TimeWalker(out, db, "per-folder: content", content, SearchWalker::ReadingMode::PerFolder);
     TimeSearch(out, db, "content \"needle\"", content);
     return 0;
 }

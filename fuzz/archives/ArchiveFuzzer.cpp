@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    TArchiveTree tree(2);
+    ArchiveTree tree(2);
     TScanningParams params;
     params.ArchiveStore = &tree;
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    TQORBFilePtr file = TQORBFile::Acquire();
+    QORBFilePtr file = TQORBFile::Acquire();
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     QRB_FUZZ_READER(bytes, *file);
     return 0;

@@ -68,9 +68,9 @@ void SetupList(QTreeView &view)
 
 TDialogMain::TDialogMain(QWidget *parent)
     : QMainWindow(parent),
-      m_filesModel(TEntryListModel::Kind::Files, m_fileRecords),
+      m_filesModel(EntryListModel::Kind::Files, m_fileRecords),
       m_imagesModel(m_fileRecords),
-      m_searchModel(TEntryListModel::Kind::Search, m_searchRecords)
+      m_searchModel(EntryListModel::Kind::Search, m_searchRecords)
 {
     setObjectName(QStringLiteral("DialogMain"));
     m_pauseHolder = std::make_unique<TPauseHolder>(
@@ -82,14 +82,14 @@ TDialogMain::TDialogMain(QWidget *parent)
     BuildPanels();
     BuildActions();
     BuildMenus();
-    m_dlgDatabaseOpen = std::make_unique<TFileDialogSpec>(QStringLiteral("dlgDatabaseOpen"), this);
-    m_dlgDatabaseSave = std::make_unique<TFileDialogSpec>(QStringLiteral("dlgDatabaseSave"), this);
-    for (TFileDialogSpec *dialog : {m_dlgDatabaseOpen.get(), m_dlgDatabaseSave.get()}) {
+    m_openDialogSpec = std::make_unique<FileDialogSpec>(QStringLiteral("dlgDatabaseOpen"), this);
+    m_saveDialogSpec = std::make_unique<FileDialogSpec>(QStringLiteral("dlgDatabaseSave"), this);
+    for (FileDialogSpec *dialog : {m_openDialogSpec.get(), m_saveDialogSpec.get()}) {
         dialog->SetDefaultExt(QStringLiteral("qrb"));
         dialog->SetFilter(QStringLiteral("Databases (*.qrb)|*.qrb|All files (*.*)|*.*"));
     }
-    m_dlgDatabaseOpen->SetTitle(QStringLiteral("Open database"));
-    m_dlgDatabaseSave->SetTitle(QStringLiteral("Save database"));
+    m_openDialogSpec->SetTitle(QStringLiteral("Open database"));
+    m_saveDialogSpec->SetTitle(QStringLiteral("Save database"));
     SetCaption();
     TranslateForm(*this);
     TranslatePanels();
@@ -136,7 +136,7 @@ void TDialogMain::BuildPanels()
     m_files.header()->setSortIndicator(0, Qt::AscendingOrder);
     for (int section = 0; section < m_filesModel.columnCount(); ++section)
         m_files.setColumnHidden(section, m_filesModel.InitiallyHidden(section));
-    m_files.setColumnWidth(TEntryListModel::ColName, kNameColumnWidth);
+    m_files.setColumnWidth(EntryListModel::ColName, kNameColumnWidth);
     connect(m_files.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { OnUpdateNotesPanel(); });
     connect(&m_files, &QTreeView::doubleClicked, this, [this] { OnFolderDown(); });
@@ -161,7 +161,7 @@ void TDialogMain::BuildPanels()
     m_search.header()->setSortIndicator(0, Qt::AscendingOrder);
     for (int section = 0; section < m_searchModel.columnCount(); ++section)
         m_search.setColumnHidden(section, m_searchModel.InitiallyHidden(section));
-    m_search.setColumnWidth(TEntryListModel::ColName, kNameColumnWidth);
+    m_search.setColumnWidth(EntryListModel::ColName, kNameColumnWidth);
     connect(&m_search, &QTreeView::doubleClicked, this, [this] { OnSearchDoubleClick(); });
 
     m_bookmarks.setObjectName(QStringLiteral("dxtrlBookmarks"));
@@ -182,38 +182,38 @@ void TDialogMain::BuildPanels()
     m_comment.setObjectName(QStringLiteral("dxmemFileComment"));
     m_text.setObjectName(QStringLiteral("dxmemFileText"));
 
-    m_pcFiles.setObjectName(QStringLiteral("pcFiles"));
-    AddPage(m_pcFiles, m_files, QStringLiteral("tsFolderFiles"), QStringLiteral("Files"));
-    AddPage(m_pcFiles, m_images, QStringLiteral("tsFolderImages"), QStringLiteral("Images"));
-    m_pcNotes.setObjectName(QStringLiteral("pcNotes"));
-    AddPage(m_pcNotes, m_search, QStringLiteral("tsSearch"), QStringLiteral("Search"));
-    AddPage(m_pcNotes, m_bookmarks, QStringLiteral("tsBookmarks"), QStringLiteral("Bookmarks"));
-    AddPage(m_pcNotes, m_properties, QStringLiteral("tsFileProperties"), QStringLiteral("Properties"));
-    AddPage(m_pcNotes, m_comment, QStringLiteral("tsFileComment"), QStringLiteral("Comment"));
-    AddPage(m_pcNotes, m_text, QStringLiteral("tsFileText"), QStringLiteral("Text"));
-    for (QTabWidget *tabs : {&m_pcFiles, &m_pcNotes})
+    m_filesTabs.setObjectName(QStringLiteral("pcFiles"));
+    AddPage(m_filesTabs, m_files, QStringLiteral("tsFolderFiles"), QStringLiteral("Files"));
+    AddPage(m_filesTabs, m_images, QStringLiteral("tsFolderImages"), QStringLiteral("Images"));
+    m_notesTabs.setObjectName(QStringLiteral("pcNotes"));
+    AddPage(m_notesTabs, m_search, QStringLiteral("tsSearch"), QStringLiteral("Search"));
+    AddPage(m_notesTabs, m_bookmarks, QStringLiteral("tsBookmarks"), QStringLiteral("Bookmarks"));
+    AddPage(m_notesTabs, m_properties, QStringLiteral("tsFileProperties"), QStringLiteral("Properties"));
+    AddPage(m_notesTabs, m_comment, QStringLiteral("tsFileComment"), QStringLiteral("Comment"));
+    AddPage(m_notesTabs, m_text, QStringLiteral("tsFileText"), QStringLiteral("Text"));
+    for (QTabWidget *tabs : {&m_filesTabs, &m_notesTabs})
         tabs->tabBar()->installEventFilter(this);
     for (QWidget *view : {static_cast<QWidget *>(&m_folders), static_cast<QWidget *>(&m_files),
                           static_cast<QWidget *>(&m_search), static_cast<QWidget *>(&m_images)})
         view->installEventFilter(this);
 
-    m_spltProperties.setObjectName(QStringLiteral("spltProperties"));
-    m_spltProperties.setOrientation(Qt::Vertical);
-    m_spltProperties.addWidget(&m_pcFiles);
-    m_spltProperties.addWidget(&m_pcNotes);
-    m_spltProperties.setChildrenCollapsible(false);
+    m_notesSplitter.setObjectName(QStringLiteral("spltProperties"));
+    m_notesSplitter.setOrientation(Qt::Vertical);
+    m_notesSplitter.addWidget(&m_filesTabs);
+    m_notesSplitter.addWidget(&m_notesTabs);
+    m_notesSplitter.setChildrenCollapsible(false);
     // Both sides may shrink to a tab strip, so the height shares reach 1/6 and 5/6.
-    m_pcNotes.setMinimumHeight(24);
-    m_pcFiles.setMinimumHeight(24);
-    m_spltProperties.setStretchFactor(0, 1);
+    m_notesTabs.setMinimumHeight(24);
+    m_filesTabs.setMinimumHeight(24);
+    m_notesSplitter.setStretchFactor(0, 1);
 
-    m_spltFolders.setObjectName(QStringLiteral("spltFolders"));
-    m_spltFolders.addWidget(&m_folders);
-    m_spltFolders.addWidget(&m_spltProperties);
-    m_spltFolders.setStretchFactor(1, 1);
-    m_spltFolders.setSizes({221, 395});
-    m_spltProperties.setSizes({250, 169});
-    setCentralWidget(&m_spltFolders);
+    m_treeSplitter.setObjectName(QStringLiteral("spltFolders"));
+    m_treeSplitter.addWidget(&m_folders);
+    m_treeSplitter.addWidget(&m_notesSplitter);
+    m_treeSplitter.setStretchFactor(1, 1);
+    m_treeSplitter.setSizes({221, 395});
+    m_notesSplitter.setSizes({250, 169});
+    setCentralWidget(&m_treeSplitter);
     statusBar()->setObjectName(QStringLiteral("sbarStatus"));
     // A permanent label: menu hints show as temporary messages and must not wipe it.
     m_statusPath.setObjectName(QStringLiteral("sbarStatusPath"));
@@ -229,14 +229,14 @@ void TDialogMain::BuildPanels()
 
 void TDialogMain::BuildTabImages()
 {
-    for (QWidget *page : {m_pcFiles.widget(1), m_pcNotes.widget(2), m_pcNotes.widget(3),
-                          m_pcNotes.widget(4)})
+    for (QWidget *page : {m_filesTabs.widget(1), m_notesTabs.widget(2), m_notesTabs.widget(3),
+                          m_notesTabs.widget(4)})
         SetContentTabImage(page, false);
 }
 
 void TDialogMain::SetContentTabImage(QWidget *page, bool hasContent)
 {
-    for (QTabWidget *tabs : {&m_pcFiles, &m_pcNotes}) {
+    for (QTabWidget *tabs : {&m_filesTabs, &m_notesTabs}) {
         const int index = tabs->indexOf(page);
         if (index >= 0)
             tabs->setTabIcon(index, hasContent ? m_tabFull : m_tabEmpty);
@@ -247,11 +247,11 @@ void TDialogMain::TranslatePanels()
 {
     // Column captions and the parentless menus are no widgets of the form, so the
     // language lines for them are applied here.
-    for (const TFormLine &line : TLanguager::Instance().ReadFormLines(QStringLiteral("DialogMain"))) {
+    for (const FormLine &line : TLanguager::Instance().ReadFormLines(QStringLiteral("DialogMain"))) {
         if (line.Property.compare(QLatin1String("Caption"), Qt::CaseInsensitive) != 0)
             continue;
         const QString name = line.Component.toLower();
-        for (TEntryListModel *model : {&m_filesModel, &m_searchModel})
+        for (EntryListModel *model : {&m_filesModel, &m_searchModel})
             for (int section = 0; section < model->columnCount(); ++section)
                 if (model->ColumnObjectName(section).toLower() == name)
                     model->SetHeaderCaption(section, line.Text);
@@ -270,7 +270,7 @@ void TDialogMain::TranslatePanels()
 
 bool TDialogMain::ContentTabFull(const QWidget *page) const
 {
-    for (const QTabWidget *tabs : {&m_pcFiles, &m_pcNotes}) {
+    for (const QTabWidget *tabs : {&m_filesTabs, &m_notesTabs}) {
         const int index = tabs->indexOf(page);
         if (index >= 0)
             return tabs->tabIcon(index).cacheKey() == m_tabFull.cacheKey();
@@ -289,8 +289,8 @@ QString TDialogMain::ImageTip(const TQORBFile &file) const
     return TLanguager::Instance()
         .GetText(QStringLiteral("msgImageTip"))
         .arg(file.Name, FormatKB(file.FileSize), AttributesToText(file.Attributes),
-             TEntryListModel::DateText(file.Created), TEntryListModel::DateText(file.Modified),
-             TEntryListModel::DateText(file.Accessed));
+             EntryListModel::DateText(file.Created), EntryListModel::DateText(file.Modified),
+             EntryListModel::DateText(file.Accessed));
 }
 
 void TDialogMain::OpenDatabase(const QString &fileName, std::function<void(OpenResult)> done)
@@ -310,7 +310,7 @@ void TDialogMain::ShowCatalogue(const QString &fileName)
 {
     m_title = QFileInfo(fileName).completeBaseName();
     SetCaption();
-    QList<QStandardItem *> root = TFolderTreeModel::MakeNode(m_title, 0, 0);
+    QList<QStandardItem *> root = FolderTreeModel::MakeNode(m_title, 0, 0);
     root.first()->setIcon(EntryIcons::Desktop());
     m_folderModel.appendRow(root);
     ReloadNode(RootNode());
@@ -403,7 +403,7 @@ bool ProbeChildren(TQORBDatabase &database, std::int32_t id)
     std::vector<std::int32_t> ids;
     database.ReadChildIDs(id, ids);
     for (const std::int32_t child : ids) {
-        TQORBFilePtr record = TQORBFile::Acquire(child);
+        QORBFilePtr record = TQORBFile::Acquire(child);
         if (ReadQualifying(database, *record))
             return true;
     }
@@ -419,7 +419,7 @@ std::vector<TDialogMain::NodeEntry> TDialogMain::ReadNodeEntries(TQORBDatabase &
     database.ReadChildIDs(parentId, ids);
     std::vector<NodeEntry> entries;
     for (const std::int32_t id : ids) {
-        TQORBFilePtr record = TQORBFile::Acquire(id);
+        QORBFilePtr record = TQORBFile::Acquire(id);
         if (!ReadQualifying(database, *record))
             continue;
         entries.push_back({id, record->Name, record->Attributes, ProbeChildren(database, id)});
@@ -432,9 +432,9 @@ void TDialogMain::LoadFolderChildren(QStandardItem *node)
     if (!m_catalogue.IsOpen())
         return;
     const int ticket = ++m_nodeTicket;
-    node->setData(ticket, TFolderTreeModel::TicketRole);
+    node->setData(ticket, FolderTreeModel::TicketRole);
     const QPersistentModelIndex index(node->index());
-    const std::int32_t parentId = node->data(TFolderTreeModel::IdRole).toInt();
+    const std::int32_t parentId = node->data(FolderTreeModel::IdRole).toInt();
     m_catalogue.Request<std::vector<NodeEntry>>(
         quorbis::CatalogueOwner::Wait::Box, this,
         [parentId](TQORBDatabase &database) { return ReadNodeEntries(database, parentId); },
@@ -442,7 +442,7 @@ void TDialogMain::LoadFolderChildren(QStandardItem *node)
             RunCommand(kTagChildren, [&] {
                 QStandardItem *target = NodeAt(index);
                 // A node collapsed, reloaded or opened by a jump meanwhile has moved on.
-                if (target && target->data(TFolderTreeModel::TicketRole).toInt() == ticket)
+                if (target && target->data(FolderTreeModel::TicketRole).toInt() == ticket)
                     FillNode(target, entries);
             });
         });
@@ -453,8 +453,8 @@ void TDialogMain::FillNode(QStandardItem *node, const std::vector<NodeEntry> &en
     m_folders.setUpdatesEnabled(false);
     if (node->rowCount() > 0)
         node->removeRows(0, node->rowCount());
-    node->setData(true, TFolderTreeModel::LoadedRole);
-    node->setData(0, TFolderTreeModel::TicketRole);
+    node->setData(true, FolderTreeModel::LoadedRole);
+    node->setData(0, FolderTreeModel::TicketRole);
     for (const NodeEntry &entry : entries) {
         int kind = 0;
         QIcon icon = m_folderIcon;
@@ -465,12 +465,12 @@ void TDialogMain::FillNode(QStandardItem *node, const std::vector<NodeEntry> &en
             kind = 2;
             icon = EntryIcons::ForEntry(entry.name, false);
         }
-        QList<QStandardItem *> child = TFolderTreeModel::MakeNode(entry.name, entry.id, kind);
+        QList<QStandardItem *> child = FolderTreeModel::MakeNode(entry.name, entry.id, kind);
         child.first()->setIcon(icon);
-        child.first()->setData(entry.expandable, TFolderTreeModel::HasChildrenRole);
+        child.first()->setData(entry.expandable, FolderTreeModel::HasChildrenRole);
         node->appendRow(child);
     }
-    node->setData(!entries.empty(), TFolderTreeModel::HasChildrenRole);
+    node->setData(!entries.empty(), FolderTreeModel::HasChildrenRole);
     m_folderModel.SortChildren(node, m_folderModel.SortOrder());
     m_folders.setUpdatesEnabled(true);
 }
@@ -497,7 +497,7 @@ void TDialogMain::OnChangeFolder()
         QStandardItem *node = FocusedNode();
         if (!node || !m_catalogue.IsOpen())
             return;
-        const std::int32_t id = node->data(TFolderTreeModel::IdRole).toInt();
+        const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
         FillFilesPanel(id);
         OnUpdateNotesPanel();
         const int ticket = ++m_statusTicket;
@@ -529,7 +529,7 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
                     return nullptr; // another folder was chosen meanwhile
                 auto records = std::make_shared<TQORBFileList>();
                 database.ReadChildren(folderId, *records);
-                for (const TQORBFilePtr &record : *records) {
+                for (const QORBFilePtr &record : *records) {
                     database.ReadNotes(*record);
                     database.ReadAttach(*record);
                 }
@@ -560,7 +560,7 @@ void TDialogMain::ShowFiles(TQORBFileList records)
     m_files.setUpdatesEnabled(true);
     if (m_imagesModel.rowCount() > 0)
         m_images.selectionModel()->setCurrentIndex(m_imagesModel.index(0, 0), QItemSelectionModel::NoUpdate);
-    SetContentTabImage(m_pcFiles.widget(1), m_imagesModel.rowCount() > 0);
+    SetContentTabImage(m_filesTabs.widget(1), m_imagesModel.rowCount() > 0);
     // The row that has just taken the focus shows its notes.
     OnUpdateNotesPanel();
 }
@@ -597,7 +597,7 @@ int TDialogMain::FocusedEntryForNotes() const
     }
     if (focus == &m_folders || m_folders.isAncestorOf(focus)) {
         const QStandardItem *node = FocusedNode();
-        return node ? node->data(TFolderTreeModel::IdRole).toInt() : -1;
+        return node ? node->data(FolderTreeModel::IdRole).toInt() : -1;
     }
     return -1; // the Search list, the bookmarks and the memos feed no notes
 }
@@ -617,7 +617,7 @@ void TDialogMain::OnUpdateNotesPanel()
                 EntryNotes notes;
                 if (ticket != m_notesTicket.load())
                     return notes; // outdated: dropped on arrival
-                TQORBFilePtr record = TQORBFile::Acquire(id);
+                QORBFilePtr record = TQORBFile::Acquire(id);
                 notes.found = database.ReadEntry(*record) && database.ReadNotes(*record);
                 if (!notes.found)
                     return notes;
@@ -642,7 +642,7 @@ void TDialogMain::ShowNotes(const EntryNotes &notes)
     m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
     m_comment.setPlainText(notes.comment);
     m_text.setPlainText(notes.text);
-    for (const TPropertyLine &line : SplitProperties(notes.properties)) {
+    for (const PropertyLine &line : SplitProperties(notes.properties)) {
         auto name = std::make_unique<QStandardItem>(line.first);
         name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto value = std::make_unique<QStandardItem>(line.second);
@@ -651,7 +651,7 @@ void TDialogMain::ShowNotes(const EntryNotes &notes)
     m_propertiesModel.sort(0);
     if (m_propertiesModel.rowCount() > 0)
         m_properties.setCurrentIndex(m_propertiesModel.index(0, 0));
-    SetContentTabImage(m_pcNotes.widget(2), m_propertiesModel.rowCount() > 0);
-    SetContentTabImage(m_pcNotes.widget(3), !m_comment.toPlainText().isEmpty());
-    SetContentTabImage(m_pcNotes.widget(4), !m_text.toPlainText().isEmpty());
+    SetContentTabImage(m_notesTabs.widget(2), m_propertiesModel.rowCount() > 0);
+    SetContentTabImage(m_notesTabs.widget(3), !m_comment.toPlainText().isEmpty());
+    SetContentTabImage(m_notesTabs.widget(4), !m_text.toPlainText().isEmpty());
 }

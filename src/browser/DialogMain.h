@@ -35,7 +35,7 @@
 #include <vector>
 
 class TPauseHolder;
-class TFileDialogSpec;
+class FileDialogSpec;
 
 class TDialogMain : public QMainWindow {
     Q_OBJECT
@@ -80,24 +80,24 @@ public:
 
     // For tests and the other commands.
     QTreeView &FolderView() { return m_folders; }
-    TFolderTreeModel &FolderModel() { return m_folderModel; }
-    TPreviewTreeView &FilesView() { return m_files; }
-    TEntryListModel &FilesModel() { return m_filesModel; }
+    FolderTreeModel &FolderModel() { return m_folderModel; }
+    PreviewTreeView &FilesView() { return m_files; }
+    EntryListModel &FilesModel() { return m_filesModel; }
     QListView &ImagesView() { return m_images; }
-    TImagesModel &ImagesModel() { return m_imagesModel; }
-    TPreviewTreeView &SearchView() { return m_search; }
-    TEntryListModel &SearchModel() { return m_searchModel; }
+    ImagesModel &ImageItems() { return m_imagesModel; }
+    PreviewTreeView &SearchView() { return m_search; }
+    EntryListModel &SearchModel() { return m_searchModel; }
     QTreeView &PropertiesView() { return m_properties; }
     QStandardItemModel &PropertiesModel() { return m_propertiesModel; }
     QPlainTextEdit &CommentMemo() { return m_comment; }
     QPlainTextEdit &TextMemo() { return m_text; }
-    QTabWidget &FilesTabs() { return m_pcFiles; }
+    QTabWidget &FilesTabs() { return m_filesTabs; }
     QListView &ImagesList() { return m_images; }
     QTreeView &BookmarksView() { return m_bookmarks; }
     QMenu &RecentMenu() { return m_recentMenu; }
     // The catalogue path of the selected folder, as the status bar shows it.
     QString StatusPath() const { return m_statusPath.text(); }
-    QTabWidget &NotesTabs() { return m_pcNotes; }
+    QTabWidget &NotesTabs() { return m_notesTabs; }
     const TQORBFileList &FileRecords() const { return m_fileRecords; }
     TQORBFileList &SearchRecords() { return m_searchRecords; }
     QAction *Action(const QString &name) const;
@@ -213,19 +213,19 @@ private:
     std::map<QString, QAction *> m_actions; // by object name; owned by the window
 
     // Panels (declared parents first: members are destroyed in reverse order).
-    QSplitter m_spltFolders;
+    QSplitter m_treeSplitter;
     QTreeView m_folders;
-    TFolderTreeModel m_folderModel;
-    QSplitter m_spltProperties;
-    QTabWidget m_pcFiles;
-    TPreviewTreeView m_files;
-    TEntryListModel m_filesModel;
+    FolderTreeModel m_folderModel;
+    QSplitter m_notesSplitter;
+    QTabWidget m_filesTabs;
+    PreviewTreeView m_files;
+    EntryListModel m_filesModel;
     QListView m_images;
-    TImagesModel m_imagesModel;
-    TImageItemDelegate m_imageDelegate;
-    QTabWidget m_pcNotes;
-    TPreviewTreeView m_search;
-    TEntryListModel m_searchModel;
+    ImagesModel m_imagesModel;
+    ImageItemDelegate m_imageDelegate;
+    QTabWidget m_notesTabs;
+    PreviewTreeView m_search;
+    EntryListModel m_searchModel;
     QTreeView m_bookmarks;
     QStandardItemModel m_bookmarksModel;
     QTreeView m_properties;
@@ -235,8 +235,8 @@ private:
     QToolBar m_toolbar;
     QMenu m_recentMenu;
     QMenu m_filesPopup;
-    std::unique_ptr<TFileDialogSpec> m_dlgDatabaseOpen;
-    std::unique_ptr<TFileDialogSpec> m_dlgDatabaseSave;
+    std::unique_ptr<FileDialogSpec> m_openDialogSpec;
+    std::unique_ptr<FileDialogSpec> m_saveDialogSpec;
     QActionGroup m_languages{this};
     // Start folders of the two file dialogs and the names last chosen in them.
     QString m_openFolder;

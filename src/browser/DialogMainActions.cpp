@@ -115,10 +115,10 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
     connect(Action(QStringLiteral("actFolderVolume")), &QAction::triggered, this, [this] { OnFolderVolume(); });
     const std::pair<const char *, QWidget *> panels[] = {
-        {"actViewFiles", m_pcFiles.widget(0)},       {"actViewImages", m_pcFiles.widget(1)},
-        {"actViewSearch", m_pcNotes.widget(0)},      {"actViewBookmarks", m_pcNotes.widget(1)},
-        {"actViewProperties", m_pcNotes.widget(2)},  {"actViewComment", m_pcNotes.widget(3)},
-        {"actViewText", m_pcNotes.widget(4)}};
+        {"actViewFiles", m_filesTabs.widget(0)},       {"actViewImages", m_filesTabs.widget(1)},
+        {"actViewSearch", m_notesTabs.widget(0)},      {"actViewBookmarks", m_notesTabs.widget(1)},
+        {"actViewProperties", m_notesTabs.widget(2)},  {"actViewComment", m_notesTabs.widget(3)},
+        {"actViewText", m_notesTabs.widget(4)}};
     for (const auto &[name, page] : panels)
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
                 [this, target = page] { OnViewPanel(target); });
@@ -129,8 +129,8 @@ void TDialogMain::BuildActions()
     searchAdvanced->setCheckable(true);
     searchAdvanced->setChecked(true);
     filesAdvanced->setCheckable(true);
-    connect(searchAdvanced, &QAction::toggled, &m_search, &TPreviewTreeView::SetPreviewEnabled);
-    connect(filesAdvanced, &QAction::toggled, &m_files, &TPreviewTreeView::SetPreviewEnabled);
+    connect(searchAdvanced, &QAction::toggled, &m_search, &PreviewTreeView::SetPreviewEnabled);
+    connect(filesAdvanced, &QAction::toggled, &m_files, &PreviewTreeView::SetPreviewEnabled);
     m_search.SetPreviewEnabled(true);
 
     const struct { const char *icon; const char *action; } icons[] = {
@@ -309,7 +309,7 @@ void TDialogMain::OnDatabaseNew()
 {
     RunCommand(kTagNew, [&] {
         QFileDialog dialog(this);
-        m_dlgDatabaseSave->ApplyTo(dialog);
+        m_saveDialogSpec->ApplyTo(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDirectory(m_saveFolder);
@@ -372,7 +372,7 @@ void TDialogMain::OnDatabaseOpen()
 {
     RunCommand(kTagOpenCommand, [&] {
         QFileDialog dialog(this);
-        m_dlgDatabaseOpen->ApplyTo(dialog);
+        m_openDialogSpec->ApplyTo(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDirectory(m_openFolder);

@@ -47,10 +47,10 @@ bool TDialogMain::eventFilter(QObject *watched, QEvent *event)
                && (watched == &m_folders || watched == &m_files || watched == &m_images)) {
         OnUpdateNotesPanel();
     } else if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == m_pcFiles.tabBar())
-            OnPageControlDoubleClick(&m_pcFiles);
-        else if (watched == m_pcNotes.tabBar())
-            OnPageControlDoubleClick(&m_pcNotes);
+        if (watched == m_filesTabs.tabBar())
+            OnPageControlDoubleClick(&m_filesTabs);
+        else if (watched == m_notesTabs.tabBar())
+            OnPageControlDoubleClick(&m_notesTabs);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -114,7 +114,7 @@ void TDialogMain::OnFolderUp()
         QStandardItem *node = FocusedNode();
         if (!node || !node->parent())
             return;
-        const std::int32_t id = node->data(TFolderTreeModel::IdRole).toInt();
+        const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
         SelectNode(node->parent());
         FocusFileRowOf(id);
     });
@@ -138,7 +138,7 @@ void TDialogMain::OnFolderVolume()
         QStandardItem *node = FocusedNode();
         if (!node || !m_catalogue.IsOpen())
             return;
-        const std::int32_t id = node->data(TFolderTreeModel::IdRole).toInt();
+        const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
         const QPersistentModelIndex from(node->index());
         m_catalogue.Request<std::int32_t>(
             quorbis::CatalogueOwner::Wait::Box, this,
@@ -147,7 +147,7 @@ void TDialogMain::OnFolderVolume()
                 RunCommand(kTagVolume, [&] {
                     QStandardItem *start = NodeAt(from);
                     for (QStandardItem *up = start ? start->parent() : nullptr; up; up = up->parent()) {
-                        if (up->data(TFolderTreeModel::IdRole).toInt() == volume) {
+                        if (up->data(FolderTreeModel::IdRole).toInt() == volume) {
                             SelectNode(up);
                             return;
                         }
@@ -196,8 +196,8 @@ void TDialogMain::OpenBranch(const std::vector<BranchLevel> &levels, std::int32_
     for (std::size_t level = 0;; ++level) {
         // A node not yet filled, or with its own answer still on its way, takes the
         // children read here.
-        if (!node->data(TFolderTreeModel::LoadedRole).toBool()
-            || node->data(TFolderTreeModel::TicketRole).toInt() != 0)
+        if (!node->data(FolderTreeModel::LoadedRole).toBool()
+            || node->data(FolderTreeModel::TicketRole).toInt() != 0)
             FillNode(node, levels[level].children);
         m_folders.expand(node->index());
         if (level + 1 >= levels.size())
@@ -205,14 +205,14 @@ void TDialogMain::OpenBranch(const std::vector<BranchLevel> &levels, std::int32_
         QStandardItem *next = nullptr;
         const std::int32_t wanted = levels[level + 1].id;
         for (int row = 0; row < node->rowCount() && !next; ++row)
-            if (node->child(row)->data(TFolderTreeModel::IdRole).toInt() == wanted)
+            if (node->child(row)->data(FolderTreeModel::IdRole).toInt() == wanted)
                 next = node->child(row);
         if (!next)
             break;
         node = next;
     }
     SelectNode(node);
-    m_pcFiles.setCurrentIndex(0);
+    m_filesTabs.setCurrentIndex(0);
     m_files.clearSelection();
     if (!includeSelf) {
         m_files.setFocus();
@@ -233,7 +233,7 @@ void TDialogMain::OnSearchDoubleClick()
 
 void TDialogMain::OnViewPanel(QWidget *page)
 {
-    for (QTabWidget *tabs : {&m_pcFiles, &m_pcNotes}) {
+    for (QTabWidget *tabs : {&m_filesTabs, &m_notesTabs}) {
         const int index = tabs->indexOf(page);
         if (index >= 0 && tabs->isTabVisible(index))
             tabs->setCurrentIndex(index);
@@ -242,23 +242,23 @@ void TDialogMain::OnViewPanel(QWidget *page)
 
 double TDialogMain::NotesShare() const
 {
-    const QList<int> sizes = m_spltProperties.sizes();
+    const QList<int> sizes = m_notesSplitter.sizes();
     const int total = sizes.value(0) + sizes.value(1);
     return total > 0 ? static_cast<double>(sizes.value(1)) / total : 0;
 }
 
 void TDialogMain::SetNotesShare(double share)
 {
-    const QList<int> sizes = m_spltProperties.sizes();
+    const QList<int> sizes = m_notesSplitter.sizes();
     const int total = sizes.value(0) + sizes.value(1);
     const int notes = static_cast<int>(std::lround(share * total));
-    m_spltProperties.setSizes({total - notes, notes});
+    m_notesSplitter.setSizes({total - notes, notes});
 }
 
 void TDialogMain::OnPageControlDoubleClick(QTabWidget *pages)
 {
     const double share = NotesShare();
-    if (pages == &m_pcFiles)
+    if (pages == &m_filesTabs)
         SetNotesShare(share <= 4.0 / 15 ? 1.0 / 3 : 1.0 / 6);
     else
         SetNotesShare(share < 11.0 / 15 ? 5.0 / 6 : 1.0 / 3);

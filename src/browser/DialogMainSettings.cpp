@@ -53,7 +53,7 @@ QString FolderOf(const QString &fileName)
 
 void TDialogMain::LoadRecents()
 {
-    const TSettingsStore store(QStringLiteral("Recents"), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore store(QStringLiteral("Recents"), SettingsStore::Mode::ReadOnly);
     m_recents.clear();
     for (int i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("Recent%1").arg(i);
@@ -66,7 +66,7 @@ void TDialogMain::LoadRecents()
 
 void TDialogMain::SaveRecents() const
 {
-    TSettingsStore store(QStringLiteral("Recents"));
+    SettingsStore store(QStringLiteral("Recents"));
     for (int i = 0; i < 4; ++i)
         store.Remove(QStringLiteral("Recent%1").arg(i));
     for (qsizetype i = 0; i < m_recents.size(); ++i)
@@ -79,11 +79,11 @@ void TDialogMain::LoadSettings()
         {"Lists\\Folders", m_folders.header()}, {"Lists\\Properties", m_properties.header()},
         {"Lists\\Files", m_files.header()}, {"Lists\\Search", m_search.header()}};
     for (const auto &[key, header] : layouts) {
-        const TSettingsStore store(QString::fromLatin1(key), TSettingsStore::Mode::ReadOnly);
+        const SettingsStore store(QString::fromLatin1(key), SettingsStore::Mode::ReadOnly);
         if (store.Contains(QStringLiteral("Layout")))
             header->restoreState(store.ReadBinary(QStringLiteral("Layout")));
     }
-    const TSettingsStore store(QStringLiteral("Settings"), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore store(QStringLiteral("Settings"), SettingsStore::Mode::ReadOnly);
     QRect normal;
     bool maximized = false;
     if (DecodePlacement(store.ReadBinary(QStringLiteral("MainWindow")), normal, maximized)) {
@@ -95,10 +95,10 @@ void TDialogMain::LoadSettings()
     }
     const int folders = store.ReadInteger(QStringLiteral("FoldersPanel"), 221);
     const int notes = store.ReadInteger(QStringLiteral("NotesPanel"), 169);
-    const QList<int> widths = m_spltFolders.sizes();
-    m_spltFolders.setSizes({folders, qMax(1, widths.value(0) + widths.value(1) - folders)});
-    const QList<int> heights = m_spltProperties.sizes();
-    m_spltProperties.setSizes({qMax(1, heights.value(0) + heights.value(1) - notes), notes});
+    const QList<int> widths = m_treeSplitter.sizes();
+    m_treeSplitter.setSizes({folders, qMax(1, widths.value(0) + widths.value(1) - folders)});
+    const QList<int> heights = m_notesSplitter.sizes();
+    m_notesSplitter.setSizes({qMax(1, heights.value(0) + heights.value(1) - notes), notes});
     Action(QStringLiteral("actViewSearchAdvanced"))->setChecked(store.ReadBool(QStringLiteral("AdvancedSearch"), true));
     Action(QStringLiteral("actViewFilesAdvanced"))->setChecked(store.ReadBool(QStringLiteral("AdvancedFiles"), false));
     m_search.SetPreviewEnabled(Action(QStringLiteral("actViewSearchAdvanced"))->isChecked());
@@ -121,10 +121,10 @@ void TDialogMain::PlaceFirstTime()
 
 void TDialogMain::SaveSettings() const
 {
-    TSettingsStore store(QStringLiteral("Settings"));
+    SettingsStore store(QStringLiteral("Settings"));
     store.WriteBinary(QStringLiteral("MainWindow"), EncodePlacement(normalGeometry(), isMaximized()));
-    store.WriteInteger(QStringLiteral("FoldersPanel"), m_spltFolders.sizes().value(0));
-    store.WriteInteger(QStringLiteral("NotesPanel"), m_spltProperties.sizes().value(1));
+    store.WriteInteger(QStringLiteral("FoldersPanel"), m_treeSplitter.sizes().value(0));
+    store.WriteInteger(QStringLiteral("NotesPanel"), m_notesSplitter.sizes().value(1));
     store.WriteBool(QStringLiteral("AdvancedSearch"), m_search.PreviewEnabled());
     store.WriteBool(QStringLiteral("AdvancedFiles"), m_files.PreviewEnabled());
     if (!m_lastSaveFile.isEmpty())
@@ -135,5 +135,5 @@ void TDialogMain::SaveSettings() const
         {"Lists\\Folders", m_folders.header()}, {"Lists\\Properties", m_properties.header()},
         {"Lists\\Files", m_files.header()}, {"Lists\\Search", m_search.header()}};
     for (const auto &[key, header] : layouts)
-        TSettingsStore(QString::fromLatin1(key)).WriteBinary(QStringLiteral("Layout"), header->saveState());
+        SettingsStore(QString::fromLatin1(key)).WriteBinary(QStringLiteral("Layout"), header->saveState());
 }

@@ -12,7 +12,7 @@ namespace {
 const char kTagIndex[] = "{7E3A9C2B-41D6-4F0E-8B5A-2C9D1E6F3A70}";
 
 struct ColumnInfo {
-    TEntryListModel::Column column;
+    EntryListModel::Column column;
     const char *caption;
     const char *filesName;
     const char *searchName;
@@ -22,19 +22,19 @@ struct ColumnInfo {
 };
 
 const ColumnInfo kColumns[] = {
-    {TEntryListModel::ColName, "Name", "dxclmFilesName", "dxclmSearchName", Qt::AlignLeft, false, false},
-    {TEntryListModel::ColFolder, "Folder", nullptr, "dxclmSearchFolder", Qt::AlignLeft, false, false},
-    {TEntryListModel::ColSize, "Size", "dxclmFilesSize", "dxclmSearchSize", Qt::AlignRight, false, false},
-    {TEntryListModel::ColAttributes, "Attributes", "dxclmFilesAttributes", "dxclmSearchAttributes", Qt::AlignHCenter, false, true},
-    {TEntryListModel::ColCreated, "Created", "dxclmFilesCreated", "dxclmSearchCreated", Qt::AlignRight, true, true},
-    {TEntryListModel::ColModified, "Modified", "dxclmFilesModified", "dxclmSearchModified", Qt::AlignRight, false, false},
-    {TEntryListModel::ColAccessed, "Accessed", "dxclmFilesAccessed", "dxclmSearchAccessed", Qt::AlignRight, true, true},
-    {TEntryListModel::ColAttach, "Attach", "dxclmFilesAttach", "dxclmSearchAttach", Qt::AlignHCenter, false, false},
-    {TEntryListModel::ColDescription, "Description", "dxclmFilesDescription", "dxclmSearchDescription", Qt::AlignLeft, false, true},
-    {TEntryListModel::ColComment, "Comment", "dxclmFilesComment", "dxclmSearchComment", Qt::AlignLeft, false, true},
+    {EntryListModel::ColName, "Name", "dxclmFilesName", "dxclmSearchName", Qt::AlignLeft, false, false},
+    {EntryListModel::ColFolder, "Folder", nullptr, "dxclmSearchFolder", Qt::AlignLeft, false, false},
+    {EntryListModel::ColSize, "Size", "dxclmFilesSize", "dxclmSearchSize", Qt::AlignRight, false, false},
+    {EntryListModel::ColAttributes, "Attributes", "dxclmFilesAttributes", "dxclmSearchAttributes", Qt::AlignHCenter, false, true},
+    {EntryListModel::ColCreated, "Created", "dxclmFilesCreated", "dxclmSearchCreated", Qt::AlignRight, true, true},
+    {EntryListModel::ColModified, "Modified", "dxclmFilesModified", "dxclmSearchModified", Qt::AlignRight, false, false},
+    {EntryListModel::ColAccessed, "Accessed", "dxclmFilesAccessed", "dxclmSearchAccessed", Qt::AlignRight, true, true},
+    {EntryListModel::ColAttach, "Attach", "dxclmFilesAttach", "dxclmSearchAttach", Qt::AlignHCenter, false, false},
+    {EntryListModel::ColDescription, "Description", "dxclmFilesDescription", "dxclmSearchDescription", Qt::AlignLeft, false, true},
+    {EntryListModel::ColComment, "Comment", "dxclmFilesComment", "dxclmSearchComment", Qt::AlignLeft, false, true},
 };
 
-const ColumnInfo &InfoOf(TEntryListModel::Column column)
+const ColumnInfo &InfoOf(EntryListModel::Column column)
 {
     return *std::find_if(std::begin(kColumns), std::end(kColumns),
                          [column](const ColumnInfo &info) { return info.column == column; });
@@ -59,7 +59,7 @@ QString PreviewOfProperties(const QString &properties)
 
 } // namespace
 
-TEntryListModel::TEntryListModel(Kind kind, const TQORBFileList &records, QObject *parent)
+EntryListModel::EntryListModel(Kind kind, const TQORBFileList &records, QObject *parent)
     : QAbstractTableModel(parent), m_kind(kind), m_records(records)
 {
     for (const ColumnInfo &info : kColumns) {
@@ -73,25 +73,25 @@ TEntryListModel::TEntryListModel(Kind kind, const TQORBFileList &records, QObjec
     }
 }
 
-int TEntryListModel::SectionOf(Column column) const
+int EntryListModel::SectionOf(Column column) const
 {
     const auto it = std::find(m_columns.begin(), m_columns.end(), column);
     return it == m_columns.end() ? -1 : static_cast<int>(it - m_columns.begin());
 }
 
-QString TEntryListModel::ColumnObjectName(int section) const
+QString EntryListModel::ColumnObjectName(int section) const
 {
     const ColumnInfo &info = InfoOf(ColumnAt(section));
     return QString::fromLatin1(m_kind == Kind::Files ? info.filesName : info.searchName);
 }
 
-bool TEntryListModel::InitiallyHidden(int section) const
+bool EntryListModel::InitiallyHidden(int section) const
 {
     const ColumnInfo &info = InfoOf(ColumnAt(section));
     return m_kind == Kind::Files ? info.filesHidden : info.searchHidden;
 }
 
-void TEntryListModel::SetHeaderCaption(int section, const QString &caption)
+void EntryListModel::SetHeaderCaption(int section, const QString &caption)
 {
     if (section < 0 || section >= m_captions.size())
         return;
@@ -99,7 +99,7 @@ void TEntryListModel::SetHeaderCaption(int section, const QString &caption)
     emit headerDataChanged(Qt::Horizontal, section, section);
 }
 
-void TEntryListModel::ResetRows()
+void EntryListModel::ResetRows()
 {
     beginResetModel();
     m_rows.clear();
@@ -108,7 +108,7 @@ void TEntryListModel::ResetRows()
     endResetModel();
 }
 
-void TEntryListModel::AddRow(int recordIndex, const QString &folder)
+void EntryListModel::AddRow(int recordIndex, const QString &folder)
 {
     const int row = static_cast<int>(m_rows.size());
     beginInsertRows({}, row, row);
@@ -119,7 +119,7 @@ void TEntryListModel::AddRow(int recordIndex, const QString &folder)
     endInsertRows();
 }
 
-void TEntryListModel::Clear()
+void EntryListModel::Clear()
 {
     beginResetModel();
     m_rows.clear();
@@ -127,18 +127,18 @@ void TEntryListModel::Clear()
     endResetModel();
 }
 
-QString TEntryListModel::FolderOf(int recordIndex) const
+QString EntryListModel::FolderOf(int recordIndex) const
 {
     const auto index = static_cast<std::size_t>(recordIndex);
     return recordIndex >= 0 && index < m_folders.size() ? m_folders[index] : QString();
 }
 
-int TEntryListModel::RecordIndexAt(int row) const
+int EntryListModel::RecordIndexAt(int row) const
 {
     return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(row)] : -1;
 }
 
-const TQORBFile *TEntryListModel::RecordAt(int row) const
+const TQORBFile *EntryListModel::RecordAt(int row) const
 {
     const int index = RecordIndexAt(row);
     if (!CheckConsistency(index >= 0 && index < m_records.Count(), kTagIndex))
@@ -146,7 +146,7 @@ const TQORBFile *TEntryListModel::RecordAt(int row) const
     return &m_records.Items(index);
 }
 
-int TEntryListModel::RowOfEntry(std::int32_t id) const
+int EntryListModel::RowOfEntry(std::int32_t id) const
 {
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const int index = m_rows[row];
@@ -156,17 +156,17 @@ int TEntryListModel::RowOfEntry(std::int32_t id) const
     return -1;
 }
 
-int TEntryListModel::rowCount(const QModelIndex &parent) const
+int EntryListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int TEntryListModel::columnCount(const QModelIndex &parent) const
+int EntryListModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
-QString TEntryListModel::DateText(TDateTime value)
+QString EntryListModel::DateText(DateTime value)
 {
     const QDateTime moment = DateTimeToQDateTime(value);
     if (!moment.isValid())
@@ -178,14 +178,14 @@ QString TEntryListModel::DateText(TDateTime value)
     return text;
 }
 
-int TEntryListModel::EntryKind(const TQORBFile &file)
+int EntryListModel::EntryKind(const TQORBFile &file)
 {
     if (file.Attributes & faVolume)
         return 1;
     return (file.Attributes & faDirectory) ? 0 : 2;
 }
 
-QString TEntryListModel::CellText(const TQORBFile &file, Column column, const QString &folder)
+QString EntryListModel::CellText(const TQORBFile &file, Column column, const QString &folder)
 {
     switch (column) {
     case ColName: return file.Name;
@@ -203,7 +203,7 @@ QString TEntryListModel::CellText(const TQORBFile &file, Column column, const QS
     return {};
 }
 
-QVariant TEntryListModel::data(const QModelIndex &index, int role) const
+QVariant EntryListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
@@ -232,7 +232,7 @@ QVariant TEntryListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_captions.size())
         return {};
@@ -243,7 +243,7 @@ QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-bool TEntryListModel::Less(int a, int b, Column column) const
+bool EntryListModel::Less(int a, int b, Column column) const
 {
     const TQORBFile &x = m_records.Items(a);
     const TQORBFile &y = m_records.Items(b);
@@ -267,7 +267,7 @@ bool TEntryListModel::Less(int a, int b, Column column) const
     return x.ID < y.ID;
 }
 
-void TEntryListModel::sort(int column, Qt::SortOrder order)
+void EntryListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
         return;

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <vector>
 
-class TEntryListModel : public QAbstractTableModel {
+class EntryListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum class Kind { Files, Search };
@@ -18,7 +18,7 @@ public:
     };
     enum Role { RecordIndexRole = Qt::UserRole + 1, EntryIdRole, PreviewRole, KindRole };
 
-    TEntryListModel(Kind kind, const TQORBFileList &records, QObject *parent = nullptr);
+    EntryListModel(Kind kind, const TQORBFileList &records, QObject *parent = nullptr);
 
     // Rows for every record of the list (the Files tab after a folder was read).
     void ResetRows();
@@ -47,7 +47,7 @@ public:
 
     // Cell text of a record by the common cell rules.
     static QString CellText(const TQORBFile &file, Column column, const QString &folder = {});
-    static QString DateText(TDateTime value);
+    static QString DateText(DateTime value);
     // 0 folder, 1 volume root, 2 anything else (the sort's first key in the Files list).
     static int EntryKind(const TQORBFile &file);
 

@@ -2,7 +2,7 @@
 
 #include <QCollator>
 
-TFolderTreeModel::TFolderTreeModel(QObject *parent) : QStandardItemModel(parent)
+FolderTreeModel::FolderTreeModel(QObject *parent) : QStandardItemModel(parent)
 {
     setColumnCount(1);
     setHorizontalHeaderLabels({QStringLiteral("Folders")});
@@ -13,13 +13,13 @@ namespace {
 // A tree node whose order is the folder tree's: kind ascending in both directions,
 // then the caption (reversed when descending), then the ID ascending. Qt reverses
 // operator< for a descending sort, so the comparison turns round with the order.
-class TFolderNode : public QStandardItem {
+class FolderNode : public QStandardItem {
 public:
     using QStandardItem::QStandardItem;
 
     bool operator<(const QStandardItem &other) const override
     {
-        const auto *tree = qobject_cast<const TFolderTreeModel *>(model());
+        const auto *tree = qobject_cast<const FolderTreeModel *>(model());
         const bool ascending = !tree || tree->SortOrder() == Qt::AscendingOrder;
         return ascending ? Before(*this, other, true) : Before(other, *this, false);
     }
@@ -28,8 +28,8 @@ private:
     // True when a comes first in the given order.
     static bool Before(const QStandardItem &a, const QStandardItem &b, bool ascending)
     {
-        const int ka = a.data(TFolderTreeModel::KindRole).toInt();
-        const int kb = b.data(TFolderTreeModel::KindRole).toInt();
+        const int ka = a.data(FolderTreeModel::KindRole).toInt();
+        const int kb = b.data(FolderTreeModel::KindRole).toInt();
         if (ka != kb)
             return ka < kb;
         static thread_local QCollator names = [] {
@@ -40,15 +40,15 @@ private:
         const int byName = names.compare(a.text(), b.text());
         if (byName != 0)
             return ascending ? byName < 0 : byName > 0;
-        return a.data(TFolderTreeModel::IdRole).toInt() < b.data(TFolderTreeModel::IdRole).toInt();
+        return a.data(FolderTreeModel::IdRole).toInt() < b.data(FolderTreeModel::IdRole).toInt();
     }
 };
 
 } // namespace
 
-QList<QStandardItem *> TFolderTreeModel::MakeNode(const QString &caption, std::int32_t id, int kind)
+QList<QStandardItem *> FolderTreeModel::MakeNode(const QString &caption, std::int32_t id, int kind)
 {
-    auto node = std::make_unique<TFolderNode>(caption);
+    auto node = std::make_unique<FolderNode>(caption);
     node->setEditable(false);
     node->setData(id, IdRole);
     node->setData(kind, KindRole);
@@ -58,7 +58,7 @@ QList<QStandardItem *> TFolderTreeModel::MakeNode(const QString &caption, std::i
     return {node.release()}; // the model takes it
 }
 
-void TFolderTreeModel::Unload(QStandardItem *node, bool hasChildren)
+void FolderTreeModel::Unload(QStandardItem *node, bool hasChildren)
 {
     if (node->rowCount() > 0)
         node->removeRows(0, node->rowCount());
@@ -67,7 +67,7 @@ void TFolderTreeModel::Unload(QStandardItem *node, bool hasChildren)
     node->setData(hasChildren, HasChildrenRole);
 }
 
-void TFolderTreeModel::Load(QStandardItem *node)
+void FolderTreeModel::Load(QStandardItem *node)
 {
     if (node->data(LoadedRole).toBool())
         return;
@@ -76,7 +76,7 @@ void TFolderTreeModel::Load(QStandardItem *node)
         m_loader(node);
 }
 
-QStandardItem *TFolderTreeModel::FindNode(QStandardItem *start, std::int32_t id) const
+QStandardItem *FolderTreeModel::FindNode(QStandardItem *start, std::int32_t id) const
 {
     if (!start)
         return nullptr;
@@ -88,7 +88,7 @@ QStandardItem *TFolderTreeModel::FindNode(QStandardItem *start, std::int32_t id)
     return nullptr;
 }
 
-void TFolderTreeModel::SortChildren(QStandardItem *node, Qt::SortOrder order)
+void FolderTreeModel::SortChildren(QStandardItem *node, Qt::SortOrder order)
 {
     if (!node)
         return;
@@ -97,12 +97,12 @@ void TFolderTreeModel::SortChildren(QStandardItem *node, Qt::SortOrder order)
     node->sortChildren(0, order);
 }
 
-void TFolderTreeModel::sort(int, Qt::SortOrder order)
+void FolderTreeModel::sort(int, Qt::SortOrder order)
 {
     SortChildren(invisibleRootItem(), order);
 }
 
-bool TFolderTreeModel::hasChildren(const QModelIndex &parent) const
+bool FolderTreeModel::hasChildren(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return rowCount() > 0;
@@ -112,7 +112,7 @@ bool TFolderTreeModel::hasChildren(const QModelIndex &parent) const
     return node->data(HasChildrenRole).toBool();
 }
 
-bool TFolderTreeModel::canFetchMore(const QModelIndex &parent) const
+bool FolderTreeModel::canFetchMore(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return false;
@@ -120,7 +120,7 @@ bool TFolderTreeModel::canFetchMore(const QModelIndex &parent) const
     return !node->data(LoadedRole).toBool() && node->data(HasChildrenRole).toBool();
 }
 
-void TFolderTreeModel::fetchMore(const QModelIndex &parent)
+void FolderTreeModel::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid())
         Load(itemFromIndex(parent));

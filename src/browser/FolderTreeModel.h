@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-class TFolderTreeModel : public QStandardItemModel {
+class FolderTreeModel : public QStandardItemModel {
     Q_OBJECT
 public:
     // TicketRole: the number of the node's children request still on its way, 0 when
@@ -16,7 +16,7 @@ public:
     // the children arrive later).
     using Loader = std::function<void(QStandardItem *node)>;
 
-    explicit TFolderTreeModel(QObject *parent = nullptr);
+    explicit FolderTreeModel(QObject *parent = nullptr);
 
     void SetLoader(Loader loader) { m_loader = std::move(loader); }
     // A node with the entry's caption, ID and kind, marked unloaded.

@@ -11,12 +11,12 @@ namespace {
 const char kTagIndex[] = "{C5D0E7A1-3B94-4E62-9F18-7A2B6C4D8E03}";
 }
 
-TImagesModel::TImagesModel(const TQORBFileList &records, QObject *parent)
+ImagesModel::ImagesModel(const TQORBFileList &records, QObject *parent)
     : QAbstractListModel(parent), m_records(records)
 {
 }
 
-void TImagesModel::Reload()
+void ImagesModel::Reload()
 {
     beginResetModel();
     m_items.clear();
@@ -34,7 +34,7 @@ void TImagesModel::Reload()
     endResetModel();
 }
 
-void TImagesModel::Clear()
+void ImagesModel::Clear()
 {
     beginResetModel();
     m_items.clear();
@@ -42,17 +42,17 @@ void TImagesModel::Clear()
     endResetModel();
 }
 
-int TImagesModel::RecordIndexAt(int row) const
+int ImagesModel::RecordIndexAt(int row) const
 {
     return row >= 0 && row < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(row)] : -1;
 }
 
-int TImagesModel::rowCount(const QModelIndex &parent) const
+int ImagesModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_items.size());
 }
 
-QVariant TImagesModel::data(const QModelIndex &index, int role) const
+QVariant ImagesModel::data(const QModelIndex &index, int role) const
 {
     const int recordIndex = RecordIndexAt(index.row());
     if (!CheckConsistency(recordIndex >= 0 && recordIndex < m_records.Count(), kTagIndex))
@@ -67,12 +67,12 @@ QVariant TImagesModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QSize TImageItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize ImageItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return {kCell, kCell + option.fontMetrics.height() + 4};
 }
 
-void TImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+void ImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
     const QPalette &palette = option.palette;
@@ -92,7 +92,7 @@ void TImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                       option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
                                                     nameRect.width()));
     // Previews are at most 128 pixels: drawn at their own size, centred.
-    const QImage image = index.data(TImagesModel::PreviewImageRole).value<QImage>();
+    const QImage image = index.data(ImagesModel::PreviewImageRole).value<QImage>();
     if (!image.isNull())
         painter->drawImage(QPoint(cell.left() + (cell.width() - image.width()) / 2,
                                   cell.top() + (cell.height() - image.height()) / 2),

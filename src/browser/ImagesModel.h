@@ -1,6 +1,6 @@
 #pragma once
 // The Images view: one item per record of the shown folder that has an image
-// preview, drawn by TImageItemDelegate from the record's attachment.
+// preview, drawn by ImageItemDelegate from the record's attachment.
 
 #include "catalogue/QORBFile.h"
 
@@ -10,14 +10,14 @@
 #include <functional>
 #include <vector>
 
-class TImagesModel : public QAbstractListModel {
+class ImagesModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { RecordIndexRole = Qt::UserRole + 1, PreviewImageRole };
     // Builds the tip of a record (the window formats it with its language text).
     using TipBuilder = std::function<QString(const TQORBFile &)>;
 
-    TImagesModel(const TQORBFileList &records, QObject *parent = nullptr);
+    ImagesModel(const TQORBFileList &records, QObject *parent = nullptr);
 
     // One item per record with an 'I' attachment, by name.
     void Reload();
@@ -35,7 +35,7 @@ private:
     TipBuilder m_tip;
 };
 
-class TImageItemDelegate : public QStyledItemDelegate {
+class ImageItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

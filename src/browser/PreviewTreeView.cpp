@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 
-TPreviewTreeView::TPreviewTreeView(QWidget *parent) : QTreeView(parent)
+PreviewTreeView::PreviewTreeView(QWidget *parent) : QTreeView(parent)
 {
     setItemDelegate(&m_delegate);
     setRootIsDecorated(false);
@@ -19,7 +19,7 @@ TPreviewTreeView::TPreviewTreeView(QWidget *parent) : QTreeView(parent)
             [this](const QPoint &at) { ShowColumnMenu(header()->mapToGlobal(at)); });
 }
 
-void TPreviewTreeView::ShowColumnMenu(const QPoint &globalPos)
+void PreviewTreeView::ShowColumnMenu(const QPoint &globalPos)
 {
     if (!model())
         return;
@@ -34,7 +34,7 @@ void TPreviewTreeView::ShowColumnMenu(const QPoint &globalPos)
     menu.exec(globalPos);
 }
 
-void TPreviewTreeView::SetPreviewEnabled(bool enabled)
+void PreviewTreeView::SetPreviewEnabled(bool enabled)
 {
     if (m_preview == enabled)
         return;
@@ -44,18 +44,18 @@ void TPreviewTreeView::SetPreviewEnabled(bool enabled)
     viewport()->update();
 }
 
-int TPreviewTreeView::PreviewHeight() const
+int PreviewTreeView::PreviewHeight() const
 {
     return fontMetrics().height() + 2;
 }
 
-void TPreviewTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+void PreviewTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
     QTreeView::drawRow(painter, option, index);
     if (!m_preview)
         return;
-    const QString text = index.siblingAtColumn(0).data(TEntryListModel::PreviewRole).toString();
+    const QString text = index.siblingAtColumn(0).data(EntryListModel::PreviewRole).toString();
     if (text.isEmpty())
         return;
     QRect line = option.rect;
@@ -68,24 +68,24 @@ void TPreviewTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-TPreviewDelegate::TPreviewDelegate(TPreviewTreeView *view) : QStyledItemDelegate(view), m_view(view) {}
+PreviewDelegate::PreviewDelegate(PreviewTreeView *view) : QStyledItemDelegate(view), m_view(view) {}
 
-int TPreviewDelegate::PreviewLines(const QModelIndex &index) const
+int PreviewDelegate::PreviewLines(const QModelIndex &index) const
 {
     return m_view->PreviewEnabled()
-                   && !index.siblingAtColumn(0).data(TEntryListModel::PreviewRole).toString().isEmpty()
+                   && !index.siblingAtColumn(0).data(EntryListModel::PreviewRole).toString().isEmpty()
                ? 1
                : 0;
 }
 
-QSize TPreviewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize PreviewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.rheight() += PreviewLines(index) * m_view->PreviewHeight();
     return size;
 }
 
-void TPreviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+void PreviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
 {
     QStyleOptionViewItem cell(option);

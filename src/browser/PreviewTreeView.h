@@ -1,31 +1,31 @@
 #pragma once
 // A list with the advanced view's preview line: under a row whose model gives a
-// text for TEntryListModel::PreviewRole, one more line in grey across all columns.
+// text for EntryListModel::PreviewRole, one more line in grey across all columns.
 
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
-class TPreviewTreeView;
+class PreviewTreeView;
 
 // Draws the cells in the upper part of a row that carries a preview line.
-class TPreviewDelegate : public QStyledItemDelegate {
+class PreviewDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TPreviewDelegate(TPreviewTreeView *view);
+    explicit PreviewDelegate(PreviewTreeView *view);
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
 private:
     int PreviewLines(const QModelIndex &index) const;
-    TPreviewTreeView *m_view;
+    PreviewTreeView *m_view;
 };
 
 
-class TPreviewTreeView : public QTreeView {
+class PreviewTreeView : public QTreeView {
     Q_OBJECT
 public:
-    explicit TPreviewTreeView(QWidget *parent = nullptr);
+    explicit PreviewTreeView(QWidget *parent = nullptr);
 
     void SetPreviewEnabled(bool enabled);
     bool PreviewEnabled() const { return m_preview; }
@@ -40,6 +40,6 @@ protected:
 
 private:
     bool m_preview = false;
-    TPreviewDelegate m_delegate{this};
+    PreviewDelegate m_delegate{this};
 };
 

@@ -86,7 +86,7 @@ bool PointsPast(QFile &file, qint64 pageSize, qint64 present)
 
 } // namespace
 
-std::optional<TFilePages> ReadFilePages(const QString &fileName)
+std::optional<FilePages> ReadFilePages(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -100,7 +100,7 @@ std::optional<TFilePages> ReadFilePages(const QString &fileName)
     if (!KnownPageSize(pageSize) || (ods & kOdsFlag) == 0 || odsMajor < 12 || odsMajor > 13)
         return std::nullopt;
 
-    TFilePages pages;
+    FilePages pages;
     pages.present = file.size() / pageSize;
     const qint64 perInventory = (pageSize - kInventoryBitsOffset) * 8;
     // The next inventory page is in use only when the range before it is full.
@@ -125,7 +125,7 @@ std::optional<TFilePages> ReadFilePages(const QString &fileName)
 
 bool CheckFileComplete(const QString &fileName, const char *tag)
 {
-    const std::optional<TFilePages> pages = ReadFilePages(fileName);
+    const std::optional<FilePages> pages = ReadFilePages(fileName);
     if (!pages || !pages->missingReferenced)
         return true;
     ReportError(QStringLiteral("The catalogue file %1 is damaged: it was cut short and holds %2 of "

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-struct TFilePages {
+struct FilePages {
     qint64 inUse = 0;   // pages the inventory marks as in use (the highest one + 1)
     qint64 present = 0; // whole pages the file holds
     // When present < inUse: whether a page of the file points at a missing data page.
@@ -20,7 +20,7 @@ struct TFilePages {
 
 // The file's pages; nullopt when it is no database file of the layouts this check
 // knows (on-disk structure 12 and 13), or cannot be read.
-std::optional<TFilePages> ReadFilePages(const QString &fileName);
+std::optional<FilePages> ReadFilePages(const QString &fileName);
 
 // Reports (ReportError, with tag) a file that misses data pages it points at. True
 // when the file is whole, when the pages it misses are pointed at by none (left by a

@@ -1,8 +1,8 @@
 #include "catalogue/PropertyList.h"
 
-QList<TPropertyLine> SplitProperties(const QString &properties)
+QList<PropertyLine> SplitProperties(const QString &properties)
 {
-    QList<TPropertyLine> lines;
+    QList<PropertyLine> lines;
     qsizetype start = 0;
     const qsizetype size = properties.size();
     const auto addLine = [&](qsizetype end) {

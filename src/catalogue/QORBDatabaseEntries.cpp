@@ -48,7 +48,7 @@ const char kTagHasChildrenFetch[] = "{444D7013-EC95-427D-8F03-4F05EE62DCF3}";
 constexpr qsizetype kNameBytes = 260;
 
 // The scalar columns shared by the statements of ReadChildren and ReadEntry.
-void FillEntry(const TQORBStatement &row, TQORBFile &file)
+void FillEntry(const QORBStatement &row, TQORBFile &file)
 {
     file.Attributes = static_cast<std::uint32_t>(row.Long(0));
     file.Created = row.Timestamp(1);
@@ -60,14 +60,14 @@ void FillEntry(const TQORBStatement &row, TQORBFile &file)
     file.ParentID = row.Long(7);
 }
 
-QString BlobText(TQORBContext &context, const TQORBStatement &row, int column)
+QString BlobText(TQORBContext &context, const QORBStatement &row, int column)
 {
     return row.IsNull(column) ? QString()
                               : QString::fromUtf8(context.GetBlob(row.Blob(column)));
 }
 
 // A new blob for a non-empty text; nothing (NULL) for an empty one.
-void SetBlobText(TQORBContext &context, TQORBStatement &statement, int index, const QString &text)
+void SetBlobText(TQORBContext &context, QORBStatement &statement, int index, const QString &text)
 {
     if (text.isEmpty()) {
         statement.SetBlob(index, nullptr);
@@ -84,7 +84,7 @@ std::int32_t TQORBDatabase::CreateEntry(std::int32_t parentId)
     if (!CheckConsistency(m_context != nullptr, kTagCreateOpen))
         return -1;
     m_context->Tick();
-    TQORBStatement &create = m_context->Statement(TQORBSql::CreateEntry);
+    QORBStatement &create = m_context->Statement(QORBSql::CreateEntry);
     create.SetLong(0, parentId);
     if (!create.Execute(m_context->Transaction(), kTagCreateExecute)
         || !create.Fetch(kTagCreateFetch))
@@ -99,7 +99,7 @@ void TQORBDatabase::DeleteEntry(std::int32_t id)
     if (!CheckConsistency(m_context != nullptr, kTagDeleteOpen))
         return;
     m_context->Tick();
-    TQORBStatement &remove = m_context->Statement(TQORBSql::DeleteEntry);
+    QORBStatement &remove = m_context->Statement(QORBSql::DeleteEntry);
     remove.SetLong(0, id);
     remove.Execute(m_context->Transaction(), kTagDeleteExecute);
 }
@@ -109,7 +109,7 @@ void TQORBDatabase::MoveEntry(std::int32_t id, std::int32_t newParentId)
     if (!CheckConsistency(m_context != nullptr, kTagMoveOpen))
         return;
     m_context->Tick();
-    TQORBStatement &move = m_context->Statement(TQORBSql::MoveEntry);
+    QORBStatement &move = m_context->Statement(QORBSql::MoveEntry);
     move.SetLong(0, newParentId);
     move.SetLong(1, id);
     move.Execute(m_context->Transaction(), kTagMoveExecute);
@@ -120,7 +120,7 @@ bool TQORBDatabase::ReadEntry(TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagReadEntryOpen))
         return false;
     m_context->Tick();
-    TQORBStatement &read = m_context->Statement(TQORBSql::ReadEntry);
+    QORBStatement &read = m_context->Statement(QORBSql::ReadEntry);
     read.SetLong(0, file.ID);
     if (!read.Execute(m_context->Transaction(), kTagReadEntryExecute)
         || !read.Fetch(kTagReadEntryFetch))
@@ -135,7 +135,7 @@ void TQORBDatabase::WriteEntry(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteEntryOpen))
         return;
     m_context->Tick();
-    TQORBStatement &write = m_context->Statement(TQORBSql::WriteEntry);
+    QORBStatement &write = m_context->Statement(QORBSql::WriteEntry);
     write.SetLong(0, static_cast<std::int32_t>(file.Attributes));
     write.SetTimestamp(1, file.Created);
     write.SetTimestamp(2, file.Modified);
@@ -153,7 +153,7 @@ bool TQORBDatabase::ReadNotes(TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagReadNotesOpen))
         return false;
     m_context->Tick();
-    TQORBStatement &read = m_context->Statement(TQORBSql::ReadNotes);
+    QORBStatement &read = m_context->Statement(QORBSql::ReadNotes);
     read.SetLong(0, file.ID);
     if (!read.Execute(m_context->Transaction(), kTagReadNotesExecute)
         || !read.Fetch(kTagReadNotesFetch))
@@ -169,7 +169,7 @@ void TQORBDatabase::WriteNotes(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteNotesOpen))
         return;
     m_context->Tick();
-    TQORBStatement &write = m_context->Statement(TQORBSql::WriteNotes);
+    QORBStatement &write = m_context->Statement(QORBSql::WriteNotes);
     SetBlobText(*m_context, write, 0, file.Comment);
     SetBlobText(*m_context, write, 1, file.Properties);
     write.SetLong(2, file.ID);
@@ -182,7 +182,7 @@ bool TQORBDatabase::ReadAttach(TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagReadAttachOpen))
         return false;
     m_context->Tick();
-    TQORBStatement &read = m_context->Statement(TQORBSql::ReadAttach);
+    QORBStatement &read = m_context->Statement(QORBSql::ReadAttach);
     read.SetLong(0, file.ID);
     if (!read.Execute(m_context->Transaction(), kTagReadAttachExecute)
         || !read.Fetch(kTagReadAttachFetch))
@@ -199,7 +199,7 @@ void TQORBDatabase::WriteAttach(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteAttachOpen))
         return;
     m_context->Tick();
-    TQORBStatement &write = m_context->Statement(TQORBSql::WriteAttach);
+    QORBStatement &write = m_context->Statement(QORBSql::WriteAttach);
     ISC_QUAD id{};
     if (file.AttachSize() > 0)
         id = m_context->PutBlob(file.AttachData);
@@ -215,12 +215,12 @@ int TQORBDatabase::ReadChildren(std::int32_t parentId, TQORBFileList &list)
     if (!CheckConsistency(m_context != nullptr, kTagChildrenOpen))
         return 0;
     m_context->Tick();
-    TQORBStatement &read = m_context->Statement(TQORBSql::ReadChildren);
+    QORBStatement &read = m_context->Statement(QORBSql::ReadChildren);
     read.SetLong(0, parentId);
     if (!read.Execute(m_context->Transaction(), kTagChildrenExecute))
         return 0;
     while (read.Fetch(kTagChildrenFetch)) {
-        TQORBFilePtr file = TQORBFile::Acquire(read.Long(8));
+        QORBFilePtr file = TQORBFile::Acquire(read.Long(8));
         FillEntry(read, *file);
         list.Add(std::move(file));
     }
@@ -233,7 +233,7 @@ int TQORBDatabase::ReadChildIDs(std::int32_t parentId, std::vector<std::int32_t>
     if (!CheckConsistency(m_context != nullptr, kTagChildIDsOpen))
         return 0;
     m_context->Tick();
-    TQORBStatement &read = m_context->Statement(TQORBSql::ReadChildIDs);
+    QORBStatement &read = m_context->Statement(QORBSql::ReadChildIDs);
     read.SetLong(0, parentId);
     if (!read.Execute(m_context->Transaction(), kTagChildIDsExecute))
         return 0;
@@ -247,7 +247,7 @@ bool TQORBDatabase::HasChildren(std::int32_t parentId)
     if (!CheckConsistency(m_context != nullptr, kTagHasChildrenOpen))
         return false;
     m_context->Tick();
-    TQORBStatement &read = m_context->Statement(TQORBSql::ReadChildIDs);
+    QORBStatement &read = m_context->Statement(QORBSql::ReadChildIDs);
     read.SetLong(0, parentId);
     if (!read.Execute(m_context->Transaction(), kTagHasChildrenExecute)
         || !read.Fetch(kTagHasChildrenFetch))
@@ -263,7 +263,7 @@ int TQORBDatabase::ReadChain(std::int32_t id, TQORBFileList &list)
     // An entry moved into its own branch would make the walk circle for ever.
     QSet<std::int32_t> seen;
     for (;;) {
-        TQORBFilePtr file = TQORBFile::Acquire(id);
+        QORBFilePtr file = TQORBFile::Acquire(id);
         TQORBFile &item = *file;
         list.Add(std::move(file));
         seen.insert(id);
@@ -297,7 +297,7 @@ QString TQORBDatabase::GetOriginalPath(std::int32_t id, int firstLevel)
         }
         ReadNotes(item);
         QString root;
-        for (const TPropertyLine &line : SplitProperties(item.Properties)) {
+        for (const PropertyLine &line : SplitProperties(item.Properties)) {
             if (line.first.compare(QStringLiteral("PATH"), Qt::CaseInsensitive) == 0) {
                 root = line.second;
                 break;

@@ -24,7 +24,7 @@ RecordPool &Pool()
 
 } // namespace
 
-void TQORBFileReleaser::operator()(TQORBFile *file) const
+void QORBFileReleaser::operator()(TQORBFile *file) const
 {
     if (!file)
         return;
@@ -36,7 +36,7 @@ void TQORBFileReleaser::operator()(TQORBFile *file) const
     pool.free.push_back(std::move(owned));
 }
 
-TQORBFilePtr TQORBFile::Acquire(std::int32_t id)
+QORBFilePtr TQORBFile::Acquire(std::int32_t id)
 {
     std::unique_ptr<TQORBFile> record;
     {
@@ -52,7 +52,7 @@ TQORBFilePtr TQORBFile::Acquire(std::int32_t id)
     record->Reset();
     record->InUse = true;
     record->ID = id;
-    return TQORBFilePtr(record.release());
+    return QORBFilePtr(record.release());
 }
 
 std::size_t TQORBFile::PoolSize()
@@ -105,11 +105,11 @@ TQORBFile &TQORBFileList::Items(int index) const
     return *m_items[static_cast<std::size_t>(index)];
 }
 
-TQORBFilePtr TQORBFileList::Take(int index)
+QORBFilePtr TQORBFileList::Take(int index)
 {
     if (!CheckConsistency(index >= 0 && index < Count(), kTagIndex))
         throw QrbError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    TQORBFilePtr taken = std::move(m_items[static_cast<std::size_t>(index)]);
+    QORBFilePtr taken = std::move(m_items[static_cast<std::size_t>(index)]);
     m_items.erase(m_items.begin() + index);
     return taken;
 }
@@ -119,7 +119,7 @@ void TQORBFileList::Sort()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(m_items.begin(), m_items.end(),
-                     [&collator](const TQORBFilePtr &a, const TQORBFilePtr &b) {
+                     [&collator](const QORBFilePtr &a, const QORBFilePtr &b) {
                          if (a->IsFolder() != b->IsFolder())
                              return a->IsFolder();
                          return collator.compare(a->Name, b->Name) < 0;

@@ -30,16 +30,16 @@ constexpr char atText = 'T';
 class TQORBFile;
 
 // Returns a record to the pool when its owner lets go of it.
-struct TQORBFileReleaser {
+struct QORBFileReleaser {
     void operator()(TQORBFile *file) const;
 };
-using TQORBFilePtr = std::unique_ptr<TQORBFile, TQORBFileReleaser>;
+using QORBFilePtr = std::unique_ptr<TQORBFile, QORBFileReleaser>;
 
-// Owners hold records as TQORBFilePtr from Acquire; the releaser recycles them.
+// Owners hold records as QORBFilePtr from Acquire; the releaser recycles them.
 class TQORBFile {
 public:
     // Takes a reset record from the pool (or makes one) with the given ID. Any thread.
-    static TQORBFilePtr Acquire(std::int32_t id = -1);
+    static QORBFilePtr Acquire(std::int32_t id = -1);
     // Records held by the pool right now (for tests and statistics).
     static std::size_t PoolSize();
 
@@ -58,9 +58,9 @@ public:
     bool InUse = false;
     std::int32_t ParentID = 0;
     std::uint32_t Attributes = faNormal;
-    TDateTime Created = 0;
-    TDateTime Modified = 0;
-    TDateTime Accessed = 0;
+    DateTime Created = 0;
+    DateTime Modified = 0;
+    DateTime Accessed = 0;
     std::int64_t FileSize = 0;
     char AttachType = atNone;
     QString Name;
@@ -74,10 +74,10 @@ class TQORBFileList {
 public:
     void Clear() { m_items.clear(); }
     int Count() const { return static_cast<int>(m_items.size()); }
-    void Add(TQORBFilePtr file) { m_items.push_back(std::move(file)); }
+    void Add(QORBFilePtr file) { m_items.push_back(std::move(file)); }
     void Delete(int index);
     TQORBFile &Items(int index) const;
-    TQORBFilePtr Take(int index);
+    QORBFilePtr Take(int index);
     // Folders first, then names in the locale's case-insensitive order.
     void Sort();
 
@@ -85,7 +85,7 @@ public:
     auto end() const { return m_items.end(); }
 
 private:
-    std::vector<TQORBFilePtr> m_items;
+    std::vector<QORBFilePtr> m_items;
 };
 
 // "IMAGE", "SOUND", "TEXT" or "".

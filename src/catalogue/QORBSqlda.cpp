@@ -1,6 +1,6 @@
 #include "catalogue/QORBSqlda.h"
 
-TQORBSqlda::TQORBSqlda(int room)
+QORBSqlda::QORBSqlda(int room)
     : m_room(room),
       m_raw((XSQLDA_LENGTH(room) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)),
       m_storage(static_cast<std::size_t>(room))
@@ -10,7 +10,7 @@ TQORBSqlda::TQORBSqlda(int room)
     Get()->sqld = 0;
 }
 
-char *TQORBSqlda::Bind(int index, short type, std::size_t size)
+char *QORBSqlda::Bind(int index, short type, std::size_t size)
 {
     Storage &storage = m_storage.at(static_cast<std::size_t>(index));
     const std::size_t cells = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
@@ -24,7 +24,7 @@ char *TQORBSqlda::Bind(int index, short type, std::size_t size)
     return var.sqldata;
 }
 
-void TQORBSqlda::BindDescribed()
+void QORBSqlda::BindDescribed()
 {
     for (int i = 0; i < Count() && i < m_room; ++i) {
         XSQLVAR &var = Var(i);

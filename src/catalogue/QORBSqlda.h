@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <vector>
 
-class TQORBSqlda {
+class QORBSqlda {
 public:
-    explicit TQORBSqlda(int room = 20);
-    TQORBSqlda(const TQORBSqlda &) = delete;
-    TQORBSqlda &operator=(const TQORBSqlda &) = delete;
+    explicit QORBSqlda(int room = 20);
+    QORBSqlda(const QORBSqlda &) = delete;
+    QORBSqlda &operator=(const QORBSqlda &) = delete;
 
     XSQLDA *Get() { return reinterpret_cast<XSQLDA *>(m_raw.data()); }
     const XSQLDA *Get() const { return reinterpret_cast<const XSQLDA *>(m_raw.data()); }

@@ -2,12 +2,12 @@
 
 #include "shell/ErrorReport.h"
 
-long TQORBStatus::SqlCode() const
+long QORBStatus::SqlCode() const
 {
     return Failed() ? static_cast<long>(isc_sqlcode(m_vector)) : 0;
 }
 
-QString TQORBStatus::Messages() const
+QString QORBStatus::Messages() const
 {
     QString text;
     const ISC_STATUS *cursor = m_vector;
@@ -17,12 +17,12 @@ QString TQORBStatus::Messages() const
     return text;
 }
 
-QString TQORBStatus::ReportText() const
+QString QORBStatus::ReportText() const
 {
     return QStringLiteral("Fatal database error %1 - \"%2\"").arg(SqlCode()).arg(Messages());
 }
 
-bool CheckStatus(const TQORBStatus &status, const char *tag)
+bool CheckStatus(const QORBStatus &status, const char *tag)
 {
     if (!status.Failed())
         return true;

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-class TQORBStatus {
+class QORBStatus {
 public:
     ISC_STATUS *Vector() { return m_vector; }
     const ISC_STATUS *Vector() const { return m_vector; }
@@ -24,4 +24,4 @@ private:
 
 // Reports a failed call with the call's tag ("Fatal database error ...");
 // returns true when the call succeeded. After the answer No the caller goes on.
-bool CheckStatus(const TQORBStatus &status, const char *tag);
+bool CheckStatus(const QORBStatus &status, const char *tag);

@@ -14,9 +14,9 @@
 namespace {
 
 // Restores the terminal's echo when the prompt ends, whatever happens.
-class TEchoOff {
+class EchoOff {
 public:
-    TEchoOff()
+    EchoOff()
     {
         m_active = ::tcgetattr(STDIN_FILENO, &m_saved) == 0;
         if (!m_active)
@@ -25,13 +25,13 @@ public:
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
-    ~TEchoOff()
+    ~EchoOff()
     {
         if (m_active)
             ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
     }
-    TEchoOff(const TEchoOff &) = delete;
-    TEchoOff &operator=(const TEchoOff &) = delete;
+    EchoOff(const EchoOff &) = delete;
+    EchoOff &operator=(const EchoOff &) = delete;
 
 private:
     termios m_saved{};
@@ -58,7 +58,7 @@ QString PromptPassword(const QString &fileName)
     std::string line;
     bool cancelled = false;
     {
-        const TEchoOff echoOff;
+        const EchoOff echoOff;
         cancelled = !WaitForInputLine();
         char c = 0;
         while (!cancelled && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
@@ -71,7 +71,7 @@ QString PromptPassword(const QString &fileName)
 }
 
 // What happened to the password request during Open.
-struct TPasswordState {
+struct PasswordState {
     bool asked = false;
     bool missing = false; // asked, but no password could be had
 };
@@ -79,7 +79,7 @@ struct TPasswordState {
 } // namespace
 
 std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
-                                             TCliAccess access)
+                                             CliAccess access)
 {
     if (!QFileInfo(fileName).isFile())
         throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
@@ -87,7 +87,7 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
         throw QrbError(QStringLiteral("the catalogue is in use or cannot be written: %1").arg(fileName));
 
     auto db = std::make_unique<TQORBDatabase>();
-    TPasswordState state;
+    PasswordState state;
     db->SetPasswordRequest([&context, &state](const QString &name, QString &password) {
         state.asked = true;
         if (context.passwordGiven) {
@@ -101,7 +101,7 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
         state.missing = true;
         return false;
     });
-    const bool readOnly = access == TCliAccess::Read;
+    const bool readOnly = access == CliAccess::Read;
     const bool opened =
         db->Open(fileName, readOnly ? TQORBDatabase::Access::ReadOnly : TQORBDatabase::Access::ReadWrite);
     // What the engine (or the file check) reported while opening makes the file
@@ -123,9 +123,9 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
     throw QrbError(QStringLiteral("not a catalogue that can be opened: %1").arg(fileName));
 }
 
-TQORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id)
+QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id)
 {
-    TQORBFilePtr file = TQORBFile::Acquire(id);
+    QORBFilePtr file = TQORBFile::Acquire(id);
     if (id == 0 || !db.ReadEntry(*file))
         throw QrbError(QStringLiteral("no entry with ID %1").arg(id));
     db.ReadNotes(*file);
@@ -138,7 +138,7 @@ std::unique_ptr<TQORBDatabase> OpenBranch(const CliContext &context, const CliAr
     if (args.Positional().isEmpty() || args.Positional().size() > 2)
         throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
     id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
     if (id != 0)
         ReadWholeEntry(*db, id);
     return db;
@@ -161,7 +161,7 @@ bool IsInBranch(TQORBDatabase &db, std::int32_t candidate, std::int32_t id)
 {
     TQORBFileList chain;
     db.ReadChain(candidate, chain);
-    for (const TQORBFilePtr &item : chain) {
+    for (const QORBFilePtr &item : chain) {
         if (item->ID == id)
             return true;
     }
@@ -174,7 +174,7 @@ void ReadSortedChildren(TQORBDatabase &db, std::int32_t parentId, bool whole, TQ
     list.Sort();
     if (!whole)
         return;
-    for (const TQORBFilePtr &file : list) {
+    for (const QORBFilePtr &file : list) {
         db.ReadNotes(*file);
         db.ReadAttach(*file);
     }

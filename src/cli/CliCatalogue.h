@@ -13,17 +13,17 @@
 // refuses any change). Write refuses a catalogue in which the engine reported a
 // failure while it was being opened: it may be damaged, and nothing is written
 // to it before `repair` has mended it.
-enum class TCliAccess { Read, Write };
+enum class CliAccess { Read, Write };
 
 // The open catalogue; throws QrbError when it is missing, in use, not a catalogue,
 // damaged (Write), or protected and no right password is at hand; CliCancelled
 // when Ctrl+C ends the password prompt.
 std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
-                                             TCliAccess access);
+                                             CliAccess access);
 
 // Reads the entry with its notes and attachment; throws QrbError when it does not
 // exist (ID 0, the root, is no entry).
-TQORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);
+QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);
 
 // "CATALOGUE [ID]" of ls and tree: the catalogue open for reading and the folder (0
 // when no ID is given; any other ID must exist).

@@ -4,7 +4,7 @@
 
 #include <QJsonDocument>
 
-QString DateTimeText(TDateTime value)
+QString DateTimeText(DateTime value)
 {
     const QDateTime moment = DateTimeToQDateTime(value);
     return moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
@@ -31,7 +31,7 @@ QString TextName(const QString &name)
 
 namespace {
 
-QJsonValue DateJson(TDateTime value)
+QJsonValue DateJson(DateTime value)
 {
     const QString text = DateTimeText(value);
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
@@ -48,7 +48,7 @@ QString AttachLetter(char type)
 QJsonObject EntryToJson(const TQORBFile &file)
 {
     QJsonArray properties;
-    for (const TPropertyLine &line : SplitProperties(file.Properties))
+    for (const PropertyLine &line : SplitProperties(file.Properties))
         properties.append(QJsonArray{line.first, line.second});
     return QJsonObject{
         {QStringLiteral("id"), file.ID},

@@ -13,7 +13,7 @@
 QJsonObject EntryToJson(const TQORBFile &file);
 
 // A stored date-time without a zone, whole seconds ("2024-05-01T10:20:30"), or "".
-QString DateTimeText(TDateTime value);
+QString DateTimeText(DateTime value);
 
 // A name for a line of text output: tab, CR, LF as \t, \r, \n and the other control
 // characters as \xHH, so that an entry stays one line and its columns stay apart.

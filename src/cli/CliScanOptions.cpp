@@ -7,12 +7,12 @@
 namespace {
 
 // Each --no-... option turns off one switch.
-struct TSwitchOption {
+struct SwitchOption {
     const char *name;
     bool TScanningParams::*field;
 };
 
-constexpr TSwitchOption kOffSwitches[] = {
+constexpr SwitchOption kOffSwitches[] = {
     {"--no-subfolders", &TScanningParams::ScanSubfolders}, {"--no-archives", &TScanningParams::ScanArchives},
     {"--no-executables", &TScanningParams::ScanExecutives}, {"--no-hypertext", &TScanningParams::ScanHypertext},
     {"--no-audio-cd", &TScanningParams::ScanAudiodisk},    {"--no-images", &TScanningParams::ScanImages},
@@ -46,7 +46,7 @@ const std::vector<CliOption> &ScanOptionList()
 {
     static const std::vector<CliOption> options = [] {
         std::vector<CliOption> list;
-        for (const TSwitchOption &option : kOffSwitches)
+        for (const SwitchOption &option : kOffSwitches)
             list.push_back({Opt(option.name), false});
         for (const char *name : kValueOptions)
             list.push_back({Opt(name), true});
@@ -70,9 +70,9 @@ QString ScanOptionHelp()
         "  --text-limit KB (default 4) --no-text-cut --quick --removable");
 }
 
-void ApplyScanOptions(const CliArgs &args, TScanningParams &params, TCliScanChoices &choices)
+void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoices &choices)
 {
-    for (const TSwitchOption &option : kOffSwitches)
+    for (const SwitchOption &option : kOffSwitches)
         if (args.Has(Opt(option.name)))
             params.*option.field = false;
     params.CacheAudio = args.Has(QStringLiteral("--audio-previews"));

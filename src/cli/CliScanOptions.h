@@ -8,7 +8,7 @@
 #include <vector>
 
 // The wizard's fields that are not part of TScanningParams.
-struct TCliScanChoices {
+struct CliScanChoices {
     QString Caption;
     QString Comment;
     std::int32_t ParentID = 0;
@@ -22,4 +22,4 @@ QString ScanOptionHelp();
 
 // Fills the switches, masks, filters and cache settings of params from args; throws
 // CliUsageError on a bad value. Fields without an option keep the wizard's default.
-void ApplyScanOptions(const CliArgs &args, TScanningParams &params, TCliScanChoices &choices);
+void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoices &choices);

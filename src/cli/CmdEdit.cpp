@@ -38,8 +38,8 @@ int Edit(CliContext &context)
     const std::int32_t id = args.IdAt(1, 0);
     if (args.Has(QStringLiteral("--name")))
         CheckedCaption(args.Value(QStringLiteral("--name")));
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
-    const TQORBFilePtr file = ReadWholeEntry(*db, id);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
+    const QORBFilePtr file = ReadWholeEntry(*db, id);
 
     if (args.Has(QStringLiteral("--name"))) {
         file->Name = args.Value(QStringLiteral("--name"));

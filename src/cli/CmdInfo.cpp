@@ -14,16 +14,16 @@
 namespace {
 
 // The record the scanner would start from for the file: name, attributes, dates, size.
-TQORBFilePtr DiskRecord(const QFileInfo &info)
+QORBFilePtr DiskRecord(const QFileInfo &info)
 {
-    const TFolderListing folder(QFile::encodeName(info.absolutePath()));
-    TDiskEntry entry;
+    const FolderListing folder(QFile::encodeName(info.absolutePath()));
+    DiskEntry entry;
     const QByteArray name = QFile::encodeName(info.fileName());
     if (!folder.IsOpen() || !folder.Stat(name, entry))
         throw QrbError(QStringLiteral("cannot read %1").arg(info.filePath()));
-    if (entry.Kind == TDiskEntry::TKind::Folder)
+    if (entry.Kind == DiskEntry::EntryKind::Folder)
         throw QrbError(QStringLiteral("%1 is a folder, not a file").arg(info.filePath()));
-    TQORBFilePtr file = TQORBFile::Acquire(0);
+    QORBFilePtr file = TQORBFile::Acquire(0);
     file->Name = info.fileName();
     file->Attributes = entry.Attributes;
     file->FileSize = entry.Size;
@@ -45,12 +45,12 @@ void PrintRecord(const TQORBFile &file, QTextStream &out)
     if (!file.Comment.isEmpty())
         out << "Comment:\n" << file.Comment << '\n';
     out << "Properties:\n";
-    for (const TPropertyLine &line : SplitProperties(file.Properties))
+    for (const PropertyLine &line : SplitProperties(file.Properties))
         out << line.first << '=' << line.second << '\n';
 }
 
 // The entry with its archive members nested as "children", to the bottom.
-QJsonObject EntryWithMembers(const TQORBFile &file, const TArchiveTree &members)
+QJsonObject EntryWithMembers(const TQORBFile &file, const ArchiveTree &members)
 {
     QJsonObject entry = EntryToJson(file);
     const std::vector<const TQORBFile *> children = members.Children(file.ID);
@@ -63,7 +63,7 @@ QJsonObject EntryWithMembers(const TQORBFile &file, const TArchiveTree &members)
     return entry;
 }
 
-void PrintMembers(const TArchiveTree &members, std::int32_t parentId, int depth, QTextStream &out)
+void PrintMembers(const ArchiveTree &members, std::int32_t parentId, int depth, QTextStream &out)
 {
     for (const TQORBFile *member : members.Children(parentId)) {
         out << QString(depth * 2, QLatin1Char(' ')) << member->Name
@@ -80,14 +80,14 @@ int Info(CliContext &context)
         throw CliUsageError(QStringLiteral("give one file"));
     const QFileInfo info(args.Positional(0));
     TScanningParams params;
-    TCliScanChoices choices;
+    CliScanChoices choices;
     ApplyScanOptions(args, params, choices);
     params.RootPath = info.absolutePath() + QLatin1Char('/');
     params.Removable = choices.ForceRemovable || IsRemovableDrive(info.absoluteFilePath());
 
-    TQORBFilePtr file = DiskRecord(info);
+    QORBFilePtr file = DiskRecord(info);
     // Archive members go to a tree in memory; the record itself has ID 0.
-    TArchiveTree members(1);
+    ArchiveTree members(1);
     params.ArchiveStore = &members;
     if (!params.QuickMode)
         RunFileInfoChain(info.absoluteFilePath(), *file, params);

@@ -14,12 +14,12 @@ int Ls(CliContext &context)
     ReadSortedChildren(*db, id, context.json, children);
     if (context.json) {
         QJsonArray entries;
-        for (const TQORBFilePtr &file : children)
+        for (const QORBFilePtr &file : children)
             entries.append(EntryToJson(*file));
         PrintJson(context.out, entries);
         return ExitOk;
     }
-    for (const TQORBFilePtr &file : children)
+    for (const QORBFilePtr &file : children)
         context.out << EntryLine(*file) << '\n';
     return ExitOk;
 }

@@ -11,11 +11,11 @@ int Mkdir(CliContext &context)
         throw CliUsageError(QStringLiteral("give the catalogue, the parent ID and the caption"));
     const std::int32_t parent = args.IdAt(1, 0);
     const QString caption = CheckedCaption(args.Positional(2));
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
     if (parent != 0)
         ReadWholeEntry(*db, parent);
     // A virtual folder as the scan wizard makes one: a folder, dated now.
-    TQORBFilePtr folder = TQORBFile::Acquire(db->CreateEntry(parent));
+    QORBFilePtr folder = TQORBFile::Acquire(db->CreateEntry(parent));
     if (folder->ID < 0)
         throw QrbError(QStringLiteral("cannot create the folder"));
     folder->Attributes = faDirectory;

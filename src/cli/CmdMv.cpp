@@ -13,7 +13,7 @@ int Mv(CliContext &context)
     const std::int32_t newParent = args.IdAt(2, 0);
     if (id == 0)
         throw QrbError(QStringLiteral("the catalogue root cannot be moved"));
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
     ReadWholeEntry(*db, id);
     if (newParent != 0)
         ReadWholeEntry(*db, newParent);

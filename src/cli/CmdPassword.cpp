@@ -9,7 +9,7 @@ int Password(CliContext &context)
     const CliArgs args(context.args, {});
     if (args.Positional().isEmpty() || args.Positional().size() > 2)
         throw CliUsageError(QStringLiteral("give the catalogue and at most one new password"));
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
     db->SetPassword(args.Positional(1));
     db->Commit();
     return ExitOk;

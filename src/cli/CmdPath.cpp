@@ -20,7 +20,7 @@ int Path(CliContext &context)
     if (args.Positional().size() != 2)
         throw CliUsageError(QStringLiteral("give the catalogue and the ID"));
     const std::int32_t id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
     const bool isFolder = ReadWholeEntry(*db, id)->IsFolder();
     QString path = db->GetEntryPath(id);
     QString original = db->GetOriginalPath(id);

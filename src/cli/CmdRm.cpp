@@ -12,7 +12,7 @@ int Rm(CliContext &context)
     const std::int32_t id = args.IdAt(1, 0);
     if (id == 0)
         throw QrbError(QStringLiteral("the catalogue root cannot be deleted"));
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
     ReadWholeEntry(*db, id);
     db->DeleteEntry(id);
     db->Commit();

@@ -27,10 +27,10 @@ QString DefaultCaption()
 
 // The wizard's fields from the parsed options; the mask fields as typed, because
 // the scan applies the list rule itself.
-TScanSettings SettingsFrom(const CliArgs &args, const TScanningParams &options,
-                           const TCliScanChoices &choices, const QString &folder)
+ScanSettings SettingsFrom(const CliArgs &args, const TScanningParams &options,
+                           const CliScanChoices &choices, const QString &folder)
 {
-    TScanSettings settings;
+    ScanSettings settings;
     settings.FolderPath = folder;
     settings.Caption = choices.Caption;
     settings.Comment = choices.Comment;
@@ -63,7 +63,7 @@ TScanSettings SettingsFrom(const CliArgs &args, const TScanningParams &options,
 }
 
 // One line, rewritten in place: entries looked at, elapsed time, the current path.
-void ShowProgress(const TScanProgress &progress, QTextStream &err)
+void ShowProgress(const ScanProgress &progress, QTextStream &err)
 {
     constexpr qsizetype kPathRoom = 60;
     const QString elapsed = QTime(0, 0).addMSecs(static_cast<int>(progress.ElapsedMs)).toString(QStringLiteral("HH:mm:ss"));
@@ -79,7 +79,7 @@ int Scan(CliContext &context)
     if (args.Positional().size() != 2)
         throw CliUsageError(QStringLiteral("give the catalogue and the folder to scan"));
     TScanningParams options;
-    TCliScanChoices choices;
+    CliScanChoices choices;
     choices.Caption = DefaultCaption();
     ApplyScanOptions(args, options, choices);
     CheckedCaption(choices.Caption);
@@ -87,14 +87,14 @@ int Scan(CliContext &context)
     if (!folder.isDir())
         throw QrbError(QStringLiteral("%1 is not a folder").arg(args.Positional(1)));
 
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Write);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
     if (choices.ParentID != 0)
         ReadWholeEntry(*db, choices.ParentID);
-    const TScanSettings settings =
+    const ScanSettings settings =
         SettingsFrom(args, options, choices, QDir::cleanPath(folder.absoluteFilePath()));
     const bool showProgress = isatty(STDERR_FILENO) != 0;
-    TVolumeScan scan(*db, choices.ParentID, RunFileInfoChain);
-    const bool completed = scan.Run(settings, [&](const TScanProgress &progress) {
+    VolumeScan scan(*db, choices.ParentID, RunFileInfoChain);
+    const bool completed = scan.Run(settings, [&](const ScanProgress &progress) {
         // A failure the engine reported (a full disk, say) ends the walk between
         // entries as Ctrl+C does; the command then fails with its message.
         if (CliCancelRequested() || CliFailureCount() > 0)

@@ -21,9 +21,9 @@ const std::vector<CliOption> kOptions = {
     {QStringLiteral("--limit"), true},
 };
 
-TSearchCriteria CriteriaFrom(const CliArgs &args)
+SearchCriteria CriteriaFrom(const CliArgs &args)
 {
-    TSearchCriteria criteria;
+    SearchCriteria criteria;
     criteria.Include = args.Value(QStringLiteral("--include"), criteria.Include);
     criteria.Exclude = args.Value(QStringLiteral("--exclude"));
     criteria.ScanSubfolders = !args.Has(QStringLiteral("--no-subfolders"));
@@ -76,8 +76,8 @@ int Search(CliContext &context)
     if (args.Positional().isEmpty() || args.Positional().size() > 2)
         throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
     const std::int32_t folderId = args.IdAt(1, 0);
-    const TSearchCriteria criteria = CriteriaFrom(args);
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
+    const SearchCriteria criteria = CriteriaFrom(args);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
     if (folderId != 0)
         ReadWholeEntry(*db, folderId);
 
@@ -103,7 +103,7 @@ int Search(CliContext &context)
     };
 
     const bool showProgress = isatty(STDERR_FILENO) != 0;
-    TSearchRun run(params);
+    SearchRun run(params);
     bool cancelled = false;
     run.Execute(
         false,

@@ -23,7 +23,7 @@ void PrintEntry(TQORBDatabase &db, const TQORBFile &file, QTextStream &out)
         << " bytes\n"
         << "Comment:\n" << file.Comment << (file.Comment.isEmpty() ? "" : "\n")
         << "Properties:\n";
-    for (const TPropertyLine &line : SplitProperties(file.Properties))
+    for (const PropertyLine &line : SplitProperties(file.Properties))
         out << line.first << '=' << line.second << '\n';
 }
 
@@ -33,8 +33,8 @@ int Show(CliContext &context)
     if (args.Positional().size() != 2)
         throw CliUsageError(QStringLiteral("give the catalogue and the ID"));
     const std::int32_t id = args.IdAt(1, 0);
-    auto db = OpenCatalogue(context, args.Positional(0), TCliAccess::Read);
-    const TQORBFilePtr file = ReadWholeEntry(*db, id);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
+    const QORBFilePtr file = ReadWholeEntry(*db, id);
     if (context.json)
         PrintJson(context.out, EntryToJson(*file));
     else

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-class TByteCursor {
+class ByteCursor {
 public:
-    TByteCursor() = default;
-    explicit TByteCursor(QByteArrayView bytes) : m_data(bytes) {}
+    ByteCursor() = default;
+    explicit ByteCursor(QByteArrayView bytes) : m_data(bytes) {}
 
     bool Ok() const { return m_ok; }
     bool AtEnd() const { return m_pos >= m_data.size(); }

@@ -14,7 +14,7 @@ namespace {
 // sequence is odd while Begin and End change, and a handler that sees it change
 // while reading them ignores the slot (another thread is opening or closing a
 // map, never the one that faulted).
-struct TGuardSlot {
+struct GuardSlot {
     std::atomic<bool> Taken{false};
     std::atomic<std::uint32_t> Sequence{0};
     std::atomic<std::uintptr_t> Begin{0};
@@ -26,7 +26,7 @@ static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<st
 
 // Maps open at the same time: one or two per scanning thread.
 constexpr std::size_t kSlots = 64;
-std::array<TGuardSlot, kSlots> g_slots;
+std::array<GuardSlot, kSlots> g_slots;
 struct sigaction g_previous {};
 std::uintptr_t g_pageSize = 4096;
 std::once_flag g_installed;
@@ -55,7 +55,7 @@ void Forward(int signal, siginfo_t *info, void *context)
 }
 
 // Whether address lies in the slot's map, read consistently.
-bool Holds(const TGuardSlot &slot, std::uintptr_t address, std::uintptr_t &end)
+bool Holds(const GuardSlot &slot, std::uintptr_t address, std::uintptr_t &end)
 {
     const std::uint32_t before = slot.Sequence.load();
     if ((before & 1) != 0)
@@ -68,7 +68,7 @@ bool Holds(const TGuardSlot &slot, std::uintptr_t address, std::uintptr_t &end)
 void OnBusError(int signal, siginfo_t *info, void *context)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    for (TGuardSlot &slot : g_slots) {
+    for (GuardSlot &slot : g_slots) {
         std::uintptr_t end = 0;
         if (!slot.Taken.load() || !Holds(slot, address, end))
             continue;
@@ -98,7 +98,7 @@ void InstallHandler()
 int TakeSlot(std::uintptr_t begin, std::uintptr_t end)
 {
     for (std::size_t i = 0; i < kSlots; ++i) {
-        TGuardSlot &slot = g_slots[i];
+        GuardSlot &slot = g_slots[i];
         bool expected = false;
         if (!slot.Taken.compare_exchange_strong(expected, true))
             continue;
@@ -114,7 +114,7 @@ int TakeSlot(std::uintptr_t begin, std::uintptr_t end)
 
 void FreeSlot(int index)
 {
-    TGuardSlot &slot = g_slots[static_cast<std::size_t>(index)];
+    GuardSlot &slot = g_slots[static_cast<std::size_t>(index)];
     slot.Sequence.fetch_add(1);
     slot.Begin.store(0);
     slot.End.store(0);
@@ -124,7 +124,7 @@ void FreeSlot(int index)
 
 } // namespace
 
-TFileMap::TFileMap(int fd, qint64 size)
+FileMap::FileMap(int fd, qint64 size)
 {
     if (fd < 0 || size <= 0 || static_cast<quint64>(size) > SIZE_MAX)
         return;
@@ -143,7 +143,7 @@ TFileMap::TFileMap(int fd, qint64 size)
     m_size = length;
 }
 
-TFileMap::~TFileMap()
+FileMap::~FileMap()
 {
     if (m_slot < 0)
         return;
@@ -152,14 +152,14 @@ TFileMap::~TFileMap()
     munmap(m_address, m_size);
 }
 
-QByteArrayView TFileMap::Bytes() const
+QByteArrayView FileMap::Bytes() const
 {
     if (!m_address)
         return {};
     return {static_cast<const char *>(m_address), static_cast<qsizetype>(m_size)};
 }
 
-bool TFileMap::Intact() const
+bool FileMap::Intact() const
 {
     return m_slot < 0 || !g_slots[static_cast<std::size_t>(m_slot)].Cut.load();
 }

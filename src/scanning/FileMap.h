@@ -11,15 +11,15 @@
 #include <QtGlobal>
 #include <cstddef>
 
-class TFileMap {
+class FileMap {
 public:
     // Maps size bytes of the open descriptor fd (which the map does not own).
     // Bytes() is empty when that fails: size 0, a failed mmap, or too many maps
     // open at once.
-    TFileMap(int fd, qint64 size);
-    ~TFileMap();
-    TFileMap(const TFileMap &) = delete;
-    TFileMap &operator=(const TFileMap &) = delete;
+    FileMap(int fd, qint64 size);
+    ~FileMap();
+    FileMap(const FileMap &) = delete;
+    FileMap &operator=(const FileMap &) = delete;
 
     QByteArrayView Bytes() const;
     // False once a read touched bytes the file no longer had; from there on the

@@ -12,10 +12,10 @@
 
 // reader(QByteArrayView bytes, TQORBFile &file); not called for a file that
 // cannot be opened or mapped.
-template <typename TReader>
-void ReadMapped(const QString &fileName, TQORBFile &file, TReader &&reader)
+template <typename ArchiveReader>
+void ReadMapped(const QString &fileName, TQORBFile &file, ArchiveReader &&reader)
 {
-    TSourceFile source(fileName);
+    SourceFile source(fileName);
     const QByteArrayView bytes = source.MapAll();
     if (bytes.isEmpty())
         return;

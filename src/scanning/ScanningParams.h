@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <mutex>
 
-class TArchiveEntryStore;
+class ArchiveEntryStore;
 class TQORBDatabase;
 
 struct TScanningParams {
     TQORBDatabase *Database = nullptr; // the open catalogue, lent to the worker
     // Where archive members go instead of Database (qrb info keeps no catalogue).
-    TArchiveEntryStore *ArchiveStore = nullptr;
+    ArchiveEntryStore *ArchiveStore = nullptr;
     TQORBFile *RootFile = nullptr;     // the root entry of this scan while the walk runs
     std::int32_t RootID = -1;
     // Set by the user-interface thread, read by the worker between names and inside
@@ -34,8 +34,8 @@ struct TScanningParams {
     std::int32_t SizeFrom = 0; // KB, 0 = no bound
     std::int32_t SizeUpto = 0;
     std::int32_t DateMode = 0; // 0 none, 1 created, 2 modified, 3 accessed
-    TDateTime DateFrom = 0;    // 0 or less = no bound
-    TDateTime DateUpto = 0;
+    DateTime DateFrom = 0;    // 0 or less = no bound
+    DateTime DateUpto = 0;
     bool ScanSubfolders = true;
     bool ScanArchives = true;
     bool ScanAudio = true;
@@ -69,4 +69,4 @@ struct TScanningParams {
 
 // Every extractor of the chain has this shape: the file's full path, the entry record
 // being built, the scan's parameters.
-using TExtractor = void (*)(const QString &fileName, TQORBFile &file, TScanningParams &params);
+using ExtractorFunction = void (*)(const QString &fileName, TQORBFile &file, TScanningParams &params);

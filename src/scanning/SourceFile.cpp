@@ -8,14 +8,14 @@ bool IsRegularFile(const QString &fileName)
     return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-TSourceFile::TSourceFile(const QString &fileName) : m_file(fileName)
+SourceFile::SourceFile(const QString &fileName) : m_file(fileName)
 {
     // Checked before opening: opening a FIFO for reading would wait for a writer.
     if (IsRegularFile(fileName) && m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         m_size = m_file.size();
 }
 
-bool TSourceFile::ReadExact(char *target, qint64 count)
+bool SourceFile::ReadExact(char *target, qint64 count)
 {
     qint64 done = 0;
     while (done < count) {
@@ -27,18 +27,18 @@ bool TSourceFile::ReadExact(char *target, qint64 count)
     return true;
 }
 
-QByteArray TSourceFile::ReadUpTo(qint64 count)
+QByteArray SourceFile::ReadUpTo(qint64 count)
 {
     if (!IsOpen() || count <= 0)
         return {};
     return m_file.read(count);
 }
 
-QByteArrayView TSourceFile::MapAll()
+QByteArrayView SourceFile::MapAll()
 {
     if (!IsOpen())
         return {};
     if (!m_map)
-        m_map = std::make_unique<TFileMap>(m_file.handle(), m_size);
+        m_map = std::make_unique<FileMap>(m_file.handle(), m_size);
     return m_map->Bytes();
 }

@@ -12,11 +12,11 @@
 #include <QString>
 #include <memory>
 
-class TSourceFile {
+class SourceFile {
 public:
     // Opens fileName when it is a regular file (symbolic links are followed to a
     // regular file only); IsOpen() tells whether it worked.
-    explicit TSourceFile(const QString &fileName);
+    explicit SourceFile(const QString &fileName);
 
     bool IsOpen() const { return m_file.isOpen(); }
     // The size when the file was opened; 0 when it is not open.
@@ -40,7 +40,7 @@ public:
 private:
     QFile m_file;
     qint64 m_size = 0;
-    std::unique_ptr<TFileMap> m_map;
+    std::unique_ptr<FileMap> m_map;
 };
 
 // True when path names a regular file (after following symbolic links).

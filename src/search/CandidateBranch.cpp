@@ -43,8 +43,8 @@ constexpr std::size_t kMaxDepth = 4096;
 
 } // namespace
 
-bool TCandidateBranch::Read(TQORBContext &context, const TSearchingParams &params,
-                            const TSearchPrefilter &prefilter, const QString &folderPath,
+bool CandidateBranch::Read(TQORBContext &context, const TSearchingParams &params,
+                            const SearchPrefilter &prefilter, const QString &folderPath,
                             std::size_t maxCount)
 {
     m_context = &context;
@@ -74,13 +74,13 @@ bool TCandidateBranch::Read(TQORBContext &context, const TSearchingParams &param
     return true;
 }
 
-bool TCandidateBranch::ReadRows(TQORBContext &context, const TSearchingParams &params,
-                                const TSearchPrefilter &prefilter, std::size_t maxCount)
+bool CandidateBranch::ReadRows(TQORBContext &context, const TSearchingParams &params,
+                                const SearchPrefilter &prefilter, std::size_t maxCount)
 {
     m_entries.Clear();
-    const QByteArray sql = "SELECT " + TSearchEntries::Columns(params)
+    const QByteArray sql = "SELECT " + SearchEntries::Columns(params)
                            + " FROM TBL_ENTRIES e WHERE e.ID <> 0 AND " + prefilter.Condition();
-    TQORBStatement read;
+    QORBStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare))
         return false;
     prefilter.Bind(read, 0);
@@ -96,7 +96,7 @@ bool TCandidateBranch::ReadRows(TQORBContext &context, const TSearchingParams &p
     return true;
 }
 
-std::vector<std::int32_t> TCandidateBranch::ChainOf(const TSearchEntry &entry, bool &failed)
+std::vector<std::int32_t> CandidateBranch::ChainOf(const SearchEntry &entry, bool &failed)
 {
     std::vector<std::int32_t> chain{entry.ID};
     std::int32_t parent = entry.ParentID;
@@ -105,7 +105,7 @@ std::vector<std::int32_t> TCandidateBranch::ChainOf(const TSearchEntry &entry, b
         // walk of the branch never meets the entry.
         if (parent == 0 || chain.size() > kMaxDepth)
             return {};
-        const TNode &node = Node(parent, failed);
+        const PathNode &node = Node(parent, failed);
         if (!node.Exists)
             return {};
         chain.push_back(parent);
@@ -115,12 +115,12 @@ std::vector<std::int32_t> TCandidateBranch::ChainOf(const TSearchEntry &entry, b
     return chain;
 }
 
-const TCandidateBranch::TNode &TCandidateBranch::Node(std::int32_t id, bool &failed)
+const CandidateBranch::PathNode &CandidateBranch::Node(std::int32_t id, bool &failed)
 {
     const auto known = m_nodes.find(id);
     if (known != m_nodes.end())
         return known->second;
-    TNode &node = m_nodes[id];
+    PathNode &node = m_nodes[id];
     m_readNode.SetLong(0, id);
     if (!m_readNode.Execute(m_context->Transaction(), kTagNodeExecute)) {
         failed = true;
@@ -135,26 +135,26 @@ const TCandidateBranch::TNode &TCandidateBranch::Node(std::int32_t id, bool &fai
     return node;
 }
 
-QString TCandidateBranch::PathOf(std::int32_t id)
+QString CandidateBranch::PathOf(std::int32_t id)
 {
     const auto known = m_paths.constFind(id);
     if (known != m_paths.cend())
         return *known;
     // Every ancestor of a kept candidate was read while its chain was followed.
-    const TNode &node = m_nodes.at(id);
+    const PathNode &node = m_nodes.at(id);
     const QString path = PathOf(node.ParentID) + QLatin1Char('\\') + node.Name;
     m_paths.insert(id, path);
     return path;
 }
 
-std::int32_t TCandidateBranch::CountBranch(TQORBContext &context, std::int32_t folderId)
+std::int32_t CandidateBranch::CountBranch(TQORBContext &context, std::int32_t folderId)
 {
     return folderId == 0 ? CountAll(context) : CountBelow(context, folderId);
 }
 
-std::int32_t TCandidateBranch::CountAll(TQORBContext &context)
+std::int32_t CandidateBranch::CountAll(TQORBContext &context)
 {
-    TQORBStatement count;
+    QORBStatement count;
     if (!count.Prepare(context.Database(), context.Transaction(), kCountAllSql, kTagCountAllPrepare)
         || !count.Execute(context.Transaction(), kTagCountAllExecute) || !count.Fetch(kTagCountAllFetch))
         return 0;
@@ -163,9 +163,9 @@ std::int32_t TCandidateBranch::CountAll(TQORBContext &context)
     return static_cast<std::int32_t>(std::min<std::int64_t>(rows, INT32_MAX));
 }
 
-std::int32_t TCandidateBranch::CountBelow(TQORBContext &context, std::int32_t folderId)
+std::int32_t CandidateBranch::CountBelow(TQORBContext &context, std::int32_t folderId)
 {
-    TQORBStatement read;
+    QORBStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), kCountSql, kTagCountPrepare)
         || !read.Execute(context.Transaction(), kTagCountExecute))
         return 0;
@@ -197,10 +197,10 @@ std::int32_t TCandidateBranch::CountBelow(TQORBContext &context, std::int32_t fo
     return static_cast<std::int32_t>(std::min<std::int64_t>(rows, INT32_MAX));
 }
 
-std::int64_t TCandidateBranch::EstimateRows(TQORBContext &context, std::int32_t folderId,
+std::int64_t CandidateBranch::EstimateRows(TQORBContext &context, std::int32_t folderId,
                                             std::int64_t lastId)
 {
-    TQORBStatement next;
+    QORBStatement next;
     if (!next.Prepare(context.Database(), context.Transaction(), kNextSql, kTagNextPrepare))
         return lastId;
     std::int32_t id = folderId;

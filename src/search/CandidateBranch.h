@@ -16,9 +16,9 @@
 
 class TQORBContext;
 
-class TCandidateBranch {
+class CandidateBranch {
 public:
-    struct TCandidate {
+    struct Candidate {
         std::size_t Row = 0;      // in Entries()
         QString ParentPath;       // without the final "\"
     };
@@ -27,10 +27,10 @@ public:
     // pass prefilter. False when the read failed or more than maxCount rows passed:
     // the branch is then better walked as a whole.
     bool Read(TQORBContext &context, const TSearchingParams &params,
-              const TSearchPrefilter &prefilter, const QString &folderPath, std::size_t maxCount);
+              const SearchPrefilter &prefilter, const QString &folderPath, std::size_t maxCount);
 
-    const TSearchEntries &Entries() const { return m_entries; }
-    const std::vector<TCandidate> &InWalkOrder() const { return m_order; }
+    const SearchEntries &Entries() const { return m_entries; }
+    const std::vector<Candidate> &InWalkOrder() const { return m_order; }
     // How many rows a walk of the branch below folderId meets.
     static std::int32_t CountBranch(TQORBContext &context, std::int32_t folderId);
 
@@ -41,7 +41,7 @@ public:
                                      std::int64_t lastId);
 
 private:
-    struct TNode {
+    struct PathNode {
         std::int32_t ParentID = 0;
         QString Name;
         bool Exists = false;
@@ -50,18 +50,18 @@ private:
     static std::int32_t CountAll(TQORBContext &context);
     static std::int32_t CountBelow(TQORBContext &context, std::int32_t folderId);
     bool ReadRows(TQORBContext &context, const TSearchingParams &params,
-                  const TSearchPrefilter &prefilter, std::size_t maxCount);
+                  const SearchPrefilter &prefilter, std::size_t maxCount);
     // The IDs from just below the branch root down to the entry; empty when the
     // entry does not lie in the branch.
-    std::vector<std::int32_t> ChainOf(const TSearchEntry &entry, bool &failed);
-    const TNode &Node(std::int32_t id, bool &failed);
+    std::vector<std::int32_t> ChainOf(const SearchEntry &entry, bool &failed);
+    const PathNode &Node(std::int32_t id, bool &failed);
     QString PathOf(std::int32_t id);
 
     TQORBContext *m_context = nullptr;
     std::int32_t m_folderId = 0;
-    TSearchEntries m_entries;
-    std::vector<TCandidate> m_order;
-    TQORBStatement m_readNode;
-    std::unordered_map<std::int32_t, TNode> m_nodes;
+    SearchEntries m_entries;
+    std::vector<Candidate> m_order;
+    QORBStatement m_readNode;
+    std::unordered_map<std::int32_t, PathNode> m_nodes;
     QHash<std::int32_t, QString> m_paths;
 };

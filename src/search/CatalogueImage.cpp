@@ -15,13 +15,13 @@ constexpr std::size_t kSlotsAlways = 1 << 20;
 
 } // namespace
 
-bool TCatalogueImage::Read(TQORBContext &context, const TSearchingParams &params)
+bool CatalogueImage::Read(TQORBContext &context, const TSearchingParams &params)
 {
     m_entries.Clear();
     // No ORDER BY: a sort would cost more than the counting sort below.
-    const QByteArray sql = "SELECT " + TSearchEntries::Columns(params)
+    const QByteArray sql = "SELECT " + SearchEntries::Columns(params)
                            + " FROM TBL_ENTRIES e WHERE e.ID <> 0";
-    TQORBStatement read;
+    QORBStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare)
         || !read.Execute(context.Transaction(), kTagExecute))
         return false;
@@ -35,19 +35,19 @@ bool TCatalogueImage::Read(TQORBContext &context, const TSearchingParams &params
     return true;
 }
 
-TCatalogueImage::TSlot TCatalogueImage::SlotOf(std::int32_t id) const
+CatalogueImage::RowSlot CatalogueImage::SlotOf(std::int32_t id) const
 {
     if (id == 0)
-        return static_cast<TSlot>(m_entries.Count());
+        return static_cast<RowSlot>(m_entries.Count());
     if (id < 0 || static_cast<std::size_t>(id) >= m_slotOfId.size())
         return kNoSlot;
     return m_slotOfId[static_cast<std::size_t>(id)];
 }
 
-bool TCatalogueImage::IndexByID()
+bool CatalogueImage::IndexByID()
 {
     std::int32_t maxId = 0;
-    for (const TSearchEntry &entry : m_entries.Rows())
+    for (const SearchEntry &entry : m_entries.Rows())
         maxId = std::max(maxId, entry.ID);
     const auto size = static_cast<std::size_t>(maxId) + 1;
     if (size > kSlotsAlways && size / kSlotsPerRow > m_entries.Count())
@@ -56,18 +56,18 @@ bool TCatalogueImage::IndexByID()
     for (std::size_t row = 0; row < m_entries.Count(); ++row) {
         const std::int32_t id = m_entries.Row(row).ID;
         if (id > 0)
-            m_slotOfId[static_cast<std::size_t>(id)] = static_cast<TSlot>(row);
+            m_slotOfId[static_cast<std::size_t>(id)] = static_cast<RowSlot>(row);
     }
     return true;
 }
 
-void TCatalogueImage::IndexChildren()
+void CatalogueImage::IndexChildren()
 {
     // A counting sort by parent slot, taking the rows by rising ID, leaves each
     // parent's children in ID order whatever order the rows were read in.
     const std::size_t slotCount = m_entries.Count() + 1;
     m_first.assign(slotCount + 1, 0);
-    std::vector<TSlot> parentSlot(m_entries.Count());
+    std::vector<RowSlot> parentSlot(m_entries.Count());
     for (std::size_t row = 0; row < m_entries.Count(); ++row) {
         parentSlot[row] = SlotOf(m_entries.Row(row).ParentID);
         if (parentSlot[row] != kNoSlot)
@@ -77,7 +77,7 @@ void TCatalogueImage::IndexChildren()
         m_first[slot + 1] += m_first[slot];
     m_children.resize(m_first[slotCount]);
     std::vector<std::uint32_t> next(m_first.begin(), m_first.end() - 1);
-    for (const TSlot row : m_slotOfId)
+    for (const RowSlot row : m_slotOfId)
         if (row != kNoSlot && parentSlot[row] != kNoSlot)
             m_children[next[parentSlot[row]]++] = row;
     for (std::size_t row = 0; row < m_entries.Count(); ++row)

@@ -12,29 +12,29 @@
 
 class TQORBContext;
 
-class TCatalogueImage {
+class CatalogueImage {
 public:
     // A row position; the catalogue root (ID 0) has a slot after the last row.
-    using TSlot = std::uint32_t;
-    static constexpr TSlot kNoSlot = UINT32_MAX;
+    using RowSlot = std::uint32_t;
+    static constexpr RowSlot kNoSlot = UINT32_MAX;
 
     // Reads every row with the columns the tests of params read. False when the
     // read failed or the IDs are too sparse for a table indexed by ID; the image is
     // empty then.
     bool Read(TQORBContext &context, const TSearchingParams &params);
 
-    TSlot SlotOf(std::int32_t id) const;
-    std::span<const std::uint32_t> Children(TSlot slot) const
+    RowSlot SlotOf(std::int32_t id) const;
+    std::span<const std::uint32_t> Children(RowSlot slot) const
     {
         return std::span(m_children).subspan(m_first[slot], m_first[slot + 1] - m_first[slot]);
     }
-    const TSearchEntries &Entries() const { return m_entries; }
+    const SearchEntries &Entries() const { return m_entries; }
 
 private:
     bool IndexByID();
     void IndexChildren();
 
-    TSearchEntries m_entries;
+    SearchEntries m_entries;
     std::vector<std::uint32_t> m_slotOfId; // kNoSlot where no row has that ID
     std::vector<std::uint32_t> m_first;    // per slot, then one past the last
     std::vector<std::uint32_t> m_children; // row positions, grouped by parent slot

@@ -5,7 +5,7 @@
 
 namespace {
 
-using TCodePoints = QList<uint>; // what QString::toUcs4 gives
+using CodePoints = QList<uint>; // what QString::toUcs4 gives
 
 constexpr qsizetype kExcerptReach = 60; // characters kept on each side of a hit
 
@@ -14,24 +14,24 @@ bool IsWordChar(uint c)
     return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
 }
 
-TCodePoints Folded(const TCodePoints &text, bool matchCase)
+CodePoints Folded(const CodePoints &text, bool matchCase)
 {
     if (matchCase)
         return text;
-    TCodePoints folded(text.size());
+    CodePoints folded(text.size());
     std::transform(text.cbegin(), text.cend(), folded.begin(),
                    [](uint c) { return static_cast<uint>(QChar::toCaseFolded(char32_t{c})); });
     return folded;
 }
 
-bool MatchesAt(const TCodePoints &text, const TCodePoints &pattern, qsizetype at)
+bool MatchesAt(const CodePoints &text, const CodePoints &pattern, qsizetype at)
 {
     return std::equal(pattern.cbegin(), pattern.cend(), text.cbegin() + at);
 }
 
 // The first position where pattern stands (as a whole word when asked), or -1.
-qsizetype FindPosition(const TCodePoints &original, const TCodePoints &text,
-                       const TCodePoints &pattern, bool wholeWord)
+qsizetype FindPosition(const CodePoints &original, const CodePoints &text,
+                       const CodePoints &pattern, bool wholeWord)
 {
     const qsizetype last = text.size() - pattern.size();
     for (qsizetype at = 0; at <= last; ++at) {
@@ -47,7 +47,7 @@ qsizetype FindPosition(const TCodePoints &original, const TCodePoints &text,
     return -1;
 }
 
-QString Excerpt(const TCodePoints &text, qsizetype at, qsizetype length)
+QString Excerpt(const CodePoints &text, qsizetype at, qsizetype length)
 {
     const qsizetype start = std::max<qsizetype>(0, at - kExcerptReach);
     const qsizetype end = std::min(text.size(), at + length + kExcerptReach);
@@ -72,8 +72,8 @@ bool FindTextContext(QByteArrayView buffer, const QString &pattern, bool matchCa
 {
     if (buffer.isEmpty() || pattern.isEmpty())
         return false;
-    const TCodePoints original = QString::fromUtf8(buffer).toUcs4();
-    const TCodePoints wanted = Folded(pattern.toUcs4(), matchCase);
+    const CodePoints original = QString::fromUtf8(buffer).toUcs4();
+    const CodePoints wanted = Folded(pattern.toUcs4(), matchCase);
     const qsizetype at = FindPosition(original, Folded(original, matchCase), wanted, wholeWord);
     if (at < 0)
         return false;

@@ -21,13 +21,13 @@ std::int32_t Rounded(double value)
 
 } // namespace
 
-void PrepareSearchMasks(const TSearchCriteria &criteria, TSearchingParams &params)
+void PrepareSearchMasks(const SearchCriteria &criteria, TSearchingParams &params)
 {
     params.IncludeMasks = SplitMaskList(NormaliseIncludeMasks(criteria.Include));
     params.ExcludeMasks = SplitMaskList(criteria.Exclude);
 }
 
-void FillSearchingParams(const TSearchCriteria &criteria, TQORBDatabase &database,
+void FillSearchingParams(const SearchCriteria &criteria, TQORBDatabase &database,
                          std::int32_t folderId, TSearchingParams &params)
 {
     PrepareSearchMasks(criteria, params);

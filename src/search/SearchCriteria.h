@@ -10,13 +10,13 @@
 class TQORBDatabase;
 class TQORBFileList;
 
-struct TSearchCriteria {
+struct SearchCriteria {
     QString Include = QStringLiteral("*.*"); // mask field as typed
     QString Exclude;
     bool ScanSubfolders = true;
     std::int32_t FileDate = 0;  // 0 none, 1 created, 2 modified, 3 accessed
-    TDateTime DateFrom = -1;    // an empty date field holds a negative value
-    TDateTime DateUpto = -1;
+    DateTime DateFrom = -1;    // an empty date field holds a negative value
+    DateTime DateUpto = -1;
     std::int32_t FileSize = 0;  // 0 none, 1 size filter
     double SizeFrom = 0;        // KB, as the number fields hold them
     double SizeUpto = 0;
@@ -30,10 +30,10 @@ struct TSearchCriteria {
 
 // The include field as the scanner prepares it ("abc" -> "abc*", "*" and "*.*" ->
 // no filter), then both mask fields split by the scanner's list rule.
-void PrepareSearchMasks(const TSearchCriteria &criteria, TSearchingParams &params);
+void PrepareSearchMasks(const SearchCriteria &criteria, TSearchingParams &params);
 
 // Fills params for a search of folderId: masks, bounds rounded, kinds outside their
 // range as 0, the counters and Stopped cleared, the hit notes from the language
 // file. Results and the receiver are left to the caller.
-void FillSearchingParams(const TSearchCriteria &criteria, TQORBDatabase &database,
+void FillSearchingParams(const SearchCriteria &criteria, TQORBDatabase &database,
                          std::int32_t folderId, TSearchingParams &params);

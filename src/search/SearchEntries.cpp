@@ -21,7 +21,7 @@ const char *DateColumn(std::int32_t dateKind)
 
 } // namespace
 
-QByteArray TSearchEntries::Columns(const TSearchingParams &params)
+QByteArray SearchEntries::Columns(const TSearchingParams &params)
 {
     const bool size = params.FileSize > 0 && (params.FileSizeFrom > 0 || params.FileSizeUpto > 0);
     const bool attach = params.AttachType != saAny || params.ContentGiven;
@@ -33,9 +33,9 @@ QByteArray TSearchEntries::Columns(const TSearchingParams &params)
                                   : ", CAST(NULL AS INTEGER)");
 }
 
-void TSearchEntries::Append(const TQORBStatement &row, std::int32_t dateKind)
+void SearchEntries::Append(const QORBStatement &row, std::int32_t dateKind)
 {
-    TSearchEntry entry;
+    SearchEntry entry;
     entry.ID = row.Long(colID);
     entry.ParentID = row.Long(colParentID);
     entry.FileSize = row.Int64(colFileSize);
@@ -47,21 +47,21 @@ void TSearchEntries::Append(const TQORBStatement &row, std::int32_t dateKind)
     Append(entry, row.Text(colName));
 }
 
-void TSearchEntries::Append(const TSearchEntry &entry, QByteArrayView name)
+void SearchEntries::Append(const SearchEntry &entry, QByteArrayView name)
 {
-    TSearchEntry &added = m_rows.emplace_back(entry);
+    SearchEntry &added = m_rows.emplace_back(entry);
     added.NameStart = static_cast<std::uint32_t>(m_names.size());
     added.NameLength = static_cast<std::uint32_t>(name.size());
     m_names += name;
 }
 
-void TSearchEntries::SortByID()
+void SearchEntries::SortByID()
 {
     std::sort(m_rows.begin(), m_rows.end(),
-              [](const TSearchEntry &a, const TSearchEntry &b) { return a.ID < b.ID; });
+              [](const SearchEntry &a, const SearchEntry &b) { return a.ID < b.ID; });
 }
 
-void TSearchEntries::Clear()
+void SearchEntries::Clear()
 {
     m_rows.clear();
     m_names.clear();

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-class TQORBStatement;
+class QORBStatement;
 
-struct TSearchEntry {
+struct SearchEntry {
     std::int32_t ID = 0;
     std::int32_t ParentID = 0;
     std::int64_t FileSize = 0;
-    TDateTime Date = 0; // the date the search compares; 0 without a date filter
+    DateTime Date = 0; // the date the search compares; 0 without a date filter
     std::uint32_t NameStart = 0;
     std::uint32_t NameLength = 0;
     char AttachType = atNone;
@@ -25,7 +25,7 @@ struct TSearchEntry {
     bool HasNotes = true; // false only when both the comment and the properties are NULL
 };
 
-class TSearchEntries {
+class SearchEntries {
 public:
     // The column list of a search row, every column qualified with the alias "e";
     // a column no test of params reads is a typed NULL, which the engine hands over
@@ -36,22 +36,22 @@ public:
 
     // Appends the fetched row of a statement selecting Columns(); dateKind as in
     // TSearchingParams::FileDate.
-    void Append(const TQORBStatement &row, std::int32_t dateKind);
+    void Append(const QORBStatement &row, std::int32_t dateKind);
     // Appends entry with its name; NameStart and NameLength are set here.
-    void Append(const TSearchEntry &entry, QByteArrayView name);
+    void Append(const SearchEntry &entry, QByteArrayView name);
     void Clear();
     void SortByID();
 
     std::size_t Count() const { return m_rows.size(); }
-    TSearchEntry &Row(std::size_t index) { return m_rows[index]; }
-    const TSearchEntry &Row(std::size_t index) const { return m_rows[index]; }
-    const std::vector<TSearchEntry> &Rows() const { return m_rows; }
-    QByteArrayView Name(const TSearchEntry &entry) const
+    SearchEntry &Row(std::size_t index) { return m_rows[index]; }
+    const SearchEntry &Row(std::size_t index) const { return m_rows[index]; }
+    const std::vector<SearchEntry> &Rows() const { return m_rows; }
+    QByteArrayView Name(const SearchEntry &entry) const
     {
         return QByteArrayView(m_names).sliced(entry.NameStart, entry.NameLength);
     }
 
 private:
-    std::vector<TSearchEntry> m_rows;
+    std::vector<SearchEntry> m_rows;
     QByteArray m_names;
 };

@@ -51,7 +51,7 @@ QByteArray LongestSafeRun(QStringView mask)
 
 } // namespace
 
-TSearchPrefilter::TSearchPrefilter(const TSearchingParams &params)
+SearchPrefilter::SearchPrefilter(const TSearchingParams &params)
     : m_literals(MaskLiterals(params.IncludeMasks))
 {
     if (params.FileSize > 0) {
@@ -60,7 +60,7 @@ TSearchPrefilter::TSearchPrefilter(const TSearchingParams &params)
     }
 }
 
-QList<QByteArray> TSearchPrefilter::MaskLiterals(const QStringList &masks)
+QList<QByteArray> SearchPrefilter::MaskLiterals(const QStringList &masks)
 {
     QList<QByteArray> literals;
     for (const QString &mask : masks) {
@@ -72,7 +72,7 @@ QList<QByteArray> TSearchPrefilter::MaskLiterals(const QStringList &masks)
     return literals;
 }
 
-QByteArray TSearchPrefilter::Condition() const
+QByteArray SearchPrefilter::Condition() const
 {
     QByteArrayList parts;
     if (!m_literals.isEmpty()) {
@@ -89,7 +89,7 @@ QByteArray TSearchPrefilter::Condition() const
     return parts.join(" AND ");
 }
 
-void TSearchPrefilter::Bind(TQORBStatement &statement, int first) const
+void SearchPrefilter::Bind(QORBStatement &statement, int first) const
 {
     int index = first;
     for (const QByteArray &literal : m_literals)

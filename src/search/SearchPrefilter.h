@@ -11,11 +11,11 @@
 #include <QStringList>
 #include <cstdint>
 
-class TQORBStatement;
+class QORBStatement;
 
-class TSearchPrefilter {
+class SearchPrefilter {
 public:
-    explicit TSearchPrefilter(const TSearchingParams &params);
+    explicit SearchPrefilter(const TSearchingParams &params);
 
     // For every mask, a run of at least two characters every matching name holds
     // whatever its case, as the engine's case-blind CONTAINING compares them;
@@ -27,7 +27,7 @@ public:
     // The conditions joined with AND, over the alias "e", with "?" for every value.
     QByteArray Condition() const;
     // Binds the values of Condition(), the first at parameter position first.
-    void Bind(TQORBStatement &statement, int first) const;
+    void Bind(QORBStatement &statement, int first) const;
 
 private:
     QList<QByteArray> m_literals;

@@ -13,15 +13,15 @@ constexpr const char *kTagExecute = "{11D3D7C7-5D38-4FCB-A4D2-068CA0B91AB4}";
 constexpr const char *kTagParams = "{6989D058-F2C3-4136-B40E-96B6BCB11740}";
 } // namespace
 
-TSearchRun::TSearchRun(TSearchingParams &params) : m_params(params) {}
+SearchRun::SearchRun(TSearchingParams &params) : m_params(params) {}
 
-TSearchRun::~TSearchRun()
+SearchRun::~SearchRun()
 {
     Stop();
     Join();
 }
 
-void TSearchRun::Execute(bool accumulate, const TProgress &progress, const TIdle &idle,
+void SearchRun::Execute(bool accumulate, const ProgressCallback &progress, const IdleCallback &idle,
                          int idlePeriodMs)
 {
     Guarded(kTagExecute, [&] {
@@ -55,7 +55,7 @@ void TSearchRun::Execute(bool accumulate, const TProgress &progress, const TIdle
     });
 }
 
-void TSearchRun::Start()
+void SearchRun::Start()
 {
     {
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -77,13 +77,13 @@ void TSearchRun::Start()
     });
 }
 
-bool TSearchRun::WaitFor(std::int64_t ms)
+bool SearchRun::WaitFor(std::int64_t ms)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_ended.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_done; });
 }
 
-void TSearchRun::Join()
+void SearchRun::Join()
 {
     if (m_worker.joinable()) {
         m_worker.join();

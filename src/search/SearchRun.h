@@ -12,26 +12,26 @@
 #include <mutex>
 #include <thread>
 
-class TSearchRun {
+class SearchRun {
 public:
     static constexpr int kProgressPeriodMs = 750;
 
     // Called on the waiting thread at most every kProgressPeriodMs with the time
     // since the start.
-    using TProgress = std::function<void(std::int64_t elapsedMs)>;
+    using ProgressCallback = std::function<void(std::int64_t elapsedMs)>;
     // Called on every turn of the wait (a window handles its pending events here,
     // a command tests for Ctrl+C); the wait then sleeps at most idlePeriodMs.
-    using TIdle = std::function<void()>;
+    using IdleCallback = std::function<void()>;
 
     // params must be filled (FillSearchingParams) and carry Results.
-    explicit TSearchRun(TSearchingParams &params);
-    ~TSearchRun(); // stops a worker still running and waits for it
-    TSearchRun(const TSearchRun &) = delete;
-    TSearchRun &operator=(const TSearchRun &) = delete;
+    explicit SearchRun(TSearchingParams &params);
+    ~SearchRun(); // stops a worker still running and waits for it
+    SearchRun(const SearchRun &) = delete;
+    SearchRun &operator=(const SearchRun &) = delete;
 
     // Runs the whole search; returns when the worker has ended and the catalogue is
     // committed. A failure of the worker is passed on here, after the commit.
-    void Execute(bool accumulate, const TProgress &progress = {}, const TIdle &idle = {},
+    void Execute(bool accumulate, const ProgressCallback &progress = {}, const IdleCallback &idle = {},
                  int idlePeriodMs = 20);
     // Asks the worker to stop before its next entry (any thread).
     void Stop() { m_params.Stopped = true; }

@@ -43,7 +43,7 @@ TQORBContext &OpenContext(TQORBDatabase *database)
 
 std::int64_t LastEntryID(TQORBContext &context)
 {
-    TQORBStatement read;
+    QORBStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), kLastIdSql, kTagCount)
         || !read.Execute(context.Transaction(), kTagCountExecute) || !read.Fetch(kTagCountFetch))
         return 0;
@@ -54,8 +54,8 @@ std::int64_t LastEntryID(TQORBContext &context)
 
 } // namespace
 
-TSearchWalker::TSearchWalker(TSearchingParams &params, TReading reading)
-    : m_params(params), m_database(*params.Database), m_imageTried(reading == TReading::PerFolder),
+SearchWalker::SearchWalker(TSearchingParams &params, ReadingMode reading)
+    : m_params(params), m_database(*params.Database), m_imageTried(reading == ReadingMode::PerFolder),
       m_reading(reading)
 {
     TQORBContext &context = OpenContext(params.Database);
@@ -63,7 +63,7 @@ TSearchWalker::TSearchWalker(TSearchingParams &params, TReading reading)
         m_sizeFrom = std::max(0, params.FileSizeFrom) * kKilobyte;
         m_sizeUpto = std::max(0, params.FileSizeUpto) * kKilobyte;
     }
-    const QByteArray sql = "SELECT " + TSearchEntries::Columns(params)
+    const QByteArray sql = "SELECT " + SearchEntries::Columns(params)
                            + ", (SELECT FIRST 1 c.ID FROM TBL_ENTRIES c WHERE c.ParentID = e.ID) "
                              "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0)";
     m_readChildren.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare);
@@ -74,7 +74,7 @@ TSearchWalker::TSearchWalker(TSearchingParams &params, TReading reading)
     }
 }
 
-void TSearchWalker::Run()
+void SearchWalker::Run()
 {
     QString path = m_database.GetEntryPath(m_params.FolderID, 0);
     path.chop(1); // the final "\"
@@ -83,39 +83,39 @@ void TSearchWalker::Run()
         SearchFolder(m_params.FolderID, path);
 }
 
-bool TSearchWalker::SearchCandidates(const QString &path)
+bool SearchWalker::SearchCandidates(const QString &path)
 {
-    if (m_reading == TReading::PerFolder || !m_params.ScanSubfolders)
+    if (m_reading == ReadingMode::PerFolder || !m_params.ScanSubfolders)
         return false;
-    const TSearchPrefilter prefilter(m_params);
+    const SearchPrefilter prefilter(m_params);
     if (!prefilter.Usable())
         return false;
     TQORBContext &context = OpenContext(&m_database);
     // The engine reads the whole catalogue to leave rows out: for a small branch the
     // walk costs less.
-    if (m_reading == TReading::Adaptive && m_params.FolderID != 0
-        && TCandidateBranch::EstimateRows(context, m_params.FolderID, m_lastId) < m_queryBudget)
+    if (m_reading == ReadingMode::Adaptive && m_params.FolderID != 0
+        && CandidateBranch::EstimateRows(context, m_params.FolderID, m_lastId) < m_queryBudget)
         return false;
-    TCandidateBranch branch;
+    CandidateBranch branch;
     if (!branch.Read(context, m_params, prefilter, path, kMaxCandidates))
         return false;
     m_prefiltered = true;
-    const TSearchEntries &entries = branch.Entries();
-    for (const TCandidateBranch::TCandidate &candidate : branch.InWalkOrder()) {
+    const SearchEntries &entries = branch.Entries();
+    for (const CandidateBranch::Candidate &candidate : branch.InWalkOrder()) {
         if (m_params.Stopped)
             return true;
-        const TSearchEntry &entry = entries.Row(candidate.Row);
+        const SearchEntry &entry = entries.Row(candidate.Row);
         Examine(entry, entries.Name(entry), candidate.ParentPath);
     }
     if (m_params.Stopped)
         return true;
-    const std::int32_t rows = TCandidateBranch::CountBranch(context, m_params.FolderID);
+    const std::int32_t rows = CandidateBranch::CountBranch(context, m_params.FolderID);
     const std::lock_guard<std::mutex> guard(m_params.Lock);
     m_params.Scanned = std::max(m_params.Scanned, rows);
     return true;
 }
 
-void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)
+void SearchWalker::ReadChildren(std::int32_t id, SearchEntries &children)
 {
     // The rows are all read before any is examined: a hit's reads may commit the
     // transaction (every 1000 operations), which would close an open cursor.
@@ -127,7 +127,7 @@ void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)
     while (m_readChildren.Fetch(kTagFetch)) {
         children.Append(m_readChildren, m_params.FileDate);
         children.Row(children.Count() - 1).HasChildren =
-            !m_readChildren.IsNull(TSearchEntries::kColumnCount);
+            !m_readChildren.IsNull(SearchEntries::kColumnCount);
     }
     // Sorted here: the engine's sort costs more than the query, and an ORDER BY on
     // the key would walk the key index over every row of the catalogue.
@@ -135,7 +135,7 @@ void TSearchWalker::ReadChildren(std::int32_t id, TSearchEntries &children)
     m_queried += static_cast<std::int64_t>(children.Count());
 }
 
-bool TSearchWalker::UseImage()
+bool SearchWalker::UseImage()
 {
     if (m_image || m_imageTried || !m_params.ScanSubfolders || m_queried < m_queryBudget)
         return m_image.has_value();
@@ -146,17 +146,17 @@ bool TSearchWalker::UseImage()
     return m_image.has_value();
 }
 
-void TSearchWalker::SearchFolder(std::int32_t id, const QString &path)
+void SearchWalker::SearchFolder(std::int32_t id, const QString &path)
 {
     if (UseImage()) {
-        const TCatalogueImage::TSlot slot = m_image->SlotOf(id);
-        if (slot != TCatalogueImage::kNoSlot)
+        const CatalogueImage::RowSlot slot = m_image->SlotOf(id);
+        if (slot != CatalogueImage::kNoSlot)
             SearchImageFolder(slot, path);
         return;
     }
-    TSearchEntries children;
+    SearchEntries children;
     ReadChildren(id, children);
-    for (const TSearchEntry &child : children.Rows()) {
+    for (const SearchEntry &child : children.Rows()) {
         if (m_params.Stopped)
             break;
         const QString entryPath = Examine(child, children.Name(child), path);
@@ -166,20 +166,20 @@ void TSearchWalker::SearchFolder(std::int32_t id, const QString &path)
     }
 }
 
-void TSearchWalker::SearchImageFolder(TCatalogueImage::TSlot slot, const QString &path)
+void SearchWalker::SearchImageFolder(CatalogueImage::RowSlot slot, const QString &path)
 {
-    const TSearchEntries &entries = m_image->Entries();
+    const SearchEntries &entries = m_image->Entries();
     for (const std::uint32_t row : m_image->Children(slot)) {
         if (m_params.Stopped)
             break;
-        const TSearchEntry &child = entries.Row(row);
+        const SearchEntry &child = entries.Row(row);
         const QString entryPath = Examine(child, entries.Name(child), path);
         if (child.HasChildren)
             SearchImageFolder(row, entryPath);
     }
 }
 
-QString TSearchWalker::Examine(const TSearchEntry &entry, QByteArrayView name, const QString &path)
+QString SearchWalker::Examine(const SearchEntry &entry, QByteArrayView name, const QString &path)
 {
     const QString text = QString::fromUtf8(name);
     QString entryPath = path + QLatin1Char('\\') + text;
@@ -190,7 +190,7 @@ QString TSearchWalker::Examine(const TSearchEntry &entry, QByteArrayView name, c
     return entryPath;
 }
 
-bool TSearchWalker::PassesFilters(const TSearchEntry &entry, const QString &name) const
+bool SearchWalker::PassesFilters(const SearchEntry &entry, const QString &name) const
 {
     if (!m_params.IncludeMasks.isEmpty() && !MatchesMasks(name, m_params.IncludeMasks))
         return false;
@@ -203,7 +203,7 @@ bool TSearchWalker::PassesFilters(const TSearchEntry &entry, const QString &name
     return PassesDate(entry.Date) && PassesAttach(entry.AttachType);
 }
 
-bool TSearchWalker::PassesDate(TDateTime date) const
+bool SearchWalker::PassesDate(DateTime date) const
 {
     if (m_params.FileDate <= 0)
         return true;
@@ -214,7 +214,7 @@ bool TSearchWalker::PassesDate(TDateTime date) const
     return !(m_params.FileDateUpto > 0 && date > std::ceil(m_params.FileDateUpto));
 }
 
-bool TSearchWalker::PassesAttach(char attachType) const
+bool SearchWalker::PassesAttach(char attachType) const
 {
     switch (m_params.AttachType) {
     case saNone: return attachType == atNone;
@@ -225,9 +225,9 @@ bool TSearchWalker::PassesAttach(char attachType) const
     }
 }
 
-bool TSearchWalker::FindContent(const TSearchEntry &found, QString &note)
+bool SearchWalker::FindContent(const SearchEntry &found, QString &note)
 {
-    const TQORBFilePtr file = TQORBFile::Acquire(found.ID);
+    const QORBFilePtr file = TQORBFile::Acquire(found.ID);
     TQORBFile &entry = *file;
     entry.AttachType = found.AttachType;
     if (found.HasNotes && m_database.ReadNotes(entry)
@@ -241,7 +241,7 @@ bool TSearchWalker::FindContent(const TSearchEntry &found, QString &note)
     return FindIn(entry.AttachData, m_params.NoteAttach, note);
 }
 
-bool TSearchWalker::FindIn(QByteArrayView text, const QString &noteFormat, QString &note) const
+bool SearchWalker::FindIn(QByteArrayView text, const QString &noteFormat, QString &note) const
 {
     QString excerpt;
     if (!FindTextContext(text, m_params.Content, m_params.MatchCase, m_params.WholeWord, excerpt))
@@ -250,11 +250,11 @@ bool TSearchWalker::FindIn(QByteArrayView text, const QString &noteFormat, QStri
     return true;
 }
 
-void TSearchWalker::AddHit(std::int32_t id, const QString &note)
+void SearchWalker::AddHit(std::int32_t id, const QString &note)
 {
     Guarded(kTagHit, [&] {
         const std::uint32_t found = ++m_params.Found;
-        TQORBFilePtr hit = TQORBFile::Acquire(id);
+        QORBFilePtr hit = TQORBFile::Acquire(id);
         m_database.ReadEntry(*hit);
         m_database.ReadNotes(*hit);
         m_database.ReadAttach(*hit);
@@ -273,7 +273,7 @@ void SearchThread(TSearchingParams &params)
     Guarded(kTagThread, [&] {
         if (!CheckConsistency(params.Results != nullptr, kTagResults))
             return;
-        TSearchWalker walker(params);
+        SearchWalker walker(params);
         walker.Run();
     });
 }

@@ -12,18 +12,18 @@
 #include <cstdint>
 #include <optional>
 
-class TSearchWalker {
+class SearchWalker {
 public:
     // How the branch is read. Adaptive (the search's own way): a large branch first
     // asks the engine for the rows that may pass; otherwise per-folder queries,
     // switching to one read of the whole catalogue for a large branch. PerFolder:
     // per-folder queries only. Prefiltered: asks the engine first whatever the branch.
-    enum class TReading { Adaptive, PerFolder, Prefiltered };
+    enum class ReadingMode { Adaptive, PerFolder, Prefiltered };
 
     // Prepares the walker's statement on params.Database, which must be open.
-    explicit TSearchWalker(TSearchingParams &params, TReading reading = TReading::Adaptive);
-    TSearchWalker(const TSearchWalker &) = delete;
-    TSearchWalker &operator=(const TSearchWalker &) = delete;
+    explicit SearchWalker(TSearchingParams &params, ReadingMode reading = ReadingMode::Adaptive);
+    SearchWalker(const SearchWalker &) = delete;
+    SearchWalker &operator=(const SearchWalker &) = delete;
 
     // The worker's whole run: the start folder's path, then its branch.
     void Run();
@@ -42,18 +42,18 @@ private:
     // so that files (archives may hold members) cost no query of their own. Children
     // come in ID order, as the catalogue image lists them: storage order differs from
     // ID order once deleted rows' space is reused.
-    void ReadChildren(std::int32_t id, TSearchEntries &children);
+    void ReadChildren(std::int32_t id, SearchEntries &children);
     // Once the per-folder queries have read a fair share of the catalogue, the rest
     // of the branch is walked from an image of the whole catalogue.
     bool UseImage();
-    void SearchImageFolder(TCatalogueImage::TSlot slot, const QString &path);
+    void SearchImageFolder(CatalogueImage::RowSlot slot, const QString &path);
     // Counts the entry, then runs the tests; returns the entry's path.
-    QString Examine(const TSearchEntry &entry, QByteArrayView name, const QString &path);
-    bool PassesFilters(const TSearchEntry &entry, const QString &name) const;
-    bool PassesDate(TDateTime date) const;
+    QString Examine(const SearchEntry &entry, QByteArrayView name, const QString &path);
+    bool PassesFilters(const SearchEntry &entry, const QString &name) const;
+    bool PassesDate(DateTime date) const;
     bool PassesAttach(char attachType) const;
     // Comment, then properties, then a cached text; sets the note of the first hit.
-    bool FindContent(const TSearchEntry &entry, QString &note);
+    bool FindContent(const SearchEntry &entry, QString &note);
     bool FindIn(QByteArrayView text, const QString &noteFormat, QString &note) const;
     void AddHit(std::int32_t id, const QString &note);
 
@@ -61,15 +61,15 @@ private:
     TQORBDatabase &m_database;
     std::int64_t m_sizeFrom = 0; // bytes; 0 = no bound
     std::int64_t m_sizeUpto = 0;
-    TQORBStatement m_readChildren;
+    QORBStatement m_readChildren;
     std::int64_t m_lastId = 0;
     std::int64_t m_queryBudget = 0; // rows the per-folder queries may read
     std::int64_t m_queried = 0;
     bool m_imageTried = false;
-    std::optional<TCatalogueImage> m_image;
-    TReading m_reading;
+    std::optional<CatalogueImage> m_image;
+    ReadingMode m_reading;
     bool m_prefiltered = false;
 };
 
-// The worker's entry point: runs a TSearchWalker; failures are reported and passed on.
+// The worker's entry point: runs a SearchWalker; failures are reported and passed on.
 void SearchThread(TSearchingParams &params);

@@ -18,10 +18,10 @@ class TQORBFileList;
 // Called on the worker thread for every hit once it is in Results; index is its
 // position there. The worker waits until the call returns, so the receiver may use
 // the catalogue inside it (the window adds a row; qrb prints the hit).
-using TSearchReceiver = std::function<void(TQORBFile &hit, int index)>;
+using SearchReceiver = std::function<void(TQORBFile &hit, int index)>;
 
 // Attachment kinds a search may ask for.
-enum TSearchAttach : std::int32_t {
+enum SearchAttach : std::int32_t {
     saAny = 0,
     saNone = 1,
     saSound = 2,
@@ -33,7 +33,7 @@ struct TSearchingParams {
     TQORBDatabase *Database = nullptr; // lent to the worker while it runs
     std::atomic<bool> Stopped{false};  // Cancel, or the hit limit reached
     std::int32_t FolderID = 0;
-    TSearchReceiver Receiver;          // may be empty
+    SearchReceiver Receiver;          // may be empty
     TQORBFileList *Results = nullptr;  // receives the hit records
     QString CurrentPath;               // guarded by Lock
     std::int32_t Scanned = 0;          // guarded by Lock
@@ -44,8 +44,8 @@ struct TSearchingParams {
     std::int32_t FileSizeFrom = 0;     // KB; 0 or less = no bound
     std::int32_t FileSizeUpto = 0;
     std::int32_t FileDate = 0;         // 0 none, 1 created, 2 modified, 3 accessed
-    TDateTime FileDateFrom = 0;        // 0 or less = no bound
-    TDateTime FileDateUpto = 0;
+    DateTime FileDateFrom = 0;        // 0 or less = no bound
+    DateTime FileDateUpto = 0;
     bool ScanSubfolders = true;
     std::int32_t AttachType = saAny;
     QString Content;                   // as typed, not trimmed

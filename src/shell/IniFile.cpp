@@ -45,7 +45,7 @@ QString DropEnclosingQuotes(const QString &value)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName)
+IniFile::IniFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -58,7 +58,7 @@ TIniFile::TIniFile(const QString &fileName)
     m_lines = text.split(QLatin1Char('\n'));
 }
 
-QStringList TIniFile::SectionLines(const QString &section) const
+QStringList IniFile::SectionLines(const QString &section) const
 {
     QStringList lines;
     bool inside = false;
@@ -77,7 +77,7 @@ QStringList TIniFile::SectionLines(const QString &section) const
     return lines;
 }
 
-QString TIniFile::ReadString(const QString &section, const QString &key) const
+QString IniFile::ReadString(const QString &section, const QString &key) const
 {
     for (const QString &line : SectionLines(section)) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -88,7 +88,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key) const
     return {};
 }
 
-QStringList TIniFile::ReadSection(const QString &section) const
+QStringList IniFile::ReadSection(const QString &section) const
 {
     QStringList kept;
     qsizetype used = 0;

@@ -10,12 +10,12 @@
 #include <QString>
 #include <QStringList>
 
-class TIniFile {
+class IniFile {
 public:
     static constexpr qsizetype ValueLimit = 256;
     static constexpr qsizetype SectionLimit = 16384;
 
-    explicit TIniFile(const QString &fileName);
+    explicit IniFile(const QString &fileName);
 
     // The value of key in section; empty when either is missing.
     QString ReadString(const QString &section, const QString &key) const;

@@ -17,12 +17,12 @@ const char kTagReadFormLines[] = "{5B3EC325-6D37-4DD4-945D-87DF0567F739}";
 const QString kSettingLanguage = QStringLiteral("Language");
 const QString kCommonSection = QStringLiteral("COMMON");
 
-struct TLanguageFiles {
+struct LanguageFiles {
     QString Language;
     QString Help;
 };
 
-const TLanguageFiles kLanguages[] = {
+const LanguageFiles kLanguages[] = {
     {QStringLiteral("QuorbisEng.lng"), QStringLiteral("QuorbisEng.qch")},
     {QStringLiteral("QuorbisRus.lng"), QStringLiteral("QuorbisRus.qch")},
 };
@@ -30,7 +30,7 @@ const TLanguageFiles kLanguages[] = {
 int StoredIndex()
 {
     bool ok = false;
-    const int index = TSettingsStore().ReadString(kSettingLanguage).trimmed().toInt(&ok);
+    const int index = SettingsStore().ReadString(kSettingLanguage).trimmed().toInt(&ok);
     return ok ? index : TLanguager::English;
 }
 
@@ -70,12 +70,12 @@ void TLanguager::SelectLanguage(int index)
             index = StoredIndex();
         if (index < English || index > Russian)
             index = English;
-        TSettingsStore settings;
+        SettingsStore settings;
         settings.WriteString(kSettingLanguage, QString::number(index));
         settings.Sync();
 
-        const TLanguageFiles &files = kLanguages[index];
-        const TLanguageFiles &english = kLanguages[English];
+        const LanguageFiles &files = kLanguages[index];
+        const LanguageFiles &english = kLanguages[English];
         const std::lock_guard guard(m_lock);
         m_index = index;
         m_fileName = ExistingOrEnglish(files.Language, english.Language);
@@ -104,7 +104,7 @@ QString TLanguager::HelpFile() const
 QString TLanguager::GetText(const QString &key) const
 {
     return Guarded(kTagGetText, [&] {
-        return ProcessText(TIniFile(FileName()).ReadString(kCommonSection, key));
+        return ProcessText(IniFile(FileName()).ReadString(kCommonSection, key));
     });
 }
 
@@ -113,12 +113,12 @@ QStringList TLanguager::GetLines(const QString &key) const
     return GetText(key).split(QStringLiteral("\r\n"));
 }
 
-QList<TFormLine> TLanguager::ReadFormLines(const QString &formName) const
+QList<FormLine> TLanguager::ReadFormLines(const QString &formName) const
 {
     return Guarded(kTagReadFormLines, [&] {
         static const QRegularExpression pattern(QStringLiteral("(\\w+)\\.(\\w+)\\s*=\\s*(.+)"));
-        QList<TFormLine> lines;
-        for (const QString &line : TIniFile(FileName()).ReadSection(formName)) {
+        QList<FormLine> lines;
+        for (const QString &line : IniFile(FileName()).ReadSection(formName)) {
             const QRegularExpressionMatch match = pattern.match(line);
             if (!match.hasMatch())
                 continue;

@@ -13,7 +13,7 @@
 #include <mutex>
 
 // One line of a window section: component, property and processed text.
-struct TFormLine {
+struct FormLine {
     QString Component;
     QString Property;
     QString Text;
@@ -46,7 +46,7 @@ public:
     QStringList GetLines(const QString &key) const;
     // The lines of a window section that match "component.property = text", in
     // file order; lines that do not match are left out.
-    QList<TFormLine> ReadFormLines(const QString &formName) const;
+    QList<FormLine> ReadFormLines(const QString &formName) const;
 
     // The escape and quoting steps every text passes through.
     static QString ProcessText(const QString &text);

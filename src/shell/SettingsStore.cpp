@@ -21,7 +21,7 @@ std::unique_ptr<QSettings> OpenSettings()
 
 } // namespace
 
-TSettingsStore::TSettingsStore(const QString &key, Mode mode)
+SettingsStore::SettingsStore(const QString &key, Mode mode)
     : m_settings(OpenSettings()), m_mode(mode)
 {
     QString sub = key;
@@ -29,24 +29,24 @@ TSettingsStore::TSettingsStore(const QString &key, Mode mode)
     m_group = sub.isEmpty() ? QStringLiteral("1.x") : QStringLiteral("1.x/") + sub;
 }
 
-TSettingsStore::~TSettingsStore() = default;
+SettingsStore::~SettingsStore() = default;
 
-QString TSettingsStore::Path(const QString &name) const
+QString SettingsStore::Path(const QString &name) const
 {
     return m_group + QLatin1Char('/') + name;
 }
 
-bool TSettingsStore::CanWrite() const
+bool SettingsStore::CanWrite() const
 {
     return CheckConsistency(m_mode == Mode::ReadWrite, kTagWriteReadOnly);
 }
 
-bool TSettingsStore::Contains(const QString &name) const
+bool SettingsStore::Contains(const QString &name) const
 {
     return m_settings->contains(Path(name));
 }
 
-QStringList TSettingsStore::ValueNames() const
+QStringList SettingsStore::ValueNames() const
 {
     m_settings->beginGroup(m_group);
     QStringList names = m_settings->childKeys();
@@ -54,7 +54,7 @@ QStringList TSettingsStore::ValueNames() const
     return names;
 }
 
-QStringList TSettingsStore::SubkeyNames() const
+QStringList SettingsStore::SubkeyNames() const
 {
     m_settings->beginGroup(m_group);
     QStringList names = m_settings->childGroups();
@@ -62,32 +62,32 @@ QStringList TSettingsStore::SubkeyNames() const
     return names;
 }
 
-QString TSettingsStore::ReadString(const QString &name, const QString &fallback) const
+QString SettingsStore::ReadString(const QString &name, const QString &fallback) const
 {
     const QVariant v = m_settings->value(Path(name));
     return v.isValid() ? v.toString() : fallback;
 }
 
-std::int32_t TSettingsStore::ReadInteger(const QString &name, std::int32_t fallback) const
+std::int32_t SettingsStore::ReadInteger(const QString &name, std::int32_t fallback) const
 {
     bool ok = false;
     const int value = m_settings->value(Path(name)).toInt(&ok);
     return ok ? value : fallback;
 }
 
-bool TSettingsStore::ReadBool(const QString &name, bool fallback) const
+bool SettingsStore::ReadBool(const QString &name, bool fallback) const
 {
     bool ok = false;
     const int value = m_settings->value(Path(name)).toInt(&ok);
     return ok ? value != 0 : fallback;
 }
 
-QByteArray TSettingsStore::ReadBinary(const QString &name) const
+QByteArray SettingsStore::ReadBinary(const QString &name) const
 {
     return m_settings->value(Path(name)).toByteArray();
 }
 
-double TSettingsStore::ReadDateTime(const QString &name, double fallback) const
+double SettingsStore::ReadDateTime(const QString &name, double fallback) const
 {
     const QByteArray bytes = ReadBinary(name);
     if (bytes.size() != sizeof(double))
@@ -98,30 +98,30 @@ double TSettingsStore::ReadDateTime(const QString &name, double fallback) const
     return value;
 }
 
-void TSettingsStore::WriteString(const QString &name, const QString &value)
+void SettingsStore::WriteString(const QString &name, const QString &value)
 {
     if (CanWrite())
         m_settings->setValue(Path(name), value);
 }
 
-void TSettingsStore::WriteInteger(const QString &name, std::int32_t value)
+void SettingsStore::WriteInteger(const QString &name, std::int32_t value)
 {
     if (CanWrite())
         m_settings->setValue(Path(name), value);
 }
 
-void TSettingsStore::WriteBool(const QString &name, bool value)
+void SettingsStore::WriteBool(const QString &name, bool value)
 {
     WriteInteger(name, value ? 1 : 0);
 }
 
-void TSettingsStore::WriteBinary(const QString &name, const QByteArray &value)
+void SettingsStore::WriteBinary(const QString &name, const QByteArray &value)
 {
     if (CanWrite())
         m_settings->setValue(Path(name), value);
 }
 
-void TSettingsStore::WriteDateTime(const QString &name, double value)
+void SettingsStore::WriteDateTime(const QString &name, double value)
 {
     quint64 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -130,19 +130,19 @@ void TSettingsStore::WriteDateTime(const QString &name, double value)
     WriteBinary(name, bytes);
 }
 
-void TSettingsStore::Remove(const QString &name)
+void SettingsStore::Remove(const QString &name)
 {
     if (CanWrite())
         m_settings->remove(Path(name));
 }
 
-void TSettingsStore::RemoveKey()
+void SettingsStore::RemoveKey()
 {
     if (CanWrite())
         m_settings->remove(m_group);
 }
 
-void TSettingsStore::Sync()
+void SettingsStore::Sync()
 {
     m_settings->sync();
 }

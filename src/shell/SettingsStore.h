@@ -10,15 +10,15 @@
 #include <cstdint>
 #include <memory>
 
-class TSettingsStore {
+class SettingsStore {
 public:
     enum class Mode { ReadOnly, ReadWrite };
 
     // key: a subkey below "1.x" such as "Settings" or "Lists\Folders" ("" = "1.x" itself).
-    explicit TSettingsStore(const QString &key = {}, Mode mode = Mode::ReadWrite);
-    ~TSettingsStore();
-    TSettingsStore(const TSettingsStore &) = delete;
-    TSettingsStore &operator=(const TSettingsStore &) = delete;
+    explicit SettingsStore(const QString &key = {}, Mode mode = Mode::ReadWrite);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
 
     bool Contains(const QString &name) const;
     QStringList ValueNames() const;

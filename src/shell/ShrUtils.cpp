@@ -53,7 +53,7 @@ QString TrimBlanksAndControls(const QString &text)
 } // namespace
 
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                       int msec, TDateTime &result)
+                       int msec, DateTime &result)
 {
     const QDate date(year, month, day);
     if (year < 1 || year > 9999 || !date.isValid())
@@ -66,20 +66,20 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
     return true;
 }
 
-TDateTime QDateTimeToDateTime(const QDateTime &value)
+DateTime QDateTimeToDateTime(const QDateTime &value)
 {
     if (!value.isValid())
         return 0;
     const QDate d = value.date();
     const QTime t = value.time();
-    TDateTime result = 0;
+    DateTime result = 0;
     if (!TryEncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
                            t.msec(), result))
         return 0;
     return result;
 }
 
-QDateTime DateTimeToQDateTime(TDateTime value)
+QDateTime DateTimeToQDateTime(DateTime value)
 {
     if (value == 0 || !std::isfinite(value))
         return {};
@@ -95,28 +95,28 @@ QDateTime DateTimeToQDateTime(TDateTime value)
                      Qt::UTC);
 }
 
-TDateTime NowDateTime()
+DateTime NowDateTime()
 {
     return QDateTimeToDateTime(QDateTime::currentDateTime());
 }
 
-TDateTime DosDateTimeToDateTime(std::uint32_t v)
+DateTime DosDateTimeToDateTime(std::uint32_t v)
 {
-    TDateTime result = 0;
+    DateTime result = 0;
     if (!TryEncodeDateTime(static_cast<int>(v >> 25) + 1980, (v >> 21) & 15, (v >> 16) & 31,
                            (v >> 11) & 31, (v >> 5) & 63, static_cast<int>(v & 31) * 2, 0, result))
         return 0;
     return result;
 }
 
-TDateTime FileTimeToDateTime(std::uint64_t fileTime)
+DateTime FileTimeToDateTime(std::uint64_t fileTime)
 {
     if (fileTime == 0)
         return 0;
     return static_cast<double>(fileTime) / 864000000000.0 - 109205.0;
 }
 
-TDateTime UnixTimeToDateTime(std::uint32_t seconds)
+DateTime UnixTimeToDateTime(std::uint32_t seconds)
 {
     if (seconds == 0)
         return 0;

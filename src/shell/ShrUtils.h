@@ -8,21 +8,21 @@
 #include <cstdint>
 
 // Days since 1899-12-30 00:00; the fraction is the time of day; 0 = not known.
-using TDateTime = double;
+using DateTime = double;
 
 // Date and time parts to a date-time; false when either part is invalid.
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                       int msec, TDateTime &result);
+                       int msec, DateTime &result);
 // QDateTime (its wall-clock parts, no zone conversion) to a date-time; invalid gives 0.
-TDateTime QDateTimeToDateTime(const QDateTime &value);
+DateTime QDateTimeToDateTime(const QDateTime &value);
 // A date-time to a QDateTime in UTC (wall-clock parts as stored); 0 gives a null QDateTime.
-QDateTime DateTimeToQDateTime(TDateTime value);
+QDateTime DateTimeToQDateTime(DateTime value);
 // The current local date and time as a date-time.
-TDateTime NowDateTime();
+DateTime NowDateTime();
 
-TDateTime DosDateTimeToDateTime(std::uint32_t value);
-TDateTime FileTimeToDateTime(std::uint64_t fileTime);
-TDateTime UnixTimeToDateTime(std::uint32_t seconds);
+DateTime DosDateTimeToDateTime(std::uint32_t value);
+DateTime FileTimeToDateTime(std::uint64_t fileTime);
+DateTime UnixTimeToDateTime(std::uint32_t seconds);
 
 // "<ext>" lower-cased, "<>" for a name without extension.
 QString ExtensionKey(const QString &fileName);

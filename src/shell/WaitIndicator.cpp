@@ -3,34 +3,34 @@
 #include <atomic>
 
 namespace {
-std::atomic<TWaitIndicator *> installed{nullptr};
+std::atomic<WaitIndicator *> installed{nullptr};
 }
 
-TWaitIndicator *SetWaitIndicator(TWaitIndicator *indicator)
+WaitIndicator *SetWaitIndicator(WaitIndicator *indicator)
 {
     return installed.exchange(indicator);
 }
 
 void BeginWait(bool showWindow)
 {
-    if (TWaitIndicator *indicator = installed.load())
+    if (WaitIndicator *indicator = installed.load())
         indicator->BeginWait(showWindow);
 }
 
 void EndWait()
 {
-    if (TWaitIndicator *indicator = installed.load())
+    if (WaitIndicator *indicator = installed.load())
         indicator->EndWait();
 }
 
-TWaitSuspension::TWaitSuspension()
+WaitSuspension::WaitSuspension()
 {
-    if (TWaitIndicator *indicator = installed.load())
+    if (WaitIndicator *indicator = installed.load())
         indicator->Suspend();
 }
 
-TWaitSuspension::~TWaitSuspension()
+WaitSuspension::~WaitSuspension()
 {
-    if (TWaitIndicator *indicator = installed.load())
+    if (WaitIndicator *indicator = installed.load())
         indicator->Resume();
 }

@@ -4,9 +4,9 @@
 // hourglass and the box. Without one (qrb, tests) the calls do nothing.
 
 // What the desktop program's indicator implements. Calls may come from any thread.
-class TWaitIndicator {
+class WaitIndicator {
 public:
-    virtual ~TWaitIndicator() = default;
+    virtual ~WaitIndicator() = default;
     virtual void BeginWait(bool showWindow) = 0;
     virtual void EndWait() = 0;
     // While the program asks the user something in the middle of a wait (the
@@ -17,25 +17,25 @@ public:
 
 // Installs the process-wide indicator (nullptr removes it); returns the previous one.
 // The indicator must outlive every wait begun while it is installed.
-TWaitIndicator *SetWaitIndicator(TWaitIndicator *indicator);
+WaitIndicator *SetWaitIndicator(WaitIndicator *indicator);
 
 void BeginWait(bool showWindow);
 void EndWait();
 
 // The indicator steps aside for the life of the scope (UI thread).
-class TWaitSuspension {
+class WaitSuspension {
 public:
-    TWaitSuspension();
-    ~TWaitSuspension();
-    TWaitSuspension(const TWaitSuspension &) = delete;
-    TWaitSuspension &operator=(const TWaitSuspension &) = delete;
+    WaitSuspension();
+    ~WaitSuspension();
+    WaitSuspension(const WaitSuspension &) = delete;
+    WaitSuspension &operator=(const WaitSuspension &) = delete;
 };
 
 // One wait for the life of the scope.
-class TWaitScope {
+class WaitScope {
 public:
-    explicit TWaitScope(bool showWindow = true) { BeginWait(showWindow); }
-    ~TWaitScope() { EndWait(); }
-    TWaitScope(const TWaitScope &) = delete;
-    TWaitScope &operator=(const TWaitScope &) = delete;
+    explicit WaitScope(bool showWindow = true) { BeginWait(showWindow); }
+    ~WaitScope() { EndWait(); }
+    WaitScope(const WaitScope &) = delete;
+    WaitScope &operator=(const WaitScope &) = delete;
 };

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <gsm.h>
 
-void TGsmCoder::TStateDeleter::operator()(gsm_state *state) const
+void GsmCoder::StateDeleter::operator()(gsm_state *state) const
 {
     gsm_destroy(state);
 }
 
-TGsmCoder::TGsmCoder() : m_state(gsm_create()) {}
+GsmCoder::GsmCoder() : m_state(gsm_create()) {}
 
-void TGsmCoder::EncodeFrame(const std::int16_t *samples, char *frame)
+void GsmCoder::EncodeFrame(const std::int16_t *samples, char *frame)
 {
     // libgsm takes a non-const pointer but only reads the samples.
     std::int16_t input[GsmFrameSamples];
@@ -18,7 +18,7 @@ void TGsmCoder::EncodeFrame(const std::int16_t *samples, char *frame)
     gsm_encode(m_state.get(), input, reinterpret_cast<gsm_byte *>(frame));
 }
 
-bool TGsmCoder::DecodeFrame(const char *frame, std::int16_t *samples)
+bool GsmCoder::DecodeFrame(const char *frame, std::int16_t *samples)
 {
     gsm_byte input[GsmFrameBytes];
     std::copy_n(reinterpret_cast<const gsm_byte *>(frame), GsmFrameBytes, input);
@@ -31,7 +31,7 @@ bool TGsmCoder::DecodeFrame(const char *frame, std::int16_t *samples)
 std::vector<std::int16_t> DecodeGsmClip(QByteArrayView clip, int maxFrames)
 {
     const qsizetype frames = std::min<qsizetype>(std::max(maxFrames, 0), clip.size() / GsmFrameBytes);
-    TGsmCoder decoder;
+    GsmCoder decoder;
     if (!decoder.IsValid() || frames == 0)
         return {};
     std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * GsmFrameSamples);

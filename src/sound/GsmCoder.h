@@ -17,9 +17,9 @@ constexpr int GsmClipMaxFrames = 1000;
 
 // One libgsm coder state, freed with the object. A state serves either encoding or
 // decoding of one run of frames; libgsm keeps filter history between frames.
-class TGsmCoder {
+class GsmCoder {
 public:
-    TGsmCoder();
+    GsmCoder();
     // False when libgsm could not create the state (out of memory).
     bool IsValid() const { return m_state != nullptr; }
 
@@ -30,10 +30,10 @@ public:
     bool DecodeFrame(const char *frame, std::int16_t *samples);
 
 private:
-    struct TStateDeleter {
+    struct StateDeleter {
         void operator()(gsm_state *state) const;
     };
-    std::unique_ptr<gsm_state, TStateDeleter> m_state;
+    std::unique_ptr<gsm_state, StateDeleter> m_state;
 };
 
 // Decodes the whole frames of a clip, at most maxFrames of them (bytes after the last

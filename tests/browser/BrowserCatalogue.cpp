@@ -25,7 +25,7 @@ public:
     {
         const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
         const std::int32_t parent = slash < 0 ? 0 : m_catalogue.Id(key.left(slash));
-        TQORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
+        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
         file->Name = key.mid(slash + 1);
         file->Attributes = attributes;
         file->FileSize = size;

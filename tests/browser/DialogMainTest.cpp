@@ -24,7 +24,7 @@ struct TDefaultLayouts {
     TDefaultLayouts()
     {
         for (const char *key : {"Lists\\Folders", "Lists\\Properties", "Lists\\Files", "Lists\\Search"})
-            TSettingsStore(QString::fromLatin1(key)).RemoveKey();
+            SettingsStore(QString::fromLatin1(key)).RemoveKey();
     }
 };
 
@@ -56,11 +56,11 @@ protected:
     std::int32_t Id(const char *key) const { return s_catalogue.Id(QString::fromUtf8(key)); }
     std::int32_t IdOf(const QStandardItem *node) const
     {
-        return node->data(TFolderTreeModel::IdRole).toInt();
+        return node->data(FolderTreeModel::IdRole).toInt();
     }
     std::int32_t CurrentFileId()
     {
-        return m_window.FilesModel().data(m_window.FilesView().currentIndex(), TEntryListModel::EntryIdRole).toInt();
+        return m_window.FilesModel().data(m_window.FilesView().currentIndex(), EntryListModel::EntryIdRole).toInt();
     }
     void SelectFolder(QStandardItem *node)
     {
@@ -99,7 +99,7 @@ TEST_F(DialogMainTest, OpenAndCloseSetCaptionAndPanels)
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Talvern Quorbis"));
     EXPECT_EQ(m_window.FolderModel().rowCount(), 0);
     EXPECT_EQ(m_window.FilesModel().rowCount(), 0);
-    EXPECT_EQ(m_window.ImagesModel().rowCount(), 0);
+    EXPECT_EQ(m_window.ImageItems().rowCount(), 0);
     EXPECT_EQ(m_window.FileRecords().Count(), 0);
     EXPECT_TRUE(m_window.StatusPath().isEmpty());
     EXPECT_FALSE(m_window.IsDatabaseOpen());
@@ -119,7 +119,7 @@ TEST_F(DialogMainTest, TreeKindsOrderAndExpandButtons)
     const Case cases[] = {{"Music", 0, true}, {"same", 0, false}, {"Disc", 1, true}, {"pack.zip", 2, false}};
     for (const Case &c : cases) {
         const QStandardItem *node = Node(Root(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(node->data(TFolderTreeModel::KindRole).toInt(), c.kind) << c.caption;
+        EXPECT_EQ(node->data(FolderTreeModel::KindRole).toInt(), c.kind) << c.caption;
         EXPECT_EQ(m_window.FolderModel().hasChildren(node->index()), c.expandButton) << c.caption;
     }
 
@@ -146,7 +146,7 @@ TEST_F(DialogMainTest, CollapseDropsChildrenAndExpandReloads)
 
 TEST_F(DialogMainTest, FilesRowsKindFirstInBothDirections)
 {
-    TPreviewTreeView &files = m_window.FilesView();
+    PreviewTreeView &files = m_window.FilesView();
     EXPECT_EQ(RowNames(m_window.FilesModel()),
               (QStringList{QStringLiteral("Music"), QStringLiteral("same"), QStringLiteral("Same"), QStringLiteral("Disc"),
                            QStringLiteral("pack.zip"), QStringLiteral("top.txt")}));
@@ -155,7 +155,7 @@ TEST_F(DialogMainTest, FilesRowsKindFirstInBothDirections)
     EXPECT_EQ(RowNames(m_window.FilesModel()),
               (QStringList{QStringLiteral("Same"), QStringLiteral("same"), QStringLiteral("Music"), QStringLiteral("Disc"),
                            QStringLiteral("top.txt"), QStringLiteral("pack.zip")}));
-    const int size = m_window.FilesModel().SectionOf(TEntryListModel::ColSize);
+    const int size = m_window.FilesModel().SectionOf(EntryListModel::ColSize);
     files.sortByColumn(size, Qt::AscendingOrder);
     EXPECT_EQ(RowNames(m_window.FilesModel()).mid(4), (QStringList{QStringLiteral("top.txt"), QStringLiteral("pack.zip")}));
 }
@@ -165,32 +165,32 @@ TEST_F(DialogMainTest, FolderChangeFillsFilesImagesAndStatus)
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     SelectFolder(music);
     EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Music\\"));
-    const TEntryListModel &model = m_window.FilesModel();
+    const EntryListModel &model = m_window.FilesModel();
     // Equal names keep the lower ID first.
     EXPECT_EQ(RowNames(model), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt"), QStringLiteral("a.txt"),
                                             QStringLiteral("b.txt"), QStringLiteral("cover.jpg")}));
-    EXPECT_EQ(model.data(model.index(1, 0), TEntryListModel::EntryIdRole).toInt(), Id("Music/a.txt"));
-    const auto cell = [&](int row, TEntryListModel::Column column) {
+    EXPECT_EQ(model.data(model.index(1, 0), EntryListModel::EntryIdRole).toInt(), Id("Music/a.txt"));
+    const auto cell = [&](int row, EntryListModel::Column column) {
         return model.index(row, model.SectionOf(column)).data().toString();
     };
-    EXPECT_TRUE(cell(1, TEntryListModel::ColAttributes).isEmpty()); // unreadable
-    EXPECT_FALSE(cell(2, TEntryListModel::ColAttributes).isEmpty());
-    EXPECT_EQ(cell(2, TEntryListModel::ColSize), QStringLiteral("2 KB"));
-    EXPECT_EQ(cell(3, TEntryListModel::ColAttach), QStringLiteral("TEXT"));
-    EXPECT_EQ(cell(4, TEntryListModel::ColAttach), QStringLiteral("IMAGE"));
-    EXPECT_EQ(model.index(3, 0).data(TEntryListModel::PreviewRole).toString(),
+    EXPECT_TRUE(cell(1, EntryListModel::ColAttributes).isEmpty()); // unreadable
+    EXPECT_FALSE(cell(2, EntryListModel::ColAttributes).isEmpty());
+    EXPECT_EQ(cell(2, EntryListModel::ColSize), QStringLiteral("2 KB"));
+    EXPECT_EQ(cell(3, EntryListModel::ColAttach), QStringLiteral("TEXT"));
+    EXPECT_EQ(cell(4, EntryListModel::ColAttach), QStringLiteral("IMAGE"));
+    EXPECT_EQ(model.index(3, 0).data(EntryListModel::PreviewRole).toString(),
               QStringLiteral("Year=1999; NoEquals; A=B=C; Title=A"));
     EXPECT_EQ(CurrentFileId(), Id("Music/Sub"));
     // The whole folder stays in memory, attachments included.
-    EXPECT_EQ(m_window.FileRecords().Items(model.data(model.index(4, 0), TEntryListModel::RecordIndexRole).toInt()).AttachData,
+    EXPECT_EQ(m_window.FileRecords().Items(model.data(model.index(4, 0), EntryListModel::RecordIndexRole).toInt()).AttachData,
               SmallJpeg(40, 30));
 
-    ASSERT_EQ(m_window.ImagesModel().rowCount(), 1);
+    ASSERT_EQ(m_window.ImageItems().rowCount(), 1);
     EXPECT_TRUE(m_window.ContentTabFull(m_window.FilesTabs().widget(1)));
-    EXPECT_EQ(m_window.ImagesModel().index(0, 0).data(TImagesModel::PreviewImageRole).value<QImage>().size(), QSize(40, 30));
+    EXPECT_EQ(m_window.ImageItems().index(0, 0).data(ImagesModel::PreviewImageRole).value<QImage>().size(), QSize(40, 30));
 
     SelectFolder(Node(Root(), QStringLiteral("Same")));
-    EXPECT_EQ(m_window.ImagesModel().rowCount(), 0);
+    EXPECT_EQ(m_window.ImageItems().rowCount(), 0);
     EXPECT_FALSE(m_window.ContentTabFull(m_window.FilesTabs().widget(1)));
 }
 
@@ -199,7 +199,7 @@ TEST_F(DialogMainTest, ImagesDrawThePreviewCentredWithATip)
     SelectFolder(Node(Root(), QStringLiteral("Music")));
     m_window.FilesTabs().setCurrentIndex(1);
     QListView &images = m_window.ImagesView();
-    const QModelIndex item = m_window.ImagesModel().index(0, 0);
+    const QModelIndex item = m_window.ImageItems().index(0, 0);
     const QString tip = item.data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("cover.jpg\r\nSize: 3 KB\r\nAttributes: "))) << tip.toStdString();
 
@@ -232,7 +232,7 @@ TEST_F(DialogMainTest, NotesPanelFollowsTheFocusedView)
     // The image item, selected in the Images view, feeds the panel when that view has the focus.
     m_window.FilesTabs().setCurrentIndex(1);
     m_window.ImagesView().setFocus();
-    m_window.ImagesView().selectionModel()->select(m_window.ImagesModel().index(0, 0), QItemSelectionModel::ClearAndSelect);
+    m_window.ImagesView().selectionModel()->select(m_window.ImageItems().index(0, 0), QItemSelectionModel::ClearAndSelect);
     Settle();
     EXPECT_EQ(properties.rowCount(), 0);
     EXPECT_TRUE(m_window.TextMemo().toPlainText().isEmpty());

@@ -27,9 +27,9 @@ QStringList Names(std::initializer_list<const char *> names)
 
 void WriteRecents(std::initializer_list<std::pair<const char *, const char *>> values)
 {
-    TSettingsStore store(QStringLiteral("Recents"));
+    SettingsStore store(QStringLiteral("Recents"));
     store.RemoveKey();
-    TSettingsStore fresh(QStringLiteral("Recents"));
+    SettingsStore fresh(QStringLiteral("Recents"));
     for (const auto &[name, value] : values)
         fresh.WriteString(QString::fromUtf8(name), QString::fromUtf8(value));
 }
@@ -57,7 +57,7 @@ TEST(RecentList, LoadStopsAtTheFirstGapAndSaveRewrites)
         EXPECT_EQ(window.Recents(), Names({"/c/one.qrb"}));
         window.AddRecent(QStringLiteral("/c/two.qrb"));
     }
-    const TSettingsStore store(QStringLiteral("Recents"), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore store(QStringLiteral("Recents"), SettingsStore::Mode::ReadOnly);
     EXPECT_EQ(store.ReadString(QStringLiteral("Recent0")), QStringLiteral("/c/two.qrb"));
     EXPECT_EQ(store.ReadString(QStringLiteral("Recent1")), QStringLiteral("/c/one.qrb"));
     EXPECT_FALSE(store.Contains(QStringLiteral("Recent2")));
@@ -79,17 +79,17 @@ TEST(RecentList, MenuEnabledAsSoonAsItHoldsAnItem)
 
 TEST(WindowSettings, FirstStartFitsTheScreen)
 {
-    TSettingsStore(QStringLiteral("Settings")).RemoveKey();
+    SettingsStore(QStringLiteral("Settings")).RemoveKey();
     for (const char *key : {"Lists\\Files", "Lists\\Search"})
-        TSettingsStore(QString::fromLatin1(key)).RemoveKey();
+        SettingsStore(QString::fromLatin1(key)).RemoveKey();
     TDialogMain window;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_NEAR(window.width(), area.width() * 2 / 3, 2);
     EXPECT_NEAR(window.height(), area.height() * 2 / 3, 2);
     EXPECT_NEAR(window.geometry().center().x(), area.center().x(), 2);
-    EXPECT_GE(window.FilesView().columnWidth(TEntryListModel::ColName), 250);
-    EXPECT_GE(window.SearchView().columnWidth(TEntryListModel::ColName), 250);
-    EXPECT_LT(window.FilesView().columnWidth(TEntryListModel::ColSize), 250);
+    EXPECT_GE(window.FilesView().columnWidth(EntryListModel::ColName), 250);
+    EXPECT_GE(window.SearchView().columnWidth(EntryListModel::ColName), 250);
+    EXPECT_LT(window.FilesView().columnWidth(EntryListModel::ColSize), 250);
 }
 
 TEST(CommandFailure, StopBoxWithTheProgramsTitle)
@@ -107,7 +107,7 @@ TEST(CommandFailure, StopBoxWithTheProgramsTitle)
 
 TEST(WindowSettings, RoundTrip)
 {
-    TSettingsStore(QStringLiteral("Settings")).RemoveKey();
+    SettingsStore(QStringLiteral("Settings")).RemoveKey();
     QRect geometry;
     QList<int> folders;
     QList<int> notes;
@@ -121,12 +121,12 @@ TEST(WindowSettings, RoundTrip)
         window.SetNotesShare(0.5);
         window.Action(QStringLiteral("actViewSearchAdvanced"))->setChecked(false);
         window.Action(QStringLiteral("actViewFilesAdvanced"))->setChecked(true);
-        window.FilesView().setColumnHidden(window.FilesModel().SectionOf(TEntryListModel::ColCreated), false);
+        window.FilesView().setColumnHidden(window.FilesModel().SectionOf(EntryListModel::ColCreated), false);
         geometry = window.geometry();
         folders = window.findChild<QSplitter *>(QStringLiteral("spltFolders"))->sizes();
         notes = window.findChild<QSplitter *>(QStringLiteral("spltProperties"))->sizes();
     }
-    const TSettingsStore store(QStringLiteral("Settings"), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore store(QStringLiteral("Settings"), SettingsStore::Mode::ReadOnly);
     EXPECT_EQ(store.ReadBinary(QStringLiteral("MainWindow")).size(), 44);
     EXPECT_EQ(store.ReadInteger(QStringLiteral("FoldersPanel")), folders.value(0));
     EXPECT_EQ(store.ReadInteger(QStringLiteral("NotesPanel")), notes.value(1));
@@ -139,7 +139,7 @@ TEST(WindowSettings, RoundTrip)
     EXPECT_FALSE(again.Action(QStringLiteral("actViewSearchAdvanced"))->isChecked());
     EXPECT_FALSE(again.SearchView().PreviewEnabled());
     EXPECT_TRUE(again.FilesView().PreviewEnabled());
-    EXPECT_FALSE(again.FilesView().isColumnHidden(again.FilesModel().SectionOf(TEntryListModel::ColCreated)));
+    EXPECT_FALSE(again.FilesView().isColumnHidden(again.FilesModel().SectionOf(EntryListModel::ColCreated)));
 }
 
 TEST(StartupCommandLine, NoneCatalogueAndSwitches)

@@ -97,8 +97,8 @@ TEST_F(CatalogueTest, DatabaseWithoutCatalogueTablesReportsEachStatement)
 {
     const QString bare = TestSupport::NewFolder(QStringLiteral("bare")) + QStringLiteral("/bare.fdb");
     {
-        TQORBAttachment attachment;
-        TQORBStatus status;
+        QORBAttachment attachment;
+        QORBStatus status;
         ASSERT_TRUE(attachment.Create("CREATE DATABASE '" + bare.toUtf8()
                                           + "' USER 'SYSDBA' PASSWORD 'x' PAGE_SIZE 4096",
                                       status))
@@ -117,7 +117,7 @@ TEST_F(CatalogueTest, TwoCataloguesWorkOnTwoThreadsAtOnce)
     ASSERT_TRUE(TQORBDatabase::CreateDatabase(otherFile));
     const auto fill = [](TQORBDatabase *db, const QString &prefix) {
         for (int i = 0; i < 300; ++i) {
-            TQORBFilePtr file = TQORBFile::Acquire(db->CreateEntry(0));
+            QORBFilePtr file = TQORBFile::Acquire(db->CreateEntry(0));
             file->Name = prefix + QString::number(i);
             db->WriteEntry(*file);
         }

@@ -48,7 +48,7 @@ protected:
     static void TearDownTestSuite() { m_cat.reset(); }
 
     // Runs a search of folder and returns the hits' names, sorted.
-    QStringList Search(const TSearchCriteria &criteria, std::int32_t folder)
+    QStringList Search(const SearchCriteria &criteria, std::int32_t folder)
     {
         TSearchingParams params;
         FillSearchingParams(criteria, m_cat->Database(), folder, params);
@@ -59,7 +59,7 @@ protected:
             EXPECT_EQ(&m_results.Items(index), &hit);
             m_received.push_back(index);
         };
-        TSearchRun run(params);
+        SearchRun run(params);
         run.Execute(criteria.Accumulate);
         m_scanned = params.Scanned;
         m_stopped = params.Stopped;
@@ -110,7 +110,7 @@ TEST_F(SearchEngineTest, NameMasks)
                                    "cache.txt", "image.jpg", "sound.mp3", "member.txt"})},
     };
     for (const Case &c : cases) {
-        TSearchCriteria criteria;
+        SearchCriteria criteria;
         criteria.Include = QString::fromUtf8(c.include);
         criteria.Exclude = QString::fromUtf8(c.exclude);
         EXPECT_EQ(Search(criteria, m_volume), c.expected) << c.include << " / " << c.exclude;
@@ -118,7 +118,7 @@ TEST_F(SearchEngineTest, NameMasks)
         EXPECT_FALSE(m_stopped);
     }
     // From the catalogue root the volume itself is an entry too.
-    TSearchCriteria volume;
+    SearchCriteria volume;
     volume.Include = QStringLiteral("cd?");
     EXPECT_EQ(Search(volume, 0), Names({"CD1"}));
 }
@@ -138,7 +138,7 @@ TEST_F(SearchEngineTest, SizeBounds)
         {1.4, 1.49, Names({"xabc.txt"})}, // bounds are rounded to whole KB
     };
     for (const Case &c : cases) {
-        TSearchCriteria criteria;
+        SearchCriteria criteria;
         criteria.FileSize = 1;
         criteria.SizeFrom = c.from;
         criteria.SizeUpto = c.upto;
@@ -151,8 +151,8 @@ TEST_F(SearchEngineTest, DateBoundsAtDayBoundaries)
     const QStringList undated = Names({"Docs", "notes.txt", "props.txt", "cache.txt",
                                        "image.jpg", "sound.mp3", "archive.zip", "member.txt"});
     struct Case {
-        TDateTime from;
-        TDateTime upto;
+        DateTime from;
+        DateTime upto;
         QStringList expected;
     };
     const Case cases[] = {
@@ -165,7 +165,7 @@ TEST_F(SearchEngineTest, DateBoundsAtDayBoundaries)
         {TestDate(2024, 4, 30, 23), TestDate(2024, 4, 30, 1), Names({"xabc.txt", "README"})},
     };
     for (const Case &c : cases) {
-        TSearchCriteria criteria;
+        SearchCriteria criteria;
         criteria.FileDate = 2;
         criteria.DateFrom = c.from;
         criteria.DateUpto = c.upto;
@@ -173,7 +173,7 @@ TEST_F(SearchEngineTest, DateBoundsAtDayBoundaries)
         expected.sort();
         EXPECT_EQ(Search(criteria, m_volume), expected) << c.from << ".." << c.upto;
     }
-    TSearchCriteria created;
+    SearchCriteria created;
     created.FileDate = 1;
     created.DateFrom = TestDate(2024, 5, 1);
     EXPECT_EQ(Search(created, m_volume), Names({"abcdef.txt", "README"}));
@@ -189,7 +189,7 @@ TEST_F(SearchEngineTest, AttachmentKinds)
                         "archive.zip", "member.txt"})},
     };
     for (const auto &[kind, expected] : cases) {
-        TSearchCriteria criteria;
+        SearchCriteria criteria;
         criteria.Attach = kind;
         EXPECT_EQ(Search(criteria, m_volume), expected) << kind;
     }
@@ -203,7 +203,7 @@ TEST_F(SearchEngineTest, ContentNotesAndFullHits)
     const QString attach = languager.GetText(QStringLiteral("msgFoundAttach"));
     ASSERT_FALSE(comment.isEmpty());
 
-    TSearchCriteria criteria;
+    SearchCriteria criteria;
     criteria.Content = QStringLiteral("CAT");
     // Image and sound previews are never searched, whatever bytes they hold.
     EXPECT_EQ(Search(criteria, m_volume), Names({"notes.txt", "props.txt", "cache.txt"}));
@@ -236,7 +236,7 @@ TEST_F(SearchEngineTest, LimitStopsAtExactlyTheLimit)
     const std::int32_t many = m_cat->AddFolder(0, QStringLiteral("Many"));
     for (int i = 0; i < 30; ++i)
         m_cat->Add(many, QStringLiteral("file%1.dat").arg(i));
-    TSearchCriteria criteria;
+    SearchCriteria criteria;
     criteria.Include = QStringLiteral("*.dat");
     criteria.Limit = 10;
     EXPECT_EQ(Search(criteria, many).size(), 10);
@@ -253,7 +253,7 @@ TEST_F(SearchEngineTest, LimitStopsAtExactlyTheLimit)
 
 TEST_F(SearchEngineTest, SubfoldersOffExaminesOnlyDirectChildren)
 {
-    TSearchCriteria criteria;
+    SearchCriteria criteria;
     criteria.ScanSubfolders = false;
     EXPECT_EQ(Search(criteria, m_volume), Names({"abcdef.txt", "xabc.txt", "README", "Docs"}));
     EXPECT_EQ(m_scanned, 4);
@@ -261,7 +261,7 @@ TEST_F(SearchEngineTest, SubfoldersOffExaminesOnlyDirectChildren)
 
 TEST_F(SearchEngineTest, AccumulateAppends)
 {
-    TSearchCriteria criteria;
+    SearchCriteria criteria;
     criteria.Include = QStringLiteral("abc");
     Search(criteria, m_volume);
     criteria.Accumulate = true;
@@ -274,11 +274,11 @@ TEST_F(SearchEngineTest, AccumulateAppends)
 TEST_F(SearchEngineTest, StopFromTheReceiverEndsTheWalk)
 {
     TSearchingParams params;
-    FillSearchingParams(TSearchCriteria{}, m_cat->Database(), m_volume, params);
+    FillSearchingParams(SearchCriteria{}, m_cat->Database(), m_volume, params);
     params.Results = &m_results;
     params.Receiver = [&params](TQORBFile &, int) { params.Stopped = true; };
     int progressCalls = 0;
-    TSearchRun run(params);
+    SearchRun run(params);
     run.Execute(false, [&](std::int64_t) { ++progressCalls; }, [] {});
     EXPECT_EQ(m_results.Count(), 1);
     EXPECT_EQ(params.Scanned, 1);
@@ -299,7 +299,7 @@ TEST_F(SearchEngineTest, ChildrenComeInIdOrderFromEveryReadPath)
     for (const std::int32_t id : deleted)
         m_cat->Database().DeleteEntry(id);
     m_cat->Database().Commit();
-    TSearchCriteria criteria;
+    SearchCriteria criteria;
     criteria.Include = QStringLiteral("*.ord");
     Search(criteria, folder); // reading the deleted rows lets the engine reclaim them
     for (int i = 0; i < 20; ++i)
@@ -324,33 +324,33 @@ TEST_F(SearchEngineTest, ChildrenComeInIdOrderFromEveryReadPath)
 
 TEST_F(SearchEngineTest, WholeCatalogueReadFindsWhatPerFolderQueriesFind)
 {
-    const auto walk = [this](const TSearchCriteria &criteria, TSearchWalker::TReading reading) {
+    const auto walk = [this](const SearchCriteria &criteria, SearchWalker::ReadingMode reading) {
         TQORBFileList results;
         TSearchingParams params;
         FillSearchingParams(criteria, m_cat->Database(), 0, params);
         params.Results = &results;
-        TSearchWalker(params, reading).Run();
+        SearchWalker(params, reading).Run();
         m_cat->Database().Commit();
         QStringList hits;
         for (const auto &hit : results)
             hits << QString::number(hit->ID) + QLatin1Char(' ') + hit->SearchNote;
         return std::make_pair(hits, params.Scanned);
     };
-    TSearchCriteria dates;
+    SearchCriteria dates;
     dates.FileDate = 2;
     dates.DateFrom = TestDate(2024, 4, 30);
     dates.DateUpto = TestDate(2024, 5, 1);
-    TSearchCriteria sizes;
+    SearchCriteria sizes;
     sizes.FileSize = 1;
     sizes.SizeFrom = 1;
-    TSearchCriteria attach;
+    SearchCriteria attach;
     attach.Attach = saNone;
-    TSearchCriteria content;
+    SearchCriteria content;
     content.Content = QStringLiteral("cat");
-    for (const TSearchCriteria &criteria : {dates, sizes, attach, content}) {
-        const auto fromImage = walk(criteria, TSearchWalker::TReading::Adaptive);
+    for (const SearchCriteria &criteria : {dates, sizes, attach, content}) {
+        const auto fromImage = walk(criteria, SearchWalker::ReadingMode::Adaptive);
         EXPECT_FALSE(fromImage.first.isEmpty());
-        EXPECT_EQ(fromImage, walk(criteria, TSearchWalker::TReading::PerFolder));
+        EXPECT_EQ(fromImage, walk(criteria, SearchWalker::ReadingMode::PerFolder));
     }
 }
 

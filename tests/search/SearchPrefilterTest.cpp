@@ -50,14 +50,14 @@ protected:
 
     static void TearDownTestSuite() { m_cat.reset(); }
 
-    static TOutcome Walk(const TSearchCriteria &criteria, std::int32_t folder,
-                         TSearchWalker::TReading reading, bool *prefiltered = nullptr)
+    static TOutcome Walk(const SearchCriteria &criteria, std::int32_t folder,
+                         SearchWalker::ReadingMode reading, bool *prefiltered = nullptr)
     {
         TQORBFileList results;
         TSearchingParams params;
         FillSearchingParams(criteria, m_cat->Database(), folder, params);
         params.Results = &results;
-        TSearchWalker walker(params, reading);
+        SearchWalker walker(params, reading);
         walker.Run();
         m_cat->Database().Commit();
         if (prefiltered)
@@ -109,7 +109,7 @@ TEST_F(SearchPrefilterTest, FindsWhatTheWalkFindsInTheWalksOrder)
     };
     for (const std::int32_t folder : {0, m_early}) {
         for (const Case &c : cases) {
-            TSearchCriteria criteria;
+            SearchCriteria criteria;
             criteria.Include = QString::fromUtf8(c.include);
             criteria.Exclude = QString::fromUtf8(c.exclude);
             criteria.Limit = c.limit;
@@ -118,8 +118,8 @@ TEST_F(SearchPrefilterTest, FindsWhatTheWalkFindsInTheWalksOrder)
             criteria.SizeUpto = c.sizeUpto;
             criteria.Content = QString::fromUtf8(c.content);
             bool prefiltered = false;
-            const TOutcome asked = Walk(criteria, folder, TSearchWalker::TReading::Prefiltered, &prefiltered);
-            const TOutcome walked = Walk(criteria, folder, TSearchWalker::TReading::PerFolder);
+            const TOutcome asked = Walk(criteria, folder, SearchWalker::ReadingMode::Prefiltered, &prefiltered);
+            const TOutcome walked = Walk(criteria, folder, SearchWalker::ReadingMode::PerFolder);
             EXPECT_EQ(prefiltered, c.usable) << c.include << " in " << folder;
             EXPECT_EQ(asked, walked) << c.include << " in " << folder;
             if (folder == 0) {
@@ -131,11 +131,11 @@ TEST_F(SearchPrefilterTest, FindsWhatTheWalkFindsInTheWalksOrder)
 
 TEST_F(SearchPrefilterTest, SubfoldersOffKeepsToTheFolder)
 {
-    TSearchCriteria criteria;
+    SearchCriteria criteria;
     criteria.Include = QStringLiteral("abc");
     criteria.ScanSubfolders = false;
     bool prefiltered = true;
-    const TOutcome asked = Walk(criteria, m_early, TSearchWalker::TReading::Prefiltered, &prefiltered);
+    const TOutcome asked = Walk(criteria, m_early, SearchWalker::ReadingMode::Prefiltered, &prefiltered);
     EXPECT_FALSE(prefiltered);
     EXPECT_EQ(asked.Hits.size(), 1); // "abc early.txt", not the archive's member
 }

@@ -10,7 +10,7 @@
 
 // What one entry of the test tree holds besides its name.
 struct TTestEntry {
-    TTestEntry(std::uint32_t attributes = faNormal, std::int64_t size = 0, TDateTime modified = 0,
+    TTestEntry(std::uint32_t attributes = faNormal, std::int64_t size = 0, DateTime modified = 0,
                QString comment = {}, QString properties = {}, char attachType = atNone,
                QByteArray attach = {})
         : Attributes(attributes), Size(size), Modified(modified), Comment(std::move(comment)),
@@ -19,17 +19,17 @@ struct TTestEntry {
     }
     std::uint32_t Attributes;
     std::int64_t Size;
-    TDateTime Modified; // all three dates
+    DateTime Modified; // all three dates
     QString Comment;
     QString Properties;
     char AttachType;
     QByteArray Attach;
 };
 
-inline TDateTime TestDate(int year, int month, int day, int hour = 0, int minute = 0,
+inline DateTime TestDate(int year, int month, int day, int hour = 0, int minute = 0,
                           int second = 0)
 {
-    TDateTime value = 0;
+    DateTime value = 0;
     EXPECT_TRUE(TryEncodeDateTime(year, month, day, hour, minute, second, 0, value));
     return value;
 }
@@ -45,7 +45,7 @@ public:
 
     std::int32_t Add(std::int32_t parent, const QString &name, const TTestEntry &entry = {})
     {
-        TQORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
+        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
         file->Name = name;
         file->Attributes = entry.Attributes;
         file->FileSize = entry.Size;

@@ -29,11 +29,11 @@ protected:
     }
     static void StoreChoice(const QString &value)
     {
-        TSettingsStore().WriteString(kLanguage, value);
+        SettingsStore().WriteString(kLanguage, value);
     }
     static QString StoredChoice()
     {
-        return TSettingsStore(QString(), TSettingsStore::Mode::ReadOnly).ReadString(kLanguage);
+        return SettingsStore(QString(), SettingsStore::Mode::ReadOnly).ReadString(kLanguage);
     }
 
     QString m_folder;
@@ -71,14 +71,14 @@ TEST(IniFileTest, ProfileRulesForKeysAndSections)
                                  "Key=other\n"
                                  "[COMMON]\n"
                                  "Late=never read\n");
-    const TIniFile ini(path);
+    const IniFile ini(path);
     EXPECT_EQ(ini.ReadString(QStringLiteral("COMMON"), QStringLiteral("key")), QStringLiteral("  quoted  "));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Common"), QStringLiteral("half")), QStringLiteral("\"open"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("other"), QStringLiteral("Key")), QStringLiteral("other"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("COMMON"), QStringLiteral("Late")), QString());
     EXPECT_EQ(ini.ReadString(QStringLiteral("Missing"), QStringLiteral("Key")), QString());
     EXPECT_EQ(ini.ReadSection(QStringLiteral("COMMON")).size(), 3);
-    EXPECT_TRUE(TIniFile(path + QStringLiteral(".none")).ReadSection(QStringLiteral("COMMON")).isEmpty());
+    EXPECT_TRUE(IniFile(path + QStringLiteral(".none")).ReadSection(QStringLiteral("COMMON")).isEmpty());
 }
 
 TEST_F(LanguagerTest, CommonValuesAreUnquotedAndCut)
@@ -159,7 +159,7 @@ TEST_F(LanguagerTest, FormLinesFollowThePattern)
     TLanguager languager;
     languager.SelectLanguage(TLanguager::English);
     QStringList seen;
-    for (const TFormLine &line : languager.ReadFormLines(QStringLiteral("dialogmain")))
+    for (const FormLine &line : languager.ReadFormLines(QStringLiteral("dialogmain")))
         seen.append(line.Component + QLatin1Char('|') + line.Property + QLatin1Char('|') + line.Text);
     EXPECT_EQ(seen, QStringList({QStringLiteral("Self|Caption|Main"), QStringLiteral("self|Caption|Lower"),
                                  QStringLiteral("lblTitle|Caption|A = B"),
@@ -179,7 +179,7 @@ TEST_F(LanguagerTest, LongSectionLosesItsLastLines)
     WriteLanguage("QuorbisEng.lng", section);
     TLanguager languager;
     languager.SelectLanguage(TLanguager::English);
-    const QList<TFormLine> lines = languager.ReadFormLines(QStringLiteral("DialogMain"));
+    const QList<FormLine> lines = languager.ReadFormLines(QStringLiteral("DialogMain"));
     ASSERT_EQ(lines.size(), 399);
     EXPECT_EQ(lines.last().Component, QStringLiteral("lbl0399"));
 }
@@ -209,7 +209,7 @@ TEST(ShippedLanguageFiles, HoldEveryCommonKeyAndListSize)
                                       {QStringLiteral("lstFileAttach"), 5}, {QStringLiteral("lstCoverContent"), 3}};
     static const QRegularExpression placeholder(QStringLiteral("%(\\d)"));
     for (const char *name : {"QuorbisEng.lng", "QuorbisRus.lng"}) {
-        const TIniFile file(TestSupport::SourceDir() + QStringLiteral("/data/") + QLatin1String(name));
+        const IniFile file(TestSupport::SourceDir() + QStringLiteral("/data/") + QLatin1String(name));
         for (const QString &key : keys) {
             const QString text = TLanguager::ProcessText(file.ReadString(QStringLiteral("COMMON"), key));
             EXPECT_FALSE(text.isEmpty()) << name << " " << key.toStdString();

@@ -7,7 +7,7 @@ namespace {
 TEST(SettingsStoreTest, EveryValueTypeRoundTrips)
 {
     {
-        TSettingsStore store(QStringLiteral("Lists\\Folders"));
+        SettingsStore store(QStringLiteral("Lists\\Folders"));
         store.WriteString(QStringLiteral("Text"), QStringLiteral("Grüße, \"quoted\""));
         store.WriteInteger(QStringLiteral("Int"), -2147483647 - 1);
         store.WriteBool(QStringLiteral("On"), true);
@@ -15,7 +15,7 @@ TEST(SettingsStoreTest, EveryValueTypeRoundTrips)
         store.WriteBinary(QStringLiteral("Bytes"), QByteArray("\0\1\2\xff", 4));
         store.WriteDateTime(QStringLiteral("When"), 45123.5);
     }
-    const TSettingsStore store(QStringLiteral("Lists\\Folders"), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore store(QStringLiteral("Lists\\Folders"), SettingsStore::Mode::ReadOnly);
     EXPECT_EQ(store.ReadString(QStringLiteral("Text")), QStringLiteral("Grüße, \"quoted\""));
     EXPECT_EQ(store.ReadInteger(QStringLiteral("Int")), -2147483647 - 1);
     EXPECT_TRUE(store.ReadBool(QStringLiteral("On")));
@@ -26,7 +26,7 @@ TEST(SettingsStoreTest, EveryValueTypeRoundTrips)
     EXPECT_EQ(store.ReadInteger(QStringLiteral("Missing"), 7), 7);
     EXPECT_EQ(store.ReadDateTime(QStringLiteral("Text"), -1), -1); // not 8 bytes
     EXPECT_TRUE(store.ValueNames().contains(QStringLiteral("When")));
-    EXPECT_TRUE(TSettingsStore(QStringLiteral("Lists")).SubkeyNames().contains(QStringLiteral("Folders")));
+    EXPECT_TRUE(SettingsStore(QStringLiteral("Lists")).SubkeyNames().contains(QStringLiteral("Folders")));
 }
 
 } // namespace

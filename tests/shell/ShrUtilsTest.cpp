@@ -15,7 +15,7 @@ std::uint32_t Dos(int y, int mo, int d, int h, int mi, int s)
 TEST(ShrUtilsTest, TimeConversions)
 {
     EXPECT_EQ(DosDateTimeToDateTime(0), 0.0);
-    TDateTime expected = 0;
+    DateTime expected = 0;
     ASSERT_TRUE(TryEncodeDateTime(2001, 12, 31, 23, 59, 58, 0, expected));
     EXPECT_DOUBLE_EQ(DosDateTimeToDateTime(Dos(2001, 12, 31, 23, 59, 58)), expected);
     EXPECT_EQ(DosDateTimeToDateTime(Dos(2001, 2, 30, 0, 0, 0)), 0.0); // 30 February

@@ -36,7 +36,7 @@ public:
         m_tabs->addTab(m_page, QStringLiteral("built in"));
         m_action = new QAction(QStringLiteral("built in"), this);
         m_action->setObjectName(QStringLiteral("actFolderAdd"));
-        m_dialog = new TFileDialogSpec(QStringLiteral("dlgDatabaseOpen"), this);
+        m_dialog = new FileDialogSpec(QStringLiteral("dlgDatabaseOpen"), this);
     }
 
     template <class Widget>
@@ -56,7 +56,7 @@ public:
     QTabWidget *m_tabs;
     QWidget *m_page;
     QAction *m_action;
-    TFileDialogSpec *m_dialog;
+    FileDialogSpec *m_dialog;
 };
 
 class TranslateFormTest : public ::testing::Test {

@@ -19,7 +19,7 @@ QByteArray Encode(const std::vector<std::int16_t> &samples)
 {
     const auto frames = static_cast<qsizetype>(samples.size() / GsmFrameSamples);
     QByteArray clip(frames * GsmFrameBytes, '\0');
-    TGsmCoder coder;
+    GsmCoder coder;
     EXPECT_TRUE(coder.IsValid());
     for (qsizetype i = 0; i < frames; ++i)
         coder.EncodeFrame(samples.data() + i * GsmFrameSamples, clip.data() + i * GsmFrameBytes);
@@ -86,7 +86,7 @@ TEST(GsmCoderTest, FrameWithoutSignatureDecodesToSilence)
     EXPECT_EQ(Rms(decoded.data() + 160, 160), 0.0);
     EXPECT_GT(Rms(decoded.data() + 320, 160), 1000.0);
 
-    TGsmCoder decoder;
+    GsmCoder decoder;
     std::int16_t samples[GsmFrameSamples];
     EXPECT_FALSE(decoder.DecodeFrame(clip.constData() + 33, samples));
     EXPECT_TRUE(decoder.DecodeFrame(clip.constData(), samples));

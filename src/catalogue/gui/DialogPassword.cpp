@@ -56,75 +56,75 @@ TDialogPassword::TDialogPassword(Mode mode, const QString &fileName, QWidget *pa
     setObjectName(QStringLiteral("DialogPassword"));
     setWindowTitle(QStringLiteral("Password"));
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-    m_lblDatabase.setObjectName(QStringLiteral("lblDatabase"));
-    m_lblDatabase.setText(QStringLiteral("Database"));
-    m_dxedtDatabase.setObjectName(QStringLiteral("dxedtDatabase"));
-    m_dxedtDatabase.setReadOnly(true);
-    m_dxedtDatabase.setText(fileName);
-    m_dxedtDatabase.setMinimumWidth(260);
+    m_fileLabel.setObjectName(QStringLiteral("lblDatabase"));
+    m_fileLabel.setText(QStringLiteral("Database"));
+    m_fileEdit.setObjectName(QStringLiteral("dxedtDatabase"));
+    m_fileEdit.setReadOnly(true);
+    m_fileEdit.setText(fileName);
+    m_fileEdit.setMinimumWidth(260);
 
-    m_pnlCreate.setObjectName(QStringLiteral("pnlCreate"));
-    m_lblPasswordCreate.setObjectName(QStringLiteral("lblPasswordCreate"));
-    m_lblPasswordCreate.setText(QStringLiteral("&Password"));
-    SetupPassword(m_dxedtPasswordCreate, "dxedtPasswordCreate", kMaxCreateLength);
-    m_lblPasswordConfirm.setObjectName(QStringLiteral("lblPasswordConfirm"));
-    m_lblPasswordConfirm.setText(QStringLiteral("&Confirm"));
-    SetupPassword(m_dxedtPasswordConfirm, "dxedtPasswordConfirm", kMaxCreateLength);
-    FillPanel(m_pnlCreate, {{&m_lblPasswordCreate, &m_dxedtPasswordCreate},
-                            {&m_lblPasswordConfirm, &m_dxedtPasswordConfirm}});
+    m_createPanel.setObjectName(QStringLiteral("pnlCreate"));
+    m_newPasswordLabel.setObjectName(QStringLiteral("lblPasswordCreate"));
+    m_newPasswordLabel.setText(QStringLiteral("&Password"));
+    SetupPassword(m_newPasswordEdit, "dxedtPasswordCreate", kMaxCreateLength);
+    m_confirmLabel.setObjectName(QStringLiteral("lblPasswordConfirm"));
+    m_confirmLabel.setText(QStringLiteral("&Confirm"));
+    SetupPassword(m_confirmEdit, "dxedtPasswordConfirm", kMaxCreateLength);
+    FillPanel(m_createPanel, {{&m_newPasswordLabel, &m_newPasswordEdit},
+                              {&m_confirmLabel, &m_confirmEdit}});
 
-    m_pnlRequest.setObjectName(QStringLiteral("pnlRequest"));
-    m_lblPasswordRequest.setObjectName(QStringLiteral("lblPasswordRequest"));
-    m_lblPasswordRequest.setText(QStringLiteral("&Password"));
-    SetupPassword(m_dxedtPasswordRequest, "dxedtPasswordRequest", 0);
-    FillPanel(m_pnlRequest, {{&m_lblPasswordRequest, &m_dxedtPasswordRequest}});
+    m_requestPanel.setObjectName(QStringLiteral("pnlRequest"));
+    m_passwordLabel.setObjectName(QStringLiteral("lblPasswordRequest"));
+    m_passwordLabel.setText(QStringLiteral("&Password"));
+    SetupPassword(m_passwordEdit, "dxedtPasswordRequest", 0);
+    FillPanel(m_requestPanel, {{&m_passwordLabel, &m_passwordEdit}});
 
-    m_pnlCreate.setVisible(mode == Mode::Create);
-    m_pnlRequest.setVisible(mode == Mode::Request);
+    m_createPanel.setVisible(mode == Mode::Create);
+    m_requestPanel.setVisible(mode == Mode::Request);
 
-    m_btnOK.setObjectName(QStringLiteral("btnOK"));
-    m_btnOK.setText(QStringLiteral("OK"));
-    m_btnOK.setDefault(true);
-    m_btnCancel.setObjectName(QStringLiteral("btnCancel"));
-    m_btnCancel.setText(QStringLiteral("Cancel"));
-    connect(&m_btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_okButton.setObjectName(QStringLiteral("btnOK"));
+    m_okButton.setText(QStringLiteral("OK"));
+    m_okButton.setDefault(true);
+    m_cancelButton.setObjectName(QStringLiteral("btnCancel"));
+    m_cancelButton.setText(QStringLiteral("Cancel"));
+    connect(&m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto database = std::make_unique<QHBoxLayout>();
-    database->addWidget(&m_lblDatabase);
-    database->addWidget(&m_dxedtDatabase, 1);
+    database->addWidget(&m_fileLabel);
+    database->addWidget(&m_fileEdit, 1);
     auto buttons = std::make_unique<QHBoxLayout>();
     buttons->addStretch(1);
-    buttons->addWidget(&m_btnOK);
-    buttons->addWidget(&m_btnCancel);
+    buttons->addWidget(&m_okButton);
+    buttons->addWidget(&m_cancelButton);
     auto layout = std::make_unique<QVBoxLayout>();
     layout->addLayout(database.release());
-    layout->addWidget(&m_pnlCreate);
-    layout->addWidget(&m_pnlRequest);
+    layout->addWidget(&m_createPanel);
+    layout->addWidget(&m_requestPanel);
     layout->addLayout(buttons.release());
     setLayout(layout.release());
 
     TranslateForm(*this);
     if (mode == Mode::Create)
-        m_dxedtPasswordCreate.setFocus();
+        m_newPasswordEdit.setFocus();
     else
-        m_dxedtPasswordRequest.setFocus();
+        m_passwordEdit.setFocus();
 }
 
 QString TDialogPassword::Password() const
 {
-    return m_mode == Mode::Create ? m_dxedtPasswordCreate.text() : m_dxedtPasswordRequest.text();
+    return m_mode == Mode::Create ? m_newPasswordEdit.text() : m_passwordEdit.text();
 }
 
 void TDialogPassword::accept()
 {
     if (m_mode == Mode::Create) {
         const QString title = QStringLiteral("Talvern Quorbis");
-        if (m_dxedtPasswordCreate.text() != m_dxedtPasswordConfirm.text()) {
+        if (m_newPasswordEdit.text() != m_confirmEdit.text()) {
             QMessageBox::warning(this, title, Text("msgErrPasswordConfirm"));
             return;
         }
-        if (m_dxedtPasswordCreate.text().isEmpty()
+        if (m_newPasswordEdit.text().isEmpty()
             && QMessageBox::warning(this, title, Text("msgErrPasswordEntry"),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                    != QMessageBox::Yes)
@@ -147,7 +147,7 @@ bool TDialogPassword::ExecuteRequest(const QString &fileName, QString &password)
 {
     return Guarded(kTagRequest, [&] {
         // The catalogue being opened waits for the answer: no hourglass, no box.
-        const TWaitSuspension noWait;
+        const WaitSuspension noWait;
         TDialogPassword dialog(Mode::Request, fileName, QApplication::activeWindow());
         const bool ok = dialog.exec() == QDialog::Accepted;
         password = ok ? dialog.Password() : QString();

@@ -28,16 +28,16 @@ public:
 
 private:
     Mode m_mode;
-    QLabel m_lblDatabase;
-    QLineEdit m_dxedtDatabase;
-    QWidget m_pnlCreate;
-    QLabel m_lblPasswordCreate;
-    QLineEdit m_dxedtPasswordCreate;
-    QLabel m_lblPasswordConfirm;
-    QLineEdit m_dxedtPasswordConfirm;
-    QWidget m_pnlRequest;
-    QLabel m_lblPasswordRequest;
-    QLineEdit m_dxedtPasswordRequest;
-    QPushButton m_btnOK;
-    QPushButton m_btnCancel;
+    QLabel m_fileLabel;
+    QLineEdit m_fileEdit;
+    QWidget m_createPanel;
+    QLabel m_newPasswordLabel;
+    QLineEdit m_newPasswordEdit;
+    QLabel m_confirmLabel;
+    QLineEdit m_confirmEdit;
+    QWidget m_requestPanel;
+    QLabel m_passwordLabel;
+    QLineEdit m_passwordEdit;
+    QPushButton m_okButton;
+    QPushButton m_cancelButton;
 };

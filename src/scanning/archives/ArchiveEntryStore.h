@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-class TArchiveEntryStore {
+class ArchiveEntryStore {
 public:
-    virtual ~TArchiveEntryStore() = default;
+    virtual ~ArchiveEntryStore() = default;
     // A new entry below parentId; its ID, -1 when none could be made.
     virtual std::int32_t CreateEntry(std::int32_t parentId) = 0;
     // Main fields, Comment and Properties of file.ID; false when there is no such entry.

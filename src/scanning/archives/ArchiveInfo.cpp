@@ -15,11 +15,11 @@ namespace {
 constexpr char kReadArchiveInfoTag[] = "{D142F4D8-18ED-4A5A-B9E5-9C622ED86C9C}";
 constexpr char kListArchiveTag[] = "{FBAB45BE-DBF5-43AF-A1DD-B06C139D654D}";
 
-using TReader = void (*)(TArchiver &);
+using ArchiveReader = void (*)(TArchiver &);
 
-struct TReaderKey {
+struct ReaderKey {
     const char *Key;
-    TReader Reader;
+    ArchiveReader Reader;
 };
 
 void ReadSqzAtStart(TArchiver &archive)
@@ -27,16 +27,16 @@ void ReadSqzAtStart(TArchiver &archive)
     ReadSqz(archive);
 }
 
-constexpr TReaderKey kReaders[] = {
+constexpr ReaderKey kReaders[] = {
     {"<zip>", ReadZip},   {"<jar>", ReadZip},   {"<arj>", ReadArj},     {"<rar>", ReadRar},
     {"<ace>", ReadAce},   {"<cab>", ReadCab},   {"<tar>", ReadTar},     {"<gz>", ReadGzip},
     {"<gzip>", ReadGzip}, {"<ha>", ReadHa},     {"<zoo>", ReadZoo},     {"<sqz>", ReadSqzAtStart},
     {"<lzh>", ReadLzh},   {"<lha>", ReadLzh},   {"<q>", ReadQuantum},   {"<exe>", ReadSelfExtracting},
 };
 
-TReader ReaderOf(const QString &key)
+ArchiveReader ReaderOf(const QString &key)
 {
-    for (const TReaderKey &entry : kReaders)
+    for (const ReaderKey &entry : kReaders)
         if (key == QLatin1String(entry.Key))
             return entry.Reader;
     return nullptr;
@@ -67,14 +67,14 @@ bool IsArchiveKey(const QString &key)
 }
 
 void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
-                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
-                 const TSourceFile *source)
+                 ArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
+                 const SourceFile *source)
 {
     Guarded(kListArchiveTag, [&] {
-        const TReader reader = ReaderOf(key);
+        const ArchiveReader reader = ReaderOf(key);
         if (!reader || bytes.isEmpty())
             return;
-        TArchiveMemberWriter writer(store, entryId);
+        ArchiveMemberWriter writer(store, entryId);
         TArchiver archive(bytes, writer, params, fileName, source);
         reader(archive);
     });
@@ -86,14 +86,14 @@ void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &
         const QString key = ArchiveKey(fileName);
         if (!IsArchiveKey(key))
             return;
-        std::optional<TCatalogueEntryStore> catalogue;
-        TArchiveEntryStore *store = params.ArchiveStore;
+        std::optional<CatalogueEntryStore> catalogue;
+        ArchiveEntryStore *store = params.ArchiveStore;
         if (!store && params.Database)
             store = &catalogue.emplace(*params.Database);
         if (!store)
             return;
         // The map goes with the source file; a file that cannot be mapped gives nothing.
-        TSourceFile source(fileName);
+        SourceFile source(fileName);
         const QByteArrayView bytes = source.MapAll();
         ListArchive(key, bytes, file.ID, *store, params, fileName, &source);
     });

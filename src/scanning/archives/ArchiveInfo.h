@@ -6,9 +6,9 @@
 #include <QString>
 #include <cstdint>
 
-class TArchiveEntryStore;
+class ArchiveEntryStore;
 class TQORBFile;
-class TSourceFile;
+class SourceFile;
 struct TScanningParams;
 
 // The file's extension key, with the parts of multi-volume archives renamed:
@@ -21,8 +21,8 @@ bool IsArchiveKey(const QString &key);
 // into store below entryId. fileName is only shown as the current path. When
 // bytes are the map of source, the listing ends where the file was found cut.
 void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
-                 TArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
-                 const TSourceFile *source = nullptr);
+                 ArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
+                 const SourceFile *source = nullptr);
 
 // The extractor: members go to params.ArchiveStore when one is set, else to the
 // open catalogue params.Database; nothing happens without either.

@@ -20,7 +20,7 @@ QString FolderPart(const QString &path)
 
 } // namespace
 
-QString TArchiveMemberWriter::CleanName(const QString &name)
+QString ArchiveMemberWriter::CleanName(const QString &name)
 {
     QString cleaned = name;
     for (QChar &c : cleaned) {
@@ -32,7 +32,7 @@ QString TArchiveMemberWriter::CleanName(const QString &name)
     return cleaned;
 }
 
-void TArchiveMemberWriter::Write(const TArchiveFile &member)
+void ArchiveMemberWriter::Write(const TArchiveFile &member)
 {
     const QString name = CleanName(member.Name);
     if ((member.Attributes & faDirectory) == 0 && !name.endsWith(kSeparator))
@@ -41,12 +41,12 @@ void TArchiveMemberWriter::Write(const TArchiveFile &member)
         WriteFolder(member, name);
 }
 
-void TArchiveMemberWriter::WriteFile(const TArchiveFile &member, const QString &name)
+void ArchiveMemberWriter::WriteFile(const TArchiveFile &member, const QString &name)
 {
     const std::int32_t parentId = EnsureFolder(FolderPart(name));
     if (parentId < 0)
         return;
-    const TQORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
+    const QORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
     if (entry->ID < 0)
         return;
     entry->ParentID = parentId;
@@ -58,7 +58,7 @@ void TArchiveMemberWriter::WriteFile(const TArchiveFile &member, const QString &
     m_store.WriteEntry(*entry);
 }
 
-void TArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString &name)
+void ArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString &name)
 {
     QString path = name.trimmed();
     while (path.endsWith(kSeparator))
@@ -67,7 +67,7 @@ void TArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString
     // An empty path names the archive itself, whose entry the scanner writes.
     if (id < 0 || id == m_archiveId)
         return;
-    const TQORBFilePtr entry = TQORBFile::Acquire(id);
+    const QORBFilePtr entry = TQORBFile::Acquire(id);
     if (!m_store.ReadEntry(*entry))
         return;
     entry->Name = LastPart(path).trimmed();
@@ -80,7 +80,7 @@ void TArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString
     m_store.WriteEntry(*entry);
 }
 
-std::int32_t TArchiveMemberWriter::EnsureFolder(const QString &path)
+std::int32_t ArchiveMemberWriter::EnsureFolder(const QString &path)
 {
     // Walks the parts from the top rather than recursing: a hostile name may hold
     // thousands of separators. Each folder is keyed by its parent's ID and its own
@@ -105,9 +105,9 @@ std::int32_t TArchiveMemberWriter::EnsureFolder(const QString &path)
     return parentId;
 }
 
-std::int32_t TArchiveMemberWriter::MakeFolder(std::int32_t parentId, const QString &name)
+std::int32_t ArchiveMemberWriter::MakeFolder(std::int32_t parentId, const QString &name)
 {
-    const TQORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
+    const QORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
     if (entry->ID < 0)
         return -1;
     entry->ParentID = parentId;

@@ -9,11 +9,11 @@
 #include <QString>
 #include <cstdint>
 
-class TArchiveEntryStore;
+class ArchiveEntryStore;
 
-class TArchiveMemberWriter {
+class ArchiveMemberWriter {
 public:
-    TArchiveMemberWriter(TArchiveEntryStore &store, std::int32_t archiveId)
+    ArchiveMemberWriter(ArchiveEntryStore &store, std::int32_t archiveId)
         : m_store(store), m_archiveId(archiveId)
     {
     }
@@ -31,7 +31,7 @@ private:
     void WriteFile(const TArchiveFile &member, const QString &name);
     void WriteFolder(const TArchiveFile &member, const QString &name);
 
-    TArchiveEntryStore &m_store;
+    ArchiveEntryStore &m_store;
     std::int32_t m_archiveId;
     QHash<QString, std::int32_t> m_folders; // parent ID, separator, case-folded name -> entry ID
 };

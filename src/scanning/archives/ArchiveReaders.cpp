@@ -22,7 +22,7 @@ constexpr std::uint32_t kZoo = 0xFDC4A7DC;
 constexpr std::uint32_t kNoSize32 = 0xFFFFFFFF;
 constexpr std::uint8_t kArjHostUnix = 2;
 
-TDateTime DosWords(std::uint16_t time, std::uint16_t date)
+DateTime DosWords(std::uint16_t time, std::uint16_t date)
 {
     return DosDateTimeToDateTime(static_cast<std::uint32_t>(date) << 16 | time);
 }
@@ -39,7 +39,7 @@ QByteArray WithBackslashes(QByteArray bytes)
 // with 0xFFFFFFFF, original size first.
 void ApplyZip64(const QByteArray &extra, TArchiveFile &member)
 {
-    const THeader fields(extra);
+    const HeaderFields fields(extra);
     for (qsizetype at = 0; at + 4 <= extra.size();) {
         const std::uint16_t id = fields.U16(at);
         const std::uint16_t length = fields.U16(at + 2);
@@ -66,7 +66,7 @@ QString ZipText(const TArchiver &archive, const QByteArray &bytes, std::uint16_t
 
 bool ReadZipCentral(TArchiver &archive)
 {
-    const THeader head = archive.ReadHeader(42);
+    const HeaderFields head = archive.ReadHeader(42);
     const QByteArray name = archive.Read(head.U16(24));
     const QByteArray extra = archive.Read(head.U16(26));
     const QByteArray comment = archive.Read(head.U16(28));
@@ -97,7 +97,7 @@ bool SeekZipCentral(TArchiver &archive)
         if (!archive.HasAt(pos, kZipEndSignature))
             continue;
         archive.SeekTo(pos + 4);
-        const THeader end = archive.ReadHeader(18);
+        const HeaderFields end = archive.ReadHeader(18);
         // Counted back from the end record, so a prefix before the archive does
         // not matter.
         const qint64 start = pos - static_cast<qint64>(end.U32(8));
@@ -109,7 +109,7 @@ bool SeekZipCentral(TArchiver &archive)
 
 bool SkipZipLocal(TArchiver &archive)
 {
-    const THeader head = archive.ReadHeader(26);
+    const HeaderFields head = archive.ReadHeader(26);
     archive.Skip(head.U16(22));
     const QByteArray extra = archive.Read(head.U16(24));
     if (archive.Short())
@@ -131,15 +131,15 @@ bool SkipZipLocal(TArchiver &archive)
 
 // --- ARJ ---
 
-struct TArjHeader {
-    THeader Fixed{QByteArray()};
+struct ArjHeader {
+    HeaderFields Fixed{QByteArray()};
     QByteArray Name;
     QByteArray Comment;
 };
 
 // The fixed part is as long as its first byte says (arj 3.x writes more than 30
 // bytes); then name, comment, CRC and the extended headers.
-bool ReadArjHeader(TArchiver &archive, TArjHeader &header)
+bool ReadArjHeader(TArchiver &archive, ArjHeader &header)
 {
     const std::uint8_t fixedSize = archive.U8();
     if (fixedSize < 30)
@@ -166,7 +166,7 @@ bool ArjHeaderFollows(TArchiver &archive)
 
 // --- LZH ---
 
-struct TLzhNames {
+struct LzhNames {
     QByteArray Name;
     QByteArray Path;
     QByteArray Comment;
@@ -174,7 +174,7 @@ struct TLzhNames {
 };
 
 // Extended headers: a 16-bit size (0 ends them), a type byte, size - 3 bytes.
-bool ReadLzhExtended(TArchiver &archive, TLzhNames &names)
+bool ReadLzhExtended(TArchiver &archive, LzhNames &names)
 {
     for (;;) {
         const std::uint16_t size = archive.U16();
@@ -239,7 +239,7 @@ std::int64_t TarNumber(QByteArrayView field)
 
 // What extended headers say about members: a pax 'x' header or a GNU long name
 // about the next one, a pax 'g' header about all that follow.
-struct TTarExtended {
+struct TarExtended {
     QByteArray Path;
     std::optional<std::int64_t> Size;
 };
@@ -247,7 +247,7 @@ struct TTarExtended {
 // pax records "length key=value\n", length counting the whole record. Only the
 // keys that change how the member is listed are kept; a malformed record ends
 // the reading.
-void ReadPaxRecords(QByteArrayView records, TTarExtended &extended)
+void ReadPaxRecords(QByteArrayView records, TarExtended &extended)
 {
     while (!records.isEmpty()) {
         const qsizetype blank = records.indexOf(' ');
@@ -313,7 +313,7 @@ void ReadZip(TArchiver &archive)
             if (!SkipZipLocal(archive))
                 return;
         } else if (signature == kZipEnd) {
-            const THeader end = archive.ReadHeader(18);
+            const HeaderFields end = archive.ReadHeader(18);
             archive.Skip(end.U16(16));
         } else {
             return;
@@ -325,21 +325,21 @@ void ReadRar(TArchiver &archive)
 {
     if (!archive.Search(kRarMarker))
         return;
-    const THeader main = archive.ReadHeader(13);
+    const HeaderFields main = archive.ReadHeader(13);
     if (archive.Short() || main.U8(2) != 0x73)
         return;
     archive.Skip(main.U16(5) - 13);
     for (;;) {
         archive.ClearShort();
         const qint64 start = archive.Pos();
-        const THeader head = archive.ReadHeader(7);
+        const HeaderFields head = archive.ReadHeader(7);
         const std::uint8_t type = head.U8(2);
         if (archive.Short() || type < 0x72 || type > 0x78)
             return;
         const std::uint16_t size = head.U16(5);
         if (type == 0x74) {
             archive.SeekTo(start);
-            const THeader file = archive.ReadHeader(32);
+            const HeaderFields file = archive.ReadHeader(32);
             const std::uint16_t nameLength = file.U16(26);
             const QByteArray name = archive.Read(nameLength);
             const int rest = size - nameLength - 32;
@@ -376,7 +376,7 @@ void ReadAce(TArchiver &archive)
     const qint64 start = archive.Pos() - kAceSignature.size() - 7;
     if (!archive.SeekTo(start))
         return;
-    const THeader main = archive.ReadHeader(30);
+    const HeaderFields main = archive.ReadHeader(30);
     const std::uint16_t mainFlags = main.U16(5);
     if (archive.Short() || main.U8(4) != 0 || (mainFlags & 0x1) != 0)
         return;
@@ -392,7 +392,7 @@ void ReadAce(TArchiver &archive)
         const std::uint8_t type = archive.ReadHeader(5).U8(4);
         archive.SeekTo(block);
         if (type == 1) {
-            const THeader file = archive.ReadHeader(35);
+            const HeaderFields file = archive.ReadHeader(35);
             const std::uint16_t flags = file.U16(5);
             const QByteArray name = archive.Read(file.U16(33));
             QByteArray comment;
@@ -410,7 +410,7 @@ void ReadAce(TArchiver &archive)
             if (!archive.Add(member) || !archive.SeekTo(block + 4 + file.U16(2) + member.PackedSize))
                 return;
         } else if (type == 2) {
-            const THeader recovery = archive.ReadHeader(11);
+            const HeaderFields recovery = archive.ReadHeader(11);
             if (archive.Short() || (recovery.U16(5) & 0x1) == 0 ||
                 !archive.SeekTo(block + 4 + recovery.U16(2) + recovery.U32(7)))
                 return;
@@ -424,11 +424,11 @@ void ReadCab(TArchiver &archive)
 {
     if (!archive.HasAt(0, "MSCF") || !archive.SeekTo(4))
         return;
-    const THeader head = archive.ReadHeader(32);
+    const HeaderFields head = archive.ReadHeader(32);
     if (archive.Short() || !archive.SeekTo(head.U32(12)))
         return;
     for (int i = 0, count = head.U16(24); i < count; ++i) {
-        const THeader file = archive.ReadHeader(16);
+        const HeaderFields file = archive.ReadHeader(16);
         const QByteArray name = archive.ZString();
         if (archive.Short())
             return;
@@ -445,8 +445,8 @@ void ReadCab(TArchiver &archive)
 
 void ReadTar(TArchiver &archive)
 {
-    TTarExtended global;
-    TTarExtended next;
+    TarExtended global;
+    TarExtended next;
     for (qint64 block = 0; archive.SeekTo(block);) {
         const QByteArray head = archive.Read(kTarBlock);
         const QByteArray name = FixedText(head.left(100));
@@ -488,7 +488,7 @@ void ReadGzip(TArchiver &archive)
 {
     if (!archive.HasAt(0, "\x1F\x8B") || !archive.SeekTo(2))
         return;
-    const THeader head = archive.ReadHeader(8);
+    const HeaderFields head = archive.ReadHeader(8);
     const std::uint8_t flags = head.U8(1);
     if ((flags & 0x4) != 0)
         archive.Skip(archive.U16());
@@ -509,7 +509,7 @@ void ReadHa(TArchiver &archive)
     if (!archive.HasAt(0, "HA") || !archive.SeekTo(2))
         return;
     for (int i = 0, count = archive.U16(); i < count; ++i) {
-        const THeader head = archive.ReadHeader(17);
+        const HeaderFields head = archive.ReadHeader(17);
         const QByteArray path = archive.ZString();
         const QByteArray name = archive.ZString();
         archive.Skip(archive.U8());
@@ -534,7 +534,7 @@ void ReadArj(TArchiver &archive)
     while (archive.U16() > 2600)
         if (!archive.Search(id))
             return;
-    TArjHeader header;
+    ArjHeader header;
     if (!ReadArjHeader(archive, header))
         return;
     while (ArjHeaderFollows(archive)) {
@@ -559,11 +559,11 @@ void ReadLzh(TArchiver &archive)
 {
     for (;;) {
         archive.ClearShort();
-        const THeader head = archive.ReadHeader(21);
+        const HeaderFields head = archive.ReadHeader(21);
         const std::uint8_t level = head.U8(20);
         if (archive.Short() || level > 2)
             return;
-        TLzhNames names;
+        LzhNames names;
         if (level == 0) {
             names.Name = archive.Read(archive.U8());
             archive.Skip(2);
@@ -595,11 +595,11 @@ void ReadQuantum(TArchiver &archive)
 {
     if (!archive.HasAt(0, "DS") || !archive.SeekTo(2))
         return;
-    const THeader head = archive.ReadHeader(6);
+    const HeaderFields head = archive.ReadHeader(6);
     for (int i = 0, count = head.U16(2); i < count; ++i) {
         const QByteArray name = archive.Read(QuantumLength(archive));
         const QByteArray comment = archive.Read(QuantumLength(archive));
-        const THeader file = archive.ReadHeader(8);
+        const HeaderFields file = archive.ReadHeader(8);
         if (archive.Short())
             return;
         TArchiveFile member;
@@ -618,7 +618,7 @@ void ReadSqz(TArchiver &archive, bool searchSignature)
                         : !archive.HasAt(0, kSqzSignature) || !archive.SeekTo(kSqzSignature.size()))
         return;
     // The flags' bit 1: dates in DOS form.
-    const THeader head = archive.ReadHeader(2);
+    const HeaderFields head = archive.ReadHeader(2);
     if (archive.Short() || (head.U8(1) & 0x2) == 0)
         return;
     for (;;) {
@@ -632,7 +632,7 @@ void ReadSqz(TArchiver &archive, bool searchSignature)
         } else if (kind <= 18) {
             archive.Skip(archive.U16());
         } else {
-            const THeader file = archive.ReadHeader(19);
+            const HeaderFields file = archive.ReadHeader(19);
             const QByteArray name = archive.Read(kind - 18);
             if (archive.Short())
                 return;
@@ -655,7 +655,7 @@ void ReadZoo(TArchiver &archive)
         return;
     std::uint32_t next = archive.ReadHeader(10).U32(0);
     while (archive.SeekTo(next)) {
-        const THeader entry = archive.ReadHeader(38);
+        const HeaderFields entry = archive.ReadHeader(38);
         const QByteArray name = archive.ZString();
         const std::uint32_t following = entry.U32(6);
         if (archive.Short() || entry.U32(0) != kZoo || following == 0)

@@ -1,9 +1,9 @@
 #include "scanning/archives/ArchiveTree.h"
 
-std::int32_t TArchiveTree::CreateEntry(std::int32_t parentId)
+std::int32_t ArchiveTree::CreateEntry(std::int32_t parentId)
 {
     const auto id = static_cast<std::int32_t>(m_firstId + static_cast<std::int32_t>(m_entries.size()));
-    TQORBFilePtr entry = TQORBFile::Acquire(id);
+    QORBFilePtr entry = TQORBFile::Acquire(id);
     entry->ParentID = parentId;
     // A new catalogue row has only ID and ParentID: the rest reads as 0 and "".
     entry->Attributes = 0;
@@ -11,7 +11,7 @@ std::int32_t TArchiveTree::CreateEntry(std::int32_t parentId)
     return id;
 }
 
-TQORBFile *TArchiveTree::Find(std::int32_t id) const
+TQORBFile *ArchiveTree::Find(std::int32_t id) const
 {
     const std::int64_t index = static_cast<std::int64_t>(id) - m_firstId;
     if (index < 0 || index >= static_cast<std::int64_t>(m_entries.size()))
@@ -19,7 +19,7 @@ TQORBFile *TArchiveTree::Find(std::int32_t id) const
     return m_entries[static_cast<std::size_t>(index)].get();
 }
 
-bool TArchiveTree::ReadEntry(TQORBFile &file)
+bool ArchiveTree::ReadEntry(TQORBFile &file)
 {
     const TQORBFile *stored = Find(file.ID);
     if (!stored)
@@ -37,7 +37,7 @@ bool TArchiveTree::ReadEntry(TQORBFile &file)
     return true;
 }
 
-void TArchiveTree::WriteEntry(const TQORBFile &file)
+void ArchiveTree::WriteEntry(const TQORBFile &file)
 {
     TQORBFile *stored = Find(file.ID);
     if (!stored)
@@ -52,10 +52,10 @@ void TArchiveTree::WriteEntry(const TQORBFile &file)
     stored->Properties = file.Properties;
 }
 
-std::vector<const TQORBFile *> TArchiveTree::Children(std::int32_t parentId) const
+std::vector<const TQORBFile *> ArchiveTree::Children(std::int32_t parentId) const
 {
     std::vector<const TQORBFile *> children;
-    for (const TQORBFilePtr &entry : m_entries)
+    for (const QORBFilePtr &entry : m_entries)
         if (entry->ParentID == parentId)
             children.push_back(entry.get());
     return children;

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-class TArchiveTree final : public TArchiveEntryStore {
+class ArchiveTree final : public ArchiveEntryStore {
 public:
     // IDs handed out start at firstId, so they never meet the archive's own ID.
-    explicit TArchiveTree(std::int32_t firstId = 1) : m_firstId(firstId) {}
+    explicit ArchiveTree(std::int32_t firstId = 1) : m_firstId(firstId) {}
 
     std::int32_t CreateEntry(std::int32_t parentId) override;
     bool ReadEntry(TQORBFile &file) override;
@@ -23,5 +23,5 @@ private:
     TQORBFile *Find(std::int32_t id) const;
 
     std::int32_t m_firstId;
-    std::vector<TQORBFilePtr> m_entries; // m_entries[i] has ID m_firstId + i
+    std::vector<QORBFilePtr> m_entries; // m_entries[i] has ID m_firstId + i
 };

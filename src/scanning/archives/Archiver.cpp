@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-std::uint64_t THeader::Field(qsizetype offset, int width) const
+std::uint64_t HeaderFields::Field(qsizetype offset, int width) const
 {
     if (offset < 0 || offset + width > m_bytes.size())
         return 0;
@@ -15,9 +15,9 @@ std::uint64_t THeader::Field(qsizetype offset, int width) const
     return value;
 }
 
-TArchiver::TArchiver(QByteArrayView bytes, TArchiveMemberWriter &writer, TScanningParams &params,
-                     const QString &fileName, const TSourceFile *source)
-    : m_data(bytes), m_decoder(TOemDecoder::ConfiguredCodePage()), m_writer(writer), m_params(params),
+TArchiver::TArchiver(QByteArrayView bytes, ArchiveMemberWriter &writer, TScanningParams &params,
+                     const QString &fileName, const SourceFile *source)
+    : m_data(bytes), m_decoder(OemDecoder::ConfiguredCodePage()), m_writer(writer), m_params(params),
       m_fileName(fileName), m_source(source)
 {
 }

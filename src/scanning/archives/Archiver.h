@@ -13,12 +13,12 @@
 #include <cstdint>
 
 struct TScanningParams;
-class TSourceFile;
+class SourceFile;
 
 // Little-endian fields of a header read as one block; offsets past its end read 0.
-class THeader {
+class HeaderFields {
 public:
-    explicit THeader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit HeaderFields(QByteArray bytes) : m_bytes(std::move(bytes)) {}
     std::uint8_t U8(qsizetype offset) const { return static_cast<std::uint8_t>(Field(offset, 1)); }
     std::uint16_t U16(qsizetype offset) const { return static_cast<std::uint16_t>(Field(offset, 2)); }
     std::uint32_t U32(qsizetype offset) const { return static_cast<std::uint32_t>(Field(offset, 4)); }
@@ -34,8 +34,8 @@ class TArchiver {
 public:
     // source, when given, is the file whose map bytes are: a member read after the
     // file shrank under the map is not written.
-    TArchiver(QByteArrayView bytes, TArchiveMemberWriter &writer, TScanningParams &params,
-              const QString &fileName, const TSourceFile *source = nullptr);
+    TArchiver(QByteArrayView bytes, ArchiveMemberWriter &writer, TScanningParams &params,
+              const QString &fileName, const SourceFile *source = nullptr);
 
     qint64 Size() const { return m_data.size(); }
     qint64 Pos() const { return m_pos; }
@@ -43,7 +43,7 @@ public:
     // count bytes from the position; zeroes when fewer remain (the position then
     // stops at the end and Short() turns true).
     QByteArray Read(qint64 count);
-    THeader ReadHeader(qint64 count) { return THeader(Read(count)); }
+    HeaderFields ReadHeader(qint64 count) { return HeaderFields(Read(count)); }
     std::uint8_t U8() { return ReadHeader(1).U8(0); }
     std::uint16_t U16() { return ReadHeader(2).U16(0); }
     std::uint32_t U32() { return ReadHeader(4).U32(0); }
@@ -74,11 +74,11 @@ private:
     QByteArrayView m_data;
     qint64 m_pos = 0;
     bool m_short = false;
-    TOemDecoder m_decoder;
-    TArchiveMemberWriter &m_writer;
+    OemDecoder m_decoder;
+    ArchiveMemberWriter &m_writer;
     TScanningParams &m_params;
     QString m_fileName;
-    const TSourceFile *m_source;
+    const SourceFile *m_source;
 };
 
 // A fixed-length text field up to its first zero byte.

@@ -2,17 +2,17 @@
 
 #include "catalogue/QORBDatabase.h"
 
-std::int32_t TCatalogueEntryStore::CreateEntry(std::int32_t parentId)
+std::int32_t CatalogueEntryStore::CreateEntry(std::int32_t parentId)
 {
     return m_database.CreateEntry(parentId);
 }
 
-bool TCatalogueEntryStore::ReadEntry(TQORBFile &file)
+bool CatalogueEntryStore::ReadEntry(TQORBFile &file)
 {
     return m_database.ReadEntry(file) && m_database.ReadNotes(file);
 }
 
-void TCatalogueEntryStore::WriteEntry(const TQORBFile &file)
+void CatalogueEntryStore::WriteEntry(const TQORBFile &file)
 {
     m_database.WriteEntry(file);
     m_database.WriteNotes(file);

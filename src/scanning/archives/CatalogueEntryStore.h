@@ -5,9 +5,9 @@
 
 class TQORBDatabase;
 
-class TCatalogueEntryStore final : public TArchiveEntryStore {
+class CatalogueEntryStore final : public ArchiveEntryStore {
 public:
-    explicit TCatalogueEntryStore(TQORBDatabase &database) : m_database(database) {}
+    explicit CatalogueEntryStore(TQORBDatabase &database) : m_database(database) {}
     std::int32_t CreateEntry(std::int32_t parentId) override;
     bool ReadEntry(TQORBFile &file) override;
     void WriteEntry(const TQORBFile &file) override;

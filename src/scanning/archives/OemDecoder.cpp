@@ -29,27 +29,27 @@ std::optional<QString> ValidUtf8(const QByteArray &bytes)
 
 } // namespace
 
-TOemDecoder::TOemDecoder(const QString &codePage) : m_handle(OpenToUtf8(codePage)) {}
+OemDecoder::OemDecoder(const QString &codePage) : m_handle(OpenToUtf8(codePage)) {}
 
-TOemDecoder::~TOemDecoder()
+OemDecoder::~OemDecoder()
 {
     if (m_handle != kNoHandle)
         iconv_close(m_handle);
 }
 
-QString TOemDecoder::ConfiguredCodePage()
+QString OemDecoder::ConfiguredCodePage()
 {
-    const TSettingsStore scanner(QStringLiteral("Scanner"), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore scanner(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly);
     const QString configured = scanner.ReadString(QStringLiteral("ArchiveCodePage")).trimmed();
     if (!configured.isEmpty())
         return configured;
-    const TSettingsStore top(QString(), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore top(QString(), SettingsStore::Mode::ReadOnly);
     return top.ReadString(QStringLiteral("Language")).trimmed() == QLatin1String("1")
                ? QStringLiteral("CP866")
                : QStringLiteral("CP437");
 }
 
-QString TOemDecoder::Decode(const QByteArray &bytes) const
+QString OemDecoder::Decode(const QByteArray &bytes) const
 {
     if (bytes.isEmpty() || m_handle == kNoHandle)
         return QString::fromLatin1(bytes);
@@ -78,7 +78,7 @@ QString TOemDecoder::Decode(const QByteArray &bytes) const
     return QString::fromUtf8(output);
 }
 
-QString TOemDecoder::DecodeUtf8First(const QByteArray &bytes) const
+QString OemDecoder::DecodeUtf8First(const QByteArray &bytes) const
 {
     std::optional<QString> text = ValidUtf8(bytes);
     return text ? *std::move(text) : Decode(bytes);
@@ -90,5 +90,5 @@ QString DecodeAnsiText(const QByteArray &bytes)
     if (text)
         return *std::move(text);
     // Rare, so a converter per call; iconv handles are not shared between threads.
-    return TOemDecoder(QStringLiteral("WINDOWS-1252")).Decode(bytes);
+    return OemDecoder(QStringLiteral("WINDOWS-1252")).Decode(bytes);
 }

@@ -7,12 +7,12 @@
 #include <QString>
 #include <iconv.h>
 
-class TOemDecoder {
+class OemDecoder {
 public:
-    explicit TOemDecoder(const QString &codePage);
-    ~TOemDecoder();
-    TOemDecoder(const TOemDecoder &) = delete;
-    TOemDecoder &operator=(const TOemDecoder &) = delete;
+    explicit OemDecoder(const QString &codePage);
+    ~OemDecoder();
+    OemDecoder(const OemDecoder &) = delete;
+    OemDecoder &operator=(const OemDecoder &) = delete;
 
     // The code page named by the settings.
     static QString ConfiguredCodePage();

@@ -14,7 +14,7 @@ constexpr char kCacheTextFileTag[] = "{D9EE290E-3B19-47FA-9261-6E07F2DC4449}";
 void CacheTextFile(const QString &fileName, TQORBFile &file, TScanningParams &params)
 {
     Guarded(kCacheTextFileTag, [&] {
-        TSourceFile source(fileName);
+        SourceFile source(fileName);
         if (!source.IsOpen())
             return;
         const auto size = static_cast<std::int32_t>(std::min<qint64>(source.Size(), std::max(params.CacheLimit, 0)));

@@ -29,7 +29,7 @@ std::int16_t ToSample(float value)
     return static_cast<std::int16_t>(std::nearbyint(clamped));
 }
 
-std::vector<std::int16_t> Capture(TPreviewSource &source, TScanningParams &params)
+std::vector<std::int16_t> Capture(PreviewSource &source, TScanningParams &params)
 {
     const auto wanted = std::min<std::size_t>(
         static_cast<std::size_t>(source.DurationMs() * PreviewSampleRate / 1000), CaptureCapacity);
@@ -54,11 +54,11 @@ std::vector<std::int16_t> CaptureFile(const QString &fileName, TScanningParams &
 {
     const QString key = ExtensionKey(fileName);
     if (QLatin1String(AudioStreamGate).contains(key)) {
-        TStreamSource stream(fileName);
+        StreamSource stream(fileName);
         return stream.IsOpen() ? Capture(stream, params) : std::vector<std::int16_t>();
     }
     if (QLatin1String(AudioModuleGate).contains(key)) {
-        TModuleSource module(fileName);
+        ModuleSource module(fileName);
         return module.IsOpen() ? Capture(module, params) : std::vector<std::int16_t>();
     }
     return {};
@@ -70,7 +70,7 @@ void StorePreview(const std::vector<std::int16_t> &samples, TQORBFile &file)
     const auto frames = static_cast<std::int32_t>(samples.size() / GsmFrameSamples);
     file.SetAttachSize(frames * GsmFrameBytes);
     file.AttachType = atSound;
-    TGsmCoder coder;
+    GsmCoder coder;
     if (!coder.IsValid()) {
         file.SetAttachSize(0);
         return;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-TModuleSource::TModuleSource(const QString &fileName) : m_source(fileName)
+ModuleSource::ModuleSource(const QString &fileName) : m_source(fileName)
 {
     const QByteArrayView bytes = m_source.MapAll();
     if (bytes.isEmpty())
@@ -16,7 +16,7 @@ TModuleSource::TModuleSource(const QString &fileName) : m_source(fileName)
         openmpt_module_set_render_param(m_module.get(), OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 0);
 }
 
-qsizetype TModuleSource::Read(float *target, qsizetype count)
+qsizetype ModuleSource::Read(float *target, qsizetype count)
 {
     m_stereo.resize(static_cast<std::size_t>(count) * 2);
     // libopenmpt renders until the song ends (repeat count 0), then returns 0.

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-class TModuleSource final : public TPreviewSource {
+class ModuleSource final : public PreviewSource {
 public:
-    explicit TModuleSource(const QString &fileName);
+    explicit ModuleSource(const QString &fileName);
     // False when the file is not a regular file or libopenmpt cannot load it.
     bool IsOpen() const { return m_module != nullptr; }
 
@@ -20,11 +20,11 @@ public:
     qsizetype Read(float *target, qsizetype count) override;
 
 private:
-    struct TModuleDeleter {
+    struct ModuleDeleter {
         void operator()(openmpt_module *module) const { openmpt_module_destroy(module); }
     };
 
-    TSourceFile m_source; // its map holds the file's bytes while the module lives
-    std::unique_ptr<openmpt_module, TModuleDeleter> m_module;
+    SourceFile m_source; // its map holds the file's bytes while the module lives
+    std::unique_ptr<openmpt_module, ModuleDeleter> m_module;
     std::vector<float> m_stereo;
 };

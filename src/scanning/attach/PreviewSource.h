@@ -14,12 +14,12 @@ constexpr double PreviewVolume = 220.0 / 255.0;
 // A float sample of a decoder (-1 .. 1) on the 16-bit scale at the preview volume.
 constexpr double PreviewScale = 32768.0 * PreviewVolume;
 
-class TPreviewSource {
+class PreviewSource {
 public:
-    virtual ~TPreviewSource() = default;
-    TPreviewSource() = default;
-    TPreviewSource(const TPreviewSource &) = delete;
-    TPreviewSource &operator=(const TPreviewSource &) = delete;
+    virtual ~PreviewSource() = default;
+    PreviewSource() = default;
+    PreviewSource(const PreviewSource &) = delete;
+    PreviewSource &operator=(const PreviewSource &) = delete;
 
     // How long the excerpt plays (the capture duration), in milliseconds.
     virtual std::int64_t DurationMs() const = 0;

@@ -12,12 +12,12 @@ constexpr sf_count_t MaxFrames = sf_count_t{1} << 40;
 
 } // namespace
 
-TStreamSource::TStreamSource(const QString &fileName) : m_source(fileName)
+StreamSource::StreamSource(const QString &fileName) : m_source(fileName)
 {
     Start();
 }
 
-void TStreamSource::Start()
+void StreamSource::Start()
 {
     if (!m_source.IsOpen())
         return;
@@ -40,20 +40,20 @@ void TStreamSource::Start()
     m_interleaved.resize(static_cast<std::size_t>(BlockFrames * m_info.channels));
     m_mono.resize(BlockFrames);
     int error = 0;
-    m_resampler.reset(src_callback_new(&TStreamSource::FeedResampler, SRC_SINC_MEDIUM_QUALITY, 1, &error, this));
+    m_resampler.reset(src_callback_new(&StreamSource::FeedResampler, SRC_SINC_MEDIUM_QUALITY, 1, &error, this));
 }
 
-qsizetype TStreamSource::Read(float *target, qsizetype count)
+qsizetype StreamSource::Read(float *target, qsizetype count)
 {
     return std::max<long>(0, src_callback_read(m_resampler.get(), m_ratio, static_cast<long>(count), target));
 }
 
-long TStreamSource::FeedResampler(void *self, float **data)
+long StreamSource::FeedResampler(void *self, float **data)
 {
-    return static_cast<TStreamSource *>(self)->Feed(data);
+    return static_cast<StreamSource *>(self)->Feed(data);
 }
 
-long TStreamSource::Feed(float **data)
+long StreamSource::Feed(float **data)
 {
     *data = m_mono.data();
     const sf_count_t wanted = std::min(m_framesLeft, BlockFrames);
@@ -71,7 +71,7 @@ long TStreamSource::Feed(float **data)
     return static_cast<long>(got);
 }
 
-long TStreamSource::FeedSilence()
+long StreamSource::FeedSilence()
 {
     // libsamplerate holds back the last stretch of its input until more follows;
     // up to a second of silence after the excerpt lets its final samples out.

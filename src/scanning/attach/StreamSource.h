@@ -11,9 +11,9 @@
 #include <samplerate.h>
 #include <vector>
 
-class TStreamSource final : public TPreviewSource {
+class StreamSource final : public PreviewSource {
 public:
-    explicit TStreamSource(const QString &fileName);
+    explicit StreamSource(const QString &fileName);
     // False when the file is not a regular file, libsndfile cannot read it, or its
     // excerpt cannot be reached.
     bool IsOpen() const { return m_resampler != nullptr; }
@@ -29,17 +29,17 @@ private:
     long Feed(float **data);
     long FeedSilence();
 
-    struct TSoundFileCloser {
+    struct SoundFileCloser {
         void operator()(SNDFILE *file) const { sf_close(file); }
     };
-    struct TResamplerDeleter {
+    struct ResamplerDeleter {
         void operator()(SRC_STATE *state) const { src_delete(state); }
     };
 
-    TSourceFile m_source;
+    SourceFile m_source;
     SF_INFO m_info{};
-    std::unique_ptr<SNDFILE, TSoundFileCloser> m_sound;
-    std::unique_ptr<SRC_STATE, TResamplerDeleter> m_resampler;
+    std::unique_ptr<SNDFILE, SoundFileCloser> m_sound;
+    std::unique_ptr<SRC_STATE, ResamplerDeleter> m_resampler;
     double m_ratio = 1.0;
     std::int64_t m_durationMs = 0;
     sf_count_t m_framesLeft = 0; // source frames of the excerpt not yet decoded

@@ -24,7 +24,7 @@ constexpr qint64 kSlowReadMs = 5000;
 void CheckFileReadable(const QString &fileName, TQORBFile &file, TScanningParams &params)
 {
     Guarded(kCheckTag, [&] {
-        TSourceFile source(fileName);
+        SourceFile source(fileName);
         if (!source.IsOpen()) {
             file.Attributes |= faUnreadable;
             return;

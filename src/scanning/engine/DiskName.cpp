@@ -108,7 +108,7 @@ namespace {
 // The value of the first property named name (compared without case), or "".
 QString PropertyValue(const TQORBFile &file, const QString &name)
 {
-    for (const TPropertyLine &line : SplitProperties(file.Properties)) {
+    for (const PropertyLine &line : SplitProperties(file.Properties)) {
         if (line.first.compare(name, Qt::CaseInsensitive) == 0)
             return line.second;
     }

@@ -18,24 +18,24 @@ bool IsDots(const char *name)
 
 } // namespace
 
-TFolderListing::TFolderListing(const QByteArray &path)
+FolderListing::FolderListing(const QByteArray &path)
 {
     Adopt(::open(path.constData(), kOpenFlags));
 }
 
-TFolderListing::TFolderListing(const TFolderListing &parent, const QByteArray &name)
+FolderListing::FolderListing(const FolderListing &parent, const QByteArray &name)
 {
     if (parent.IsOpen())
         Adopt(::openat(dirfd(parent.m_dir), name.constData(), kOpenFlags | O_NOFOLLOW));
 }
 
-TFolderListing::~TFolderListing()
+FolderListing::~FolderListing()
 {
     if (m_dir != nullptr)
         ::closedir(m_dir);
 }
 
-void TFolderListing::Adopt(int descriptor)
+void FolderListing::Adopt(int descriptor)
 {
     if (descriptor < 0)
         return;
@@ -44,7 +44,7 @@ void TFolderListing::Adopt(int descriptor)
         ::close(descriptor);
 }
 
-bool TFolderListing::Next(QByteArray &name)
+bool FolderListing::Next(QByteArray &name)
 {
     if (m_dir == nullptr)
         return false;
@@ -63,7 +63,7 @@ bool TFolderListing::Next(QByteArray &name)
     return false;
 }
 
-bool TFolderListing::Stat(const QByteArray &name, TDiskEntry &entry) const
+bool FolderListing::Stat(const QByteArray &name, DiskEntry &entry) const
 {
     struct statx status {};
     if (m_dir == nullptr
@@ -72,9 +72,9 @@ bool TFolderListing::Stat(const QByteArray &name, TDiskEntry &entry) const
                != 0)
         return false;
     const bool isFolder = S_ISDIR(status.stx_mode);
-    entry.Kind = isFolder                     ? TDiskEntry::TKind::Folder
-                 : S_ISREG(status.stx_mode)   ? TDiskEntry::TKind::RegularFile
-                                              : TDiskEntry::TKind::Other;
+    entry.Kind = isFolder                     ? DiskEntry::EntryKind::Folder
+                 : S_ISREG(status.stx_mode)   ? DiskEntry::EntryKind::RegularFile
+                                              : DiskEntry::EntryKind::Other;
     entry.Attributes = DiskAttributes(name, isFolder, status.stx_mode);
     entry.Size = static_cast<std::int64_t>(status.stx_size);
     entry.Created = (status.stx_mask & STATX_BTIME) != 0
@@ -97,7 +97,7 @@ std::uint32_t DiskAttributes(const QByteArray &name, bool isFolder, unsigned mod
     return attributes == 0 ? faNormal : attributes;
 }
 
-TDateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds)
+DateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds)
 {
     // Seconds from 1601-01-01 to 1970-01-01: the file-time epoch the conversion takes.
     constexpr std::int64_t kEpochDelta = 11644473600;

@@ -10,25 +10,25 @@
 #include <dirent.h>
 
 // What the scan stores about one name of a listing.
-struct TDiskEntry {
-    enum class TKind { Folder, RegularFile, Other }; // Other: links, FIFOs, devices, sockets
-    TKind Kind = TKind::Other;
+struct DiskEntry {
+    enum class EntryKind { Folder, RegularFile, Other }; // Other: links, FIFOs, devices, sockets
+    EntryKind Kind = EntryKind::Other;
     std::uint32_t Attributes = 0; // low 16 bits as the catalogue stores them
     std::int64_t Size = 0;        // a link's own size (the length of its target text)
-    TDateTime Created = 0;        // birth time; 0 where the file system keeps none
-    TDateTime Modified = 0;
-    TDateTime Accessed = 0;
+    DateTime Created = 0;        // birth time; 0 where the file system keeps none
+    DateTime Modified = 0;
+    DateTime Accessed = 0;
 };
 
-class TFolderListing {
+class FolderListing {
 public:
     // Opens the scanned folder itself (a link naming it is followed: the user chose it).
-    explicit TFolderListing(const QByteArray &path);
+    explicit FolderListing(const QByteArray &path);
     // Opens the subfolder name of parent, refusing a symbolic link.
-    TFolderListing(const TFolderListing &parent, const QByteArray &name);
-    ~TFolderListing();
-    TFolderListing(const TFolderListing &) = delete;
-    TFolderListing &operator=(const TFolderListing &) = delete;
+    FolderListing(const FolderListing &parent, const QByteArray &name);
+    ~FolderListing();
+    FolderListing(const FolderListing &) = delete;
+    FolderListing &operator=(const FolderListing &) = delete;
 
     // False when the folder could not be opened; it then lists nothing.
     bool IsOpen() const { return m_dir != nullptr; }
@@ -37,7 +37,7 @@ public:
     bool Next(QByteArray &name);
     // The status of a name of this folder, without following a link. False when it
     // vanished or cannot be asked.
-    bool Stat(const QByteArray &name, TDiskEntry &entry) const;
+    bool Stat(const QByteArray &name, DiskEntry &entry) const;
 
 private:
     void Adopt(int descriptor);
@@ -50,4 +50,4 @@ private:
 // 0x02 for a name starting with ".", 0x80 when no other bit is set.
 std::uint32_t DiskAttributes(const QByteArray &name, bool isFolder, unsigned mode);
 // A statx time stamp (seconds and nanoseconds since 1970, UTC) as a date-time.
-TDateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds);
+DateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds);

@@ -17,7 +17,7 @@ bool IsDots(const QByteArray &name)
     return name == "." || name == "..";
 }
 
-void FillRecord(TQORBFile &file, const TDiskEntry &entry, const QString &name,
+void FillRecord(TQORBFile &file, const DiskEntry &entry, const QString &name,
                 std::int32_t parentId)
 {
     file.ParentID = parentId;
@@ -26,45 +26,45 @@ void FillRecord(TQORBFile &file, const TDiskEntry &entry, const QString &name,
     file.Modified = entry.Modified;
     file.Accessed = entry.Accessed;
     // Folders carry no size in the catalogue, whatever the file system says.
-    file.FileSize = entry.Kind == TDiskEntry::TKind::Folder ? 0 : entry.Size;
+    file.FileSize = entry.Kind == DiskEntry::EntryKind::Folder ? 0 : entry.Size;
     file.Name = name;
 }
 
 } // namespace
 
-TFolderScanner::TFolderScanner(TScanningParams &params, TExtractor chain,
-                               TScanEntryWriter::TMode mode)
+FolderScanner::FolderScanner(TScanningParams &params, ExtractorFunction chain,
+                               ScanEntryWriter::WriteMode mode)
     : m_params(params), m_chain(chain), m_writer(*params.Database, mode)
 {
 }
 
-void TFolderScanner::ScanFolder(std::int32_t parentId, const QString &relativePath)
+void FolderScanner::ScanFolder(std::int32_t parentId, const QString &relativePath)
 {
-    TFolderListing listing(QFile::encodeName(m_params.RootPath + relativePath));
+    FolderListing listing(QFile::encodeName(m_params.RootPath + relativePath));
     ScanListing(listing, parentId, {relativePath, QFile::encodeName(relativePath)});
 }
 
-void TFolderScanner::ScanListing(TFolderListing &listing, std::int32_t parentId,
-                                 const TRelativePath &relative)
+void FolderScanner::ScanListing(FolderListing &listing, std::int32_t parentId,
+                                 const RelativePath &relative)
 {
     QByteArray rawName;
     while (!m_params.Interrupted && listing.Next(rawName))
         ScanName(listing, rawName, parentId, relative);
 }
 
-void TFolderScanner::ScanName(TFolderListing &listing, const QByteArray &rawName,
-                              std::int32_t parentId, const TRelativePath &relative)
+void FolderScanner::ScanName(FolderListing &listing, const QByteArray &rawName,
+                              std::int32_t parentId, const RelativePath &relative)
 {
     const QString name = QFile::decodeName(rawName);
     const QString path = m_params.RootPath + relative.text + name;
     m_params.CountName(path);
-    TDiskEntry entry;
+    DiskEntry entry;
     if (IsDots(rawName) || !listing.Stat(rawName, entry))
         return;
-    const bool isFolder = entry.Kind == TDiskEntry::TKind::Folder;
+    const bool isFolder = entry.Kind == DiskEntry::EntryKind::Folder;
     if (!isFolder && !PassesScanFilters(m_params, name, entry))
         return;
-    const TQORBFilePtr file = TQORBFile::Acquire();
+    const QORBFilePtr file = TQORBFile::Acquire();
     FillRecord(*file, entry, name, parentId);
     if (!IsValidUtf8(rawName))
         file->AddProperty(kRawNameProperty, EscapeRawName(rawName));
@@ -74,8 +74,8 @@ void TFolderScanner::ScanName(TFolderListing &listing, const QByteArray &rawName
         ScanFile(entry, path, QFile::encodeName(m_params.RootPath) + relative.raw + rawName, *file);
 }
 
-void TFolderScanner::ScanSubfolder(TFolderListing &listing, const QByteArray &rawName,
-                                   TQORBFile &folder, const TRelativePath &relative)
+void FolderScanner::ScanSubfolder(FolderListing &listing, const QByteArray &rawName,
+                                   TQORBFile &folder, const RelativePath &relative)
 {
     // Complete before its contents: a walk killed inside it leaves a named folder.
     m_writer.KeepTogether(kCreateAndWrite);
@@ -84,17 +84,17 @@ void TFolderScanner::ScanSubfolder(TFolderListing &listing, const QByteArray &ra
         return;
     m_writer.WriteEntry(folder);
     if (m_params.ScanSubfolders) {
-        TFolderListing subfolder(listing, rawName);
+        FolderListing subfolder(listing, rawName);
         ScanListing(subfolder, folder.ID,
                     {relative.text + folder.Name + QLatin1Char('/'), relative.raw + rawName + '/'});
     }
 }
 
-void TFolderScanner::ScanFile(const TDiskEntry &entry, const QString &path,
+void FolderScanner::ScanFile(const DiskEntry &entry, const QString &path,
                               const QByteArray &rawPath, TQORBFile &file)
 {
     // Only regular files are ever opened: links, FIFOs and devices are listed only.
-    if (entry.Kind != TDiskEntry::TKind::RegularFile || m_params.QuickMode || m_chain == nullptr) {
+    if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode || m_chain == nullptr) {
         m_writer.InsertEntry(file);
         return;
     }

@@ -13,12 +13,12 @@
 #include <QString>
 #include <cstdint>
 
-class TFolderScanner {
+class FolderScanner {
 public:
     // params.Database must be open. chain runs on each regular file that passes the
     // filters while QuickMode is off; nullptr runs nothing.
-    TFolderScanner(TScanningParams &params, TExtractor chain,
-                   TScanEntryWriter::TMode mode = TScanEntryWriter::TMode::Direct);
+    FolderScanner(TScanningParams &params, ExtractorFunction chain,
+                   ScanEntryWriter::WriteMode mode = ScanEntryWriter::WriteMode::Direct);
 
     // Walks RootPath + relativePath (empty, or ending with "/") into entries below
     // parentId. Stops between names once Interrupted is set; the entry in hand is
@@ -30,21 +30,21 @@ public:
 private:
     // A folder's path below RootPath: readable, and the bytes the file system has
     // (they differ where a name is not valid UTF-8).
-    struct TRelativePath {
+    struct RelativePath {
         QString text;
         QByteArray raw;
     };
 
-    void ScanListing(TFolderListing &listing, std::int32_t parentId, const TRelativePath &relative);
-    void ScanName(TFolderListing &listing, const QByteArray &rawName, std::int32_t parentId,
-                  const TRelativePath &relative);
-    void ScanSubfolder(TFolderListing &listing, const QByteArray &rawName, TQORBFile &folder,
-                       const TRelativePath &relative);
-    void ScanFile(const TDiskEntry &entry, const QString &path, const QByteArray &rawPath,
+    void ScanListing(FolderListing &listing, std::int32_t parentId, const RelativePath &relative);
+    void ScanName(FolderListing &listing, const QByteArray &rawName, std::int32_t parentId,
+                  const RelativePath &relative);
+    void ScanSubfolder(FolderListing &listing, const QByteArray &rawName, TQORBFile &folder,
+                       const RelativePath &relative);
+    void ScanFile(const DiskEntry &entry, const QString &path, const QByteArray &rawPath,
                   TQORBFile &file);
 
     TScanningParams &m_params;
-    TExtractor m_chain;
-    TScanEntryWriter m_writer;
-    TRawPathAlias m_alias;
+    ExtractorFunction m_chain;
+    ScanEntryWriter m_writer;
+    RawPathAlias m_alias;
 };

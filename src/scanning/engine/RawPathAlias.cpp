@@ -4,19 +4,19 @@
 #include <QFile>
 #include <unistd.h>
 
-TRawPathAlias::~TRawPathAlias()
+RawPathAlias::~RawPathAlias()
 {
     RemoveLink();
 }
 
-void TRawPathAlias::RemoveLink()
+void RawPathAlias::RemoveLink()
 {
     if (!m_link.isEmpty())
         ::unlink(m_link.constData());
     m_link.clear();
 }
 
-QString TRawPathAlias::PathFor(const QString &path, const QByteArray &rawPath, const QString &name)
+QString RawPathAlias::PathFor(const QString &path, const QByteArray &rawPath, const QString &name)
 {
     RemoveLink();
     if (QFile::encodeName(path) == rawPath)

@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class TRawPathAlias {
+class RawPathAlias {
 public:
-    TRawPathAlias() = default;
-    ~TRawPathAlias(); // removes the link and the folder
-    TRawPathAlias(const TRawPathAlias &) = delete;
-    TRawPathAlias &operator=(const TRawPathAlias &) = delete;
+    RawPathAlias() = default;
+    ~RawPathAlias(); // removes the link and the folder
+    RawPathAlias(const RawPathAlias &) = delete;
+    RawPathAlias &operator=(const RawPathAlias &) = delete;
 
     // The path to give the chain for the file rawPath with the readable name: path
     // itself when it names the file, else a link that lives until the next call.

@@ -20,43 +20,43 @@ const char kInsertSql[] =
 
 } // namespace
 
-TScanEntryWriter::TScanEntryWriter(TQORBDatabase &database, TMode mode)
+ScanEntryWriter::ScanEntryWriter(TQORBDatabase &database, WriteMode mode)
     : m_database(database), m_mode(mode)
 {
     TQORBContext *context = database.Context();
-    if (mode == TMode::Direct && CheckConsistency(context != nullptr, kTagPrepareOpen)
+    if (mode == WriteMode::Direct && CheckConsistency(context != nullptr, kTagPrepareOpen)
         && !m_insert.Prepare(context->Database(), context->Transaction(), kInsertSql,
                              kTagPrepareInsert))
-        m_mode = TMode::Protocol; // reported; the protocol still writes the same rows
+        m_mode = WriteMode::Protocol; // reported; the protocol still writes the same rows
 }
 
-std::int32_t TScanEntryWriter::CreateEntry(std::int32_t parentId)
+std::int32_t ScanEntryWriter::CreateEntry(std::int32_t parentId)
 {
     return m_database.CreateEntry(parentId);
 }
 
-void TScanEntryWriter::KeepTogether(int count)
+void ScanEntryWriter::KeepTogether(int count)
 {
     const TQORBContext *context = m_database.Context();
     if (context && context->OperationCount() + count >= TQORBContext::kOperationsPerCommit)
         m_database.Commit();
 }
 
-void TScanEntryWriter::NameEntry(const TQORBFile &file)
+void ScanEntryWriter::NameEntry(const TQORBFile &file)
 {
     m_database.WriteEntry(file);
 }
 
-void TScanEntryWriter::WriteEntry(const TQORBFile &file)
+void ScanEntryWriter::WriteEntry(const TQORBFile &file)
 {
     m_database.WriteEntry(file);
     m_database.WriteNotes(file);
     m_database.WriteAttach(file);
 }
 
-void TScanEntryWriter::InsertEntry(TQORBFile &file)
+void ScanEntryWriter::InsertEntry(TQORBFile &file)
 {
-    if (m_mode == TMode::Direct) {
+    if (m_mode == WriteMode::Direct) {
         InsertDirect(file);
         return;
     }
@@ -65,7 +65,7 @@ void TScanEntryWriter::InsertEntry(TQORBFile &file)
         WriteEntry(file);
 }
 
-void TScanEntryWriter::InsertDirect(const TQORBFile &file)
+void ScanEntryWriter::InsertDirect(const TQORBFile &file)
 {
     TQORBContext *context = m_database.Context();
     if (!CheckConsistency(context != nullptr, kTagInsertOpen))
@@ -90,7 +90,7 @@ void TScanEntryWriter::InsertDirect(const TQORBFile &file)
 }
 
 // As WriteNotes stores texts: NULL when empty, else a new blob of UTF-8 bytes.
-void TScanEntryWriter::SetBlobText(int index, const QString &text)
+void ScanEntryWriter::SetBlobText(int index, const QString &text)
 {
     if (text.isEmpty()) {
         m_insert.SetBlob(index, nullptr);

@@ -10,18 +10,18 @@
 
 #include <cstdint>
 
-class TScanEntryWriter {
+class ScanEntryWriter {
 public:
-    enum class TMode {
+    enum class WriteMode {
         Protocol, // every entry through the four entry operations
         Direct    // complete entries through one prepared INSERT
     };
 
-    TScanEntryWriter(TQORBDatabase &database, TMode mode);
-    TScanEntryWriter(const TScanEntryWriter &) = delete;
-    TScanEntryWriter &operator=(const TScanEntryWriter &) = delete;
+    ScanEntryWriter(TQORBDatabase &database, WriteMode mode);
+    ScanEntryWriter(const ScanEntryWriter &) = delete;
+    ScanEntryWriter &operator=(const ScanEntryWriter &) = delete;
 
-    TMode Mode() const { return m_mode; }
+    WriteMode Mode() const { return m_mode; }
     // Commits now when the next count entry operations would otherwise reach the
     // batch commit in their middle: a new row and the writes that name it are then
     // committed together, and a killed scan never keeps the row without its name.
@@ -43,6 +43,6 @@ private:
     void SetBlobText(int index, const QString &text);
 
     TQORBDatabase &m_database;
-    TMode m_mode;
-    TQORBStatement m_insert; // prepared in Direct mode only
+    WriteMode m_mode;
+    QORBStatement m_insert; // prepared in Direct mode only
 };

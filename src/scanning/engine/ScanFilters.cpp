@@ -14,7 +14,7 @@ bool PassesSize(const TScanningParams &params, std::int64_t size)
     return params.SizeUpto <= 0 || size <= params.SizeUpto * kKB;
 }
 
-TDateTime FilteredDate(const TScanningParams &params, const TDiskEntry &entry)
+DateTime FilteredDate(const TScanningParams &params, const DiskEntry &entry)
 {
     switch (params.DateMode) {
     case 1:
@@ -28,11 +28,11 @@ TDateTime FilteredDate(const TScanningParams &params, const TDiskEntry &entry)
 
 // The lower bound counts from the start of its day, the upper one up to the end of
 // its day's fraction: an upper bound at midnight ends with that midnight.
-bool PassesDate(const TScanningParams &params, const TDiskEntry &entry)
+bool PassesDate(const TScanningParams &params, const DiskEntry &entry)
 {
     if (params.DateMode < 1 || params.DateMode > 3)
         return true;
-    const TDateTime date = FilteredDate(params, entry);
+    const DateTime date = FilteredDate(params, entry);
     if (params.DateFrom > 0 && std::floor(params.DateFrom) > date)
         return false;
     return params.DateUpto <= 0 || std::ceil(params.DateUpto) >= date;
@@ -41,7 +41,7 @@ bool PassesDate(const TScanningParams &params, const TDiskEntry &entry)
 } // namespace
 
 bool PassesScanFilters(const TScanningParams &params, const QString &name,
-                       const TDiskEntry &entry)
+                       const DiskEntry &entry)
 {
     if (!params.IncludeMasks.isEmpty() && !MatchesMasks(name, params.IncludeMasks))
         return false;

@@ -9,4 +9,4 @@
 
 // True when the file name with its status passes every filter of params.
 bool PassesScanFilters(const TScanningParams &params, const QString &name,
-                       const TDiskEntry &entry);
+                       const DiskEntry &entry);

@@ -27,13 +27,13 @@ const QString kUnfinishedValue = QStringLiteral("unfinished");
 
 } // namespace
 
-TVolumeScan::TVolumeScan(TQORBDatabase &database, std::int32_t parentId, TExtractor chain)
+VolumeScan::VolumeScan(TQORBDatabase &database, std::int32_t parentId, ExtractorFunction chain)
     : m_database(database), m_parentId(parentId), m_chain(chain)
 {
     m_params.Database = &database;
 }
 
-TVolumeScan::~TVolumeScan()
+VolumeScan::~VolumeScan()
 {
     if (m_worker.joinable()) {
         Interrupt();
@@ -42,7 +42,7 @@ TVolumeScan::~TVolumeScan()
     }
 }
 
-bool TVolumeScan::Run(const TScanSettings &settings, const TProgressCallback &progress)
+bool VolumeScan::Run(const ScanSettings &settings, const ProgressCallback &progress)
 {
     Start(settings);
     while (!WaitFor(kRefreshMs)) {
@@ -52,7 +52,7 @@ bool TVolumeScan::Run(const TScanSettings &settings, const TProgressCallback &pr
     return Finish();
 }
 
-void TVolumeScan::Start(const TScanSettings &settings)
+void VolumeScan::Start(const ScanSettings &settings)
 {
     // One walk at a time: a second start while the worker runs would lose it.
     if (!CheckConsistency(!m_worker.joinable(), kTagOneWalk))
@@ -72,13 +72,13 @@ void TVolumeScan::Start(const TScanSettings &settings)
     });
 }
 
-bool TVolumeScan::WaitFor(int ms)
+bool VolumeScan::WaitFor(int ms)
 {
     return !m_finished.valid()
            || m_finished.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
 }
 
-bool TVolumeScan::Finish()
+bool VolumeScan::Finish()
 {
     return Guarded(kTagFinish, [&] {
         if (m_worker.joinable())
@@ -96,9 +96,9 @@ bool TVolumeScan::Finish()
     });
 }
 
-TScanProgress TVolumeScan::Snapshot() const
+ScanProgress VolumeScan::Snapshot() const
 {
-    TScanProgress progress;
+    ScanProgress progress;
     {
         const std::lock_guard<std::mutex> guard(m_params.Lock);
         progress.Path = m_params.CurrentPath;
@@ -110,7 +110,7 @@ TScanProgress TVolumeScan::Snapshot() const
     return progress;
 }
 
-void TVolumeScan::DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId)
+void VolumeScan::DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId)
 {
     Guarded(kTagDeleteUnfinished, [&] {
         database.DeleteEntry(rootId);
@@ -119,7 +119,7 @@ void TVolumeScan::DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId)
 }
 
 // Every field is set afresh for each walk; only QuickMode is the caller's.
-void TVolumeScan::FillParams(const TScanSettings &settings)
+void VolumeScan::FillParams(const ScanSettings &settings)
 {
     TScanningParams &p = m_params;
     const QString folder = settings.FolderPath.trimmed();
@@ -162,14 +162,14 @@ void TVolumeScan::FillParams(const TScanSettings &settings)
     p.QuickMode = settings.QuickMode;
 }
 
-void TVolumeScan::CreateRootEntry(const TScanSettings &settings)
+void VolumeScan::CreateRootEntry(const ScanSettings &settings)
 {
     m_root = TQORBFile::Acquire(m_database.CreateEntry(m_parentId));
     if (m_root->ID < 0)
         throw QrbError(QStringLiteral("The new folder could not be created in the catalogue."));
     m_root->ParentID = m_parentId;
     m_root->Attributes = kVolumeRootAttributes;
-    const TDateTime now = NowDateTime();
+    const DateTime now = NowDateTime();
     m_root->Created = now;
     m_root->Modified = now;
     m_root->Accessed = now;
@@ -187,10 +187,10 @@ void TVolumeScan::CreateRootEntry(const TScanSettings &settings)
 
 // A failure inside the walk is reported and ends it; what was written stays and the
 // scan ends as after a complete walk.
-void TVolumeScan::Walk()
+void VolumeScan::Walk()
 {
     try {
-        TFolderScanner scanner(m_params, m_chain);
+        FolderScanner scanner(m_params, m_chain);
         scanner.ScanFolder(m_params.RootID, QString());
     } catch (...) {
         ReportException(kTagWalk);

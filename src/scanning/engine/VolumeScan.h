@@ -14,7 +14,7 @@
 #include <thread>
 
 // The wizard's fields a scan starts from (texts as typed where the wizard has texts).
-struct TScanSettings {
+struct ScanSettings {
     QString FolderPath; // the folder to scan, as typed
     QString Caption;    // the new folder's name
     QString Comment;
@@ -25,8 +25,8 @@ struct TScanSettings {
     std::int32_t SizeFrom = 0; // KB
     std::int32_t SizeUpto = 0; // KB
     std::int32_t DateMode = 0; // 0 none, 1 created, 2 modified, 3 accessed
-    TDateTime DateFrom = 0;
-    TDateTime DateUpto = 0;
+    DateTime DateFrom = 0;
+    DateTime DateUpto = 0;
     bool ScanSubfolders = true;
     bool ScanArchives = true;
     bool ScanAudio = true;
@@ -46,7 +46,7 @@ struct TScanSettings {
 };
 
 // What the display shows at one refresh.
-struct TScanProgress {
+struct ScanProgress {
     QString Path;            // the name being looked at
     bool Waiting = false;    // Interrupted is set: the display shows its waiting text
     std::int32_t Scanned = 0;
@@ -54,30 +54,30 @@ struct TScanProgress {
     int Progress = 0;        // 0 hides the progress bar
 };
 
-class TVolumeScan {
+class VolumeScan {
 public:
     static constexpr int kRefreshMs = 750;
-    using TProgressCallback = std::function<void(const TScanProgress &)>;
+    using ProgressCallback = std::function<void(const ScanProgress &)>;
 
     // chain runs on every regular file that passes the filters (nullptr: none).
-    TVolumeScan(TQORBDatabase &database, std::int32_t parentId, TExtractor chain);
-    ~TVolumeScan(); // stops and waits for a walk still running
-    TVolumeScan(const TVolumeScan &) = delete;
-    TVolumeScan &operator=(const TVolumeScan &) = delete;
+    VolumeScan(TQORBDatabase &database, std::int32_t parentId, ExtractorFunction chain);
+    ~VolumeScan(); // stops and waits for a walk still running
+    VolumeScan(const VolumeScan &) = delete;
+    VolumeScan &operator=(const VolumeScan &) = delete;
 
     // The whole scan: Start, a progress call every 750 ms until the walk ends, then
     // Finish. True when the walk ran to its end, false when it was interrupted.
-    bool Run(const TScanSettings &settings, const TProgressCallback &progress = {});
+    bool Run(const ScanSettings &settings, const ProgressCallback &progress = {});
 
     // Creates the root entry, with the property "Scan=unfinished" until Finish, and
     // starts the worker. Throws QrbError when the root entry cannot be created.
-    void Start(const TScanSettings &settings);
+    void Start(const ScanSettings &settings);
     // Waits up to ms for the worker; true when it has ended (or none runs).
     bool WaitFor(int ms);
     // After the worker ended: joins it, takes the "unfinished" mark off a root whose
     // walk ran to the end, commits. True when not interrupted.
     bool Finish();
-    TScanProgress Snapshot() const;
+    ScanProgress Snapshot() const;
 
     // Any thread, any time while the walk runs.
     void Interrupt() { m_params.Interrupted = true; }
@@ -95,15 +95,15 @@ public:
     static void DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId);
 
 private:
-    void FillParams(const TScanSettings &settings);
-    void CreateRootEntry(const TScanSettings &settings);
+    void FillParams(const ScanSettings &settings);
+    void CreateRootEntry(const ScanSettings &settings);
     void Walk();
 
     TQORBDatabase &m_database;
     std::int32_t m_parentId;
-    TExtractor m_chain;
+    ExtractorFunction m_chain;
     mutable TScanningParams m_params; // the Lock is taken by const readers
-    TQORBFilePtr m_root;
+    QORBFilePtr m_root;
     QString m_finishedProperties; // the root's properties once its walk has ended
     QString m_includeShown;
     std::thread m_worker;

@@ -17,80 +17,80 @@ constexpr char kReadEXIFDirectoryTag[] = "{A5D70D8D-3918-4245-BC4F-DBC6CD189F3A}
 // cross-linked directories from costing more than a real one.
 constexpr int kMaxDirectories = 16;
 
-enum class TValueForm { Text, Number, Coded, Pointer, UserComment };
+enum class ValueForm { Text, Number, Coded, Pointer, UserComment };
 
-struct TExifTag {
+struct ExifTag {
     std::uint16_t Tag;
     const char *Property;
-    TValueForm Form;
+    ValueForm Form;
     char NumberForm;   // 'g' or 'f' for numbers
     int Precision;     // for 'f'
     const char *Suffix; // after a number
 };
 
 constexpr std::array kTags{
-    TExifTag{270, "Title", TValueForm::Text, 0, 0, ""},
-    TExifTag{271, "Make", TValueForm::Text, 0, 0, ""},
-    TExifTag{272, "Model", TValueForm::Text, 0, 0, ""},
-    TExifTag{282, "Resolution X", TValueForm::Number, 'g', 6, ""},
-    TExifTag{283, "Resolution Y", TValueForm::Number, 'g', 6, ""},
-    TExifTag{296, "Resolution Unit", TValueForm::Coded, 0, 0, ""},
-    TExifTag{305, "Software", TValueForm::Text, 0, 0, ""},
-    TExifTag{306, "Date&Time", TValueForm::Text, 0, 0, ""},
-    TExifTag{315, "Artist", TValueForm::Text, 0, 0, ""},
-    TExifTag{33432, "Copyright", TValueForm::Text, 0, 0, ""},
-    TExifTag{33434, "Exposure time", TValueForm::Number, 'f', 3, " sec"},
-    TExifTag{33437, "FNumber", TValueForm::Number, 'g', 6, ""},
-    TExifTag{34665, "", TValueForm::Pointer, 0, 0, ""},
-    TExifTag{40965, "", TValueForm::Pointer, 0, 0, ""},
-    TExifTag{34850, "Exposure program", TValueForm::Coded, 0, 0, ""},
-    TExifTag{34852, "Spectral sensitivity", TValueForm::Text, 0, 0, ""},
-    TExifTag{34855, "ISO Equivalent", TValueForm::Number, 'g', 6, ""},
-    TExifTag{36867, "Date&Time original", TValueForm::Text, 0, 0, ""},
-    TExifTag{36868, "Date&Time digitized", TValueForm::Text, 0, 0, ""},
-    TExifTag{37122, "JPG Quality", TValueForm::Coded, 0, 0, ""},
-    TExifTag{37382, "Distance", TValueForm::Number, 'f', 3, " meters"},
-    TExifTag{37383, "Metering", TValueForm::Coded, 0, 0, ""},
-    TExifTag{37384, "Light", TValueForm::Coded, 0, 0, ""},
-    TExifTag{37385, "Flash", TValueForm::Coded, 0, 0, ""},
-    TExifTag{37386, "Focal length", TValueForm::Number, 'f', 1, " mm"},
-    TExifTag{37510, "User comment", TValueForm::UserComment, 0, 0, ""},
-    TExifTag{41483, "Flash energy", TValueForm::Number, 'f', 3, " BCPS"},
-    TExifTag{41493, "Exposure index", TValueForm::Number, 'g', 6, ""},
-    TExifTag{41495, "Sensing method", TValueForm::Coded, 0, 0, ""},
+    ExifTag{270, "Title", ValueForm::Text, 0, 0, ""},
+    ExifTag{271, "Make", ValueForm::Text, 0, 0, ""},
+    ExifTag{272, "Model", ValueForm::Text, 0, 0, ""},
+    ExifTag{282, "Resolution X", ValueForm::Number, 'g', 6, ""},
+    ExifTag{283, "Resolution Y", ValueForm::Number, 'g', 6, ""},
+    ExifTag{296, "Resolution Unit", ValueForm::Coded, 0, 0, ""},
+    ExifTag{305, "Software", ValueForm::Text, 0, 0, ""},
+    ExifTag{306, "Date&Time", ValueForm::Text, 0, 0, ""},
+    ExifTag{315, "Artist", ValueForm::Text, 0, 0, ""},
+    ExifTag{33432, "Copyright", ValueForm::Text, 0, 0, ""},
+    ExifTag{33434, "Exposure time", ValueForm::Number, 'f', 3, " sec"},
+    ExifTag{33437, "FNumber", ValueForm::Number, 'g', 6, ""},
+    ExifTag{34665, "", ValueForm::Pointer, 0, 0, ""},
+    ExifTag{40965, "", ValueForm::Pointer, 0, 0, ""},
+    ExifTag{34850, "Exposure program", ValueForm::Coded, 0, 0, ""},
+    ExifTag{34852, "Spectral sensitivity", ValueForm::Text, 0, 0, ""},
+    ExifTag{34855, "ISO Equivalent", ValueForm::Number, 'g', 6, ""},
+    ExifTag{36867, "Date&Time original", ValueForm::Text, 0, 0, ""},
+    ExifTag{36868, "Date&Time digitized", ValueForm::Text, 0, 0, ""},
+    ExifTag{37122, "JPG Quality", ValueForm::Coded, 0, 0, ""},
+    ExifTag{37382, "Distance", ValueForm::Number, 'f', 3, " meters"},
+    ExifTag{37383, "Metering", ValueForm::Coded, 0, 0, ""},
+    ExifTag{37384, "Light", ValueForm::Coded, 0, 0, ""},
+    ExifTag{37385, "Flash", ValueForm::Coded, 0, 0, ""},
+    ExifTag{37386, "Focal length", ValueForm::Number, 'f', 1, " mm"},
+    ExifTag{37510, "User comment", ValueForm::UserComment, 0, 0, ""},
+    ExifTag{41483, "Flash energy", ValueForm::Number, 'f', 3, " BCPS"},
+    ExifTag{41493, "Exposure index", ValueForm::Number, 'g', 6, ""},
+    ExifTag{41495, "Sensing method", ValueForm::Coded, 0, 0, ""},
 };
 
-struct TCode {
+struct CodedValue {
     std::uint16_t Tag;
     int Value;
     const char *Text;
 };
 
 constexpr std::array kCodes{
-    TCode{296, 2, "inches"}, TCode{296, 3, "centimeters"},
-    TCode{34850, 1, "Manual"}, TCode{34850, 2, "Normal program"}, TCode{34850, 3, "Aperture priority"},
-    TCode{34850, 4, "Shutter priority"},
-    TCode{34850, 5, "Creative program (biased toward depth of field)"},
-    TCode{34850, 6, "Action program (biased toward fast shutter speed)"},
-    TCode{34850, 7, "Portrait mode (for closeup photos with the background out of focus)"},
-    TCode{34850, 8, "Landscape mode (for landscape photos with the background in focus)"},
-    TCode{37122, 1, "Basic"}, TCode{37122, 2, "Normal"}, TCode{37122, 4, "Fine"},
-    TCode{37383, 1, "Average"}, TCode{37383, 2, "CenterWeightedAverage"}, TCode{37383, 3, "Spot"},
-    TCode{37383, 4, "MultiSpot"}, TCode{37383, 5, "Pattern"}, TCode{37383, 6, "Partial"},
-    TCode{37384, 1, "Daylight"}, TCode{37384, 2, "Fluorescent"}, TCode{37384, 3, "Tungsten"},
-    TCode{37384, 17, "Standard light A"}, TCode{37384, 18, "Standard light B"},
-    TCode{37384, 19, "Standard light C"}, TCode{37384, 20, "D55"}, TCode{37384, 21, "D65"},
-    TCode{37384, 22, "D75"},
-    TCode{37385, 0, "Flash did not fire"}, TCode{37385, 1, "Flash fired"},
-    TCode{37385, 5, "Flash fired but strobe return light not detected"},
-    TCode{37385, 7, "Flash fired and strobe return detected"},
-    TCode{41495, 2, "One-chip color area sensor"}, TCode{41495, 3, "Two-chip color area sensor"},
-    TCode{41495, 4, "Three-chip color area sensor"}, TCode{41495, 5, "Color sequential area sensor"},
-    TCode{41495, 7, "Trilinear sensor"}, TCode{41495, 8, "Color sequential linear sensor"},
+    CodedValue{296, 2, "inches"}, CodedValue{296, 3, "centimeters"},
+    CodedValue{34850, 1, "Manual"}, CodedValue{34850, 2, "Normal program"}, CodedValue{34850, 3, "Aperture priority"},
+    CodedValue{34850, 4, "Shutter priority"},
+    CodedValue{34850, 5, "Creative program (biased toward depth of field)"},
+    CodedValue{34850, 6, "Action program (biased toward fast shutter speed)"},
+    CodedValue{34850, 7, "Portrait mode (for closeup photos with the background out of focus)"},
+    CodedValue{34850, 8, "Landscape mode (for landscape photos with the background in focus)"},
+    CodedValue{37122, 1, "Basic"}, CodedValue{37122, 2, "Normal"}, CodedValue{37122, 4, "Fine"},
+    CodedValue{37383, 1, "Average"}, CodedValue{37383, 2, "CenterWeightedAverage"}, CodedValue{37383, 3, "Spot"},
+    CodedValue{37383, 4, "MultiSpot"}, CodedValue{37383, 5, "Pattern"}, CodedValue{37383, 6, "Partial"},
+    CodedValue{37384, 1, "Daylight"}, CodedValue{37384, 2, "Fluorescent"}, CodedValue{37384, 3, "Tungsten"},
+    CodedValue{37384, 17, "Standard light A"}, CodedValue{37384, 18, "Standard light B"},
+    CodedValue{37384, 19, "Standard light C"}, CodedValue{37384, 20, "D55"}, CodedValue{37384, 21, "D65"},
+    CodedValue{37384, 22, "D75"},
+    CodedValue{37385, 0, "Flash did not fire"}, CodedValue{37385, 1, "Flash fired"},
+    CodedValue{37385, 5, "Flash fired but strobe return light not detected"},
+    CodedValue{37385, 7, "Flash fired and strobe return detected"},
+    CodedValue{41495, 2, "One-chip color area sensor"}, CodedValue{41495, 3, "Two-chip color area sensor"},
+    CodedValue{41495, 4, "Three-chip color area sensor"}, CodedValue{41495, 5, "Color sequential area sensor"},
+    CodedValue{41495, 7, "Trilinear sensor"}, CodedValue{41495, 8, "Color sequential linear sensor"},
 };
 
 // One decoded 12-byte directory entry and where its value lies in the block.
-struct TExifEntry {
+struct ExifEntry {
     std::uint16_t Tag = 0;
     std::uint16_t Type = 0;
     std::uint32_t Count = 0;
@@ -110,9 +110,9 @@ qint64 UnitSize(std::uint16_t type)
     }
 }
 
-class TExifReader {
+class ExifReader {
 public:
-    TExifReader(QByteArrayView block, TQORBFile &entry, bool littleEndian)
+    ExifReader(QByteArrayView block, TQORBFile &entry, bool littleEndian)
         : m_block(block), m_entry(entry), m_littleEndian(littleEndian)
     {
     }
@@ -122,12 +122,12 @@ public:
         if (m_visited.contains(offset) || m_visited.size() >= kMaxDirectories)
             return;
         m_visited.insert(offset);
-        TByteCursor cursor(m_block);
+        ByteCursor cursor(m_block);
         if (!cursor.Seek(offset))
             return;
         int count = cursor.U16(m_littleEndian);
         while (cursor.Ok() && count-- > 0 && cursor.Has(12)) {
-            const TExifEntry item = ReadEntry(cursor);
+            const ExifEntry item = ReadEntry(cursor);
             if (item.ValuePos + item.ValueSize > m_block.size())
                 return;
             HandleTag(item);
@@ -135,9 +135,9 @@ public:
     }
 
 private:
-    TExifEntry ReadEntry(TByteCursor &cursor) const
+    ExifEntry ReadEntry(ByteCursor &cursor) const
     {
-        TExifEntry item;
+        ExifEntry item;
         const qsizetype start = cursor.Pos();
         item.Tag = cursor.U16(m_littleEndian);
         item.Type = cursor.U16(m_littleEndian);
@@ -148,11 +148,11 @@ private:
         return item;
     }
 
-    double Number(const TExifEntry &item) const
+    double Number(const ExifEntry &item) const
     {
         if (item.ValueSize == 0 || item.Count != 1)
             return 0;
-        TByteCursor value(m_block);
+        ByteCursor value(m_block);
         value.Seek(item.ValuePos);
         switch (item.Type) {
         case 1: return value.U8();
@@ -173,7 +173,7 @@ private:
         }
     }
 
-    QString Text(const TExifEntry &item) const
+    QString Text(const ExifEntry &item) const
     {
         if (item.Type != 2)
             return {};
@@ -181,7 +181,7 @@ private:
     }
 
     // Only comments that declare themselves ASCII: the 8-byte code, then the text.
-    QString UserComment(const TExifEntry &item) const
+    QString UserComment(const ExifEntry &item) const
     {
         if (item.Type != 7 || item.ValueSize < 8)
             return {};
@@ -193,13 +193,13 @@ private:
 
     static QString CodeText(std::uint16_t tag, double value)
     {
-        for (const TCode &code : kCodes)
+        for (const CodedValue &code : kCodes)
             if (code.Tag == tag && code.Value == value)
                 return QString::fromLatin1(code.Text);
         return {};
     }
 
-    QString NumberText(const TExifTag &tag, const TExifEntry &item) const
+    QString NumberText(const ExifTag &tag, const ExifEntry &item) const
     {
         double value = Number(item);
         // Some cameras store the ISO speed divided by 200.
@@ -208,18 +208,18 @@ private:
         return FormatNumber(value, tag.NumberForm, tag.Precision) + QLatin1String(tag.Suffix);
     }
 
-    void HandleTag(const TExifEntry &item)
+    void HandleTag(const ExifEntry &item)
     {
-        for (const TExifTag &tag : kTags) {
+        for (const ExifTag &tag : kTags) {
             if (tag.Tag != item.Tag)
                 continue;
             const QString name = QString::fromLatin1(tag.Property);
             switch (tag.Form) {
-            case TValueForm::Text: m_entry.AddProperty(name, Text(item)); break;
-            case TValueForm::Number: m_entry.AddProperty(name, NumberText(tag, item)); break;
-            case TValueForm::Coded: m_entry.AddProperty(name, CodeText(tag.Tag, Number(item))); break;
-            case TValueForm::UserComment: m_entry.AddProperty(name, UserComment(item)); break;
-            case TValueForm::Pointer: ReadDirectory(item.RawValue); break;
+            case ValueForm::Text: m_entry.AddProperty(name, Text(item)); break;
+            case ValueForm::Number: m_entry.AddProperty(name, NumberText(tag, item)); break;
+            case ValueForm::Coded: m_entry.AddProperty(name, CodeText(tag.Tag, Number(item))); break;
+            case ValueForm::UserComment: m_entry.AddProperty(name, UserComment(item)); break;
+            case ValueForm::Pointer: ReadDirectory(item.RawValue); break;
             }
             return;
         }
@@ -235,12 +235,12 @@ private:
 
 void ReadEXIFDirectory(QByteArrayView block, std::uint32_t offset, TQORBFile &entry, bool littleEndian)
 {
-    Guarded(kReadEXIFDirectoryTag, [&] { TExifReader(block, entry, littleEndian).ReadDirectory(offset); });
+    Guarded(kReadEXIFDirectoryTag, [&] { ExifReader(block, entry, littleEndian).ReadDirectory(offset); });
 }
 
 bool ReadTIFFHeader(QByteArrayView block, std::uint32_t &offset, bool &littleEndian)
 {
-    TByteCursor cursor(block);
+    ByteCursor cursor(block);
     const QByteArrayView order = cursor.Bytes(2);
     if (order != "II" && order != "MM")
         return false;

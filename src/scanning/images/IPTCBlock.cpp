@@ -64,9 +64,9 @@ QString DatasetText(QByteArrayView value, bool utf8)
     return utf8 ? QString::fromUtf8(text) : QString::fromLatin1(text);
 }
 
-class TIPTCScanner {
+class IPTCScanner {
 public:
-    TIPTCScanner(QByteArrayView block, TQORBFile &entry) : m_block(block), m_entry(entry) {}
+    IPTCScanner(QByteArrayView block, TQORBFile &entry) : m_block(block), m_entry(entry) {}
 
     // Slides over the 0x1C markers and any wrapper bytes in front of the datasets.
     void Run()
@@ -121,11 +121,11 @@ private:
 
 } // namespace
 
-void ReadIPTCBlock(TByteCursor &source, std::int64_t size, TQORBFile &entry)
+void ReadIPTCBlock(ByteCursor &source, std::int64_t size, TQORBFile &entry)
 {
     Guarded(kReadIPTCBlockTag, [&] {
         const QByteArrayView block = source.Bytes(static_cast<qsizetype>(size));
         if (source.Ok())
-            TIPTCScanner(block, entry).Run();
+            IPTCScanner(block, entry).Run();
     });
 }

@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <cstdint>
 
-class TByteCursor;
+class ByteCursor;
 class TQORBFile;
 
 // One dataset the readers turn into a property.
@@ -17,4 +17,4 @@ struct TIPTCRecord {
 
 // Reads size bytes from the source's current position and adds the datasets found in
 // them to entry; nothing when fewer bytes are there (the source is then failed).
-void ReadIPTCBlock(TByteCursor &source, std::int64_t size, TQORBFile &entry);
+void ReadIPTCBlock(ByteCursor &source, std::int64_t size, TQORBFile &entry);

@@ -71,7 +71,7 @@ QImage ReadWhole(QIODevice &device)
 
 } // namespace
 
-QSize TImageCodec::PixelSize(const QString &fileName)
+QSize ImageCodec::PixelSize(const QString &fileName)
 {
     QFile file(fileName);
     if (!OpenImageFile(file))
@@ -88,7 +88,7 @@ QSize TImageCodec::PixelSize(const QString &fileName)
     return ReadWhole(file).size();
 }
 
-QImage TImageCodec::Load(const QString &fileName)
+QImage ImageCodec::Load(const QString &fileName)
 {
     QFile file(fileName);
     if (!OpenImageFile(file))
@@ -96,7 +96,7 @@ QImage TImageCodec::Load(const QString &fileName)
     return ReadWhole(file);
 }
 
-QImage TImageCodec::Load(const QByteArray &bytes)
+QImage ImageCodec::Load(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -105,7 +105,7 @@ QImage TImageCodec::Load(const QByteArray &bytes)
     return ReadWhole(buffer);
 }
 
-QImage TImageCodec::Thumbnail(const QString &fileName, const QSize &size)
+QImage ImageCodec::Thumbnail(const QString &fileName, const QSize &size)
 {
     if (size.isEmpty())
         return {};
@@ -122,7 +122,7 @@ QImage TImageCodec::Thumbnail(const QString &fileName, const QSize &size)
     return image.size() == size ? image : Thumbnail(image, size);
 }
 
-QImage TImageCodec::Thumbnail(const QImage &image, const QSize &size)
+QImage ImageCodec::Thumbnail(const QImage &image, const QSize &size)
 {
     if (image.isNull() || size.isEmpty())
         return {};
@@ -134,7 +134,7 @@ QImage TImageCodec::Thumbnail(const QImage &image, const QSize &size)
     return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QByteArray TImageCodec::EncodeJPEG(const QImage &image, int quality)
+QByteArray ImageCodec::EncodeJPEG(const QImage &image, int quality)
 {
     if (image.isNull() || !CanEncodeJPEG())
         return {};
@@ -149,13 +149,13 @@ QByteArray TImageCodec::EncodeJPEG(const QImage &image, int quality)
     return buffer.data();
 }
 
-bool TImageCodec::CanEncodeJPEG()
+bool ImageCodec::CanEncodeJPEG()
 {
     static const bool available = QImageWriter::supportedMimeTypes().contains("image/jpeg");
     return available;
 }
 
-void TImageCodec::DrawScaled(QPainter &painter, const QImage &image, const QRect &target, bool highQuality)
+void ImageCodec::DrawScaled(QPainter &painter, const QImage &image, const QRect &target, bool highQuality)
 {
     if (image.isNull() || target.isEmpty())
         return;
@@ -166,7 +166,7 @@ void TImageCodec::DrawScaled(QPainter &painter, const QImage &image, const QRect
     painter.restore();
 }
 
-QImage TImageCodec::OverBackground(const QImage &image, const QColor &background)
+QImage ImageCodec::OverBackground(const QImage &image, const QColor &background)
 {
     if (image.isNull())
         return {};

@@ -12,7 +12,7 @@
 
 class QPainter;
 
-class TImageCodec {
+class ImageCodec {
 public:
     // The pixel size as stored (no rotation applied), read from the header where the
     // format allows; invalid when the file is not an image this codec can read.

@@ -35,14 +35,14 @@ void MakeImagePreview(const QString &fileName, TQORBFile &file, TScanningParams 
     if (!PassesGate(fileName, kGate))
         return;
     Guarded(kMakeImagePreviewTag, [&] {
-        const QSize size = TImageCodec::PixelSize(fileName);
+        const QSize size = ImageCodec::PixelSize(fileName);
         if (!size.isValid())
             return;
         file.AddProperty(QStringLiteral("Dimensions"), QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
         if (size.isEmpty())
             return;
-        const QImage thumbnail = TImageCodec::Thumbnail(fileName, PreviewSize(size));
-        const QByteArray jpeg = TImageCodec::EncodeJPEG(thumbnail, kPreviewQuality);
+        const QImage thumbnail = ImageCodec::Thumbnail(fileName, PreviewSize(size));
+        const QByteArray jpeg = ImageCodec::EncodeJPEG(thumbnail, kPreviewQuality);
         if (jpeg.isEmpty())
             return;
         file.SetAttachSize(static_cast<std::int32_t>(jpeg.size()));

@@ -47,7 +47,7 @@ bool PassesGate(const QString &fileName, QLatin1StringView gate)
 }
 
 void ReadImageFile(const QString &fileName, QLatin1StringView gate, const char *tag,
-                   TImageDataReader reader, TQORBFile &file)
+                   ImageDataReader reader, TQORBFile &file)
 {
     if (!PassesGate(fileName, gate))
         return;

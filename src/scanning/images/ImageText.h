@@ -17,9 +17,9 @@ QString FormatNumber(double value, char form = 'g', int precision = 6);
 bool PassesGate(const QString &fileName, QLatin1StringView gate);
 
 class TQORBFile;
-using TImageDataReader = void (*)(QByteArrayView data, TQORBFile &file);
+using ImageDataReader = void (*)(QByteArrayView data, TQORBFile &file);
 // Runs reader over the mapped bytes of fileName when it passes gate; a file that
 // cannot be opened or mapped is passed over quietly, and what the reader added is
 // taken back when the file shrank meanwhile. tag reports other failures.
 void ReadImageFile(const QString &fileName, QLatin1StringView gate, const char *tag,
-                   TImageDataReader reader, TQORBFile &file);
+                   ImageDataReader reader, TQORBFile &file);

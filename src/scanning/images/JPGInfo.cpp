@@ -19,7 +19,7 @@ constexpr std::uint16_t kEndOfImage = 0xFFD9;
 constexpr std::uint16_t kStartOfScan = 0xFFDA;
 
 // APP1: "Exif", two padding bytes, then a TIFF-structured block filling the segment.
-void ReadExifSegment(TByteCursor &cursor, std::uint16_t length, TQORBFile &file)
+void ReadExifSegment(ByteCursor &cursor, std::uint16_t length, TQORBFile &file)
 {
     if (cursor.Bytes(4) != "Exif")
         return;
@@ -42,7 +42,7 @@ QString CommentText(QByteArrayView bytes)
 
 void ReadJPGData(QByteArrayView data, TQORBFile &file)
 {
-    TByteCursor cursor(data);
+    ByteCursor cursor(data);
     if (cursor.U16BE() != kStartOfImage)
         return;
     for (;;) {

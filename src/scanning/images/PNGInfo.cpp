@@ -23,7 +23,7 @@ void AddTextChunk(QByteArrayView chunk, TQORBFile &file)
 
 void ReadPNGData(QByteArrayView data, TQORBFile &file)
 {
-    TByteCursor cursor(data);
+    ByteCursor cursor(data);
     if (cursor.Bytes(kSignature.size()) != kSignature)
         return;
     for (;;) {

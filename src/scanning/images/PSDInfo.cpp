@@ -8,7 +8,7 @@ namespace {
 constexpr char kReadPSDInfoTag[] = "{FD4F969F-94E4-4868-8336-E572C0AABCF6}";
 constexpr std::uint16_t kIPTCResource = 1028;
 
-bool ReadHeader(TByteCursor &cursor)
+bool ReadHeader(ByteCursor &cursor)
 {
     const QByteArrayView signature = cursor.Bytes(4);
     const std::uint16_t version = cursor.U16BE();
@@ -18,7 +18,7 @@ bool ReadHeader(TByteCursor &cursor)
 }
 
 // Resources are padded to even file positions.
-void SkipToEven(TByteCursor &cursor)
+void SkipToEven(ByteCursor &cursor)
 {
     if (cursor.Pos() % 2 != 0)
         cursor.Skip(1);
@@ -28,7 +28,7 @@ void SkipToEven(TByteCursor &cursor)
 
 void ReadPSDData(QByteArrayView data, TQORBFile &file)
 {
-    TByteCursor cursor(data);
+    ByteCursor cursor(data);
     if (!ReadHeader(cursor))
         return;
     cursor.Skip(cursor.U32BE()); // colour mode data

@@ -5,12 +5,12 @@
 
 #include <pcre2.h>
 
-void TBytePattern::CodeFree::operator()(pcre2_real_code_8 *code) const
+void BytePattern::CodeFree::operator()(pcre2_real_code_8 *code) const
 {
     pcre2_code_free(code);
 }
 
-TBytePattern::TBytePattern(const char *pattern)
+BytePattern::BytePattern(const char *pattern)
 {
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
@@ -24,9 +24,9 @@ TBytePattern::TBytePattern(const char *pattern)
     (void)pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE);
 }
 
-TBytePattern::~TBytePattern() = default;
+BytePattern::~BytePattern() = default;
 
-bool TBytePattern::Find(QByteArrayView subject, qsizetype offset, Match &match) const
+bool BytePattern::Find(QByteArrayView subject, qsizetype offset, Match &match) const
 {
     struct DataFree {
         void operator()(pcre2_match_data *data) const { pcre2_match_data_free(data); }

@@ -8,14 +8,14 @@
 
 struct pcre2_real_code_8;
 
-class TBytePattern {
+class BytePattern {
 public:
     // Compiles the pattern (its option head such as "(?is)" included); a pattern that
     // does not compile is a program fault and throws.
-    explicit TBytePattern(const char *pattern);
-    ~TBytePattern();
-    TBytePattern(const TBytePattern &) = delete;
-    TBytePattern &operator=(const TBytePattern &) = delete;
+    explicit BytePattern(const char *pattern);
+    ~BytePattern();
+    BytePattern(const BytePattern &) = delete;
+    BytePattern &operator=(const BytePattern &) = delete;
 
     // One match: the whole match's end and the groups as views into the subject
     // (an unset group is an empty view).

@@ -13,26 +13,26 @@ const QByteArrayView kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 } // namespace
 
-bool TCompoundFile::HasSignature(QByteArrayView bytes)
+bool CompoundFile::HasSignature(QByteArrayView bytes)
 {
     return bytes.startsWith(kSignature);
 }
 
-TCompoundFile::TCompoundFile(QByteArrayView bytes) : m_bytes(bytes)
+CompoundFile::CompoundFile(QByteArrayView bytes) : m_bytes(bytes)
 {
     m_valid = HasSignature(bytes) && ReadHeader() && ReadDirectory();
 }
 
-QByteArrayView TCompoundFile::Sector(std::uint32_t index) const
+QByteArrayView CompoundFile::Sector(std::uint32_t index) const
 {
     // Sector n starts after the header, which takes one sector.
     const qint64 offset = (static_cast<qint64>(index) + 1) * m_sectorSize;
-    return TByteCursor(m_bytes).PeekAt(offset, m_sectorSize);
+    return ByteCursor(m_bytes).PeekAt(offset, m_sectorSize);
 }
 
-bool TCompoundFile::ReadHeader()
+bool CompoundFile::ReadHeader()
 {
-    TByteCursor cursor(m_bytes);
+    ByteCursor cursor(m_bytes);
     (void)cursor.Skip(30);
     const int sectorShift = cursor.U16LE();
     const int miniShift = cursor.U16LE();
@@ -60,7 +60,7 @@ bool TCompoundFile::ReadHeader()
     std::uint32_t difat = m_firstDifat;
     for (std::uint32_t step = 0; step < m_difatCount && difat <= kLastRegular && !seen.contains(difat); ++step) {
         seen.insert(difat);
-        TByteCursor sector(Sector(difat));
+        ByteCursor sector(Sector(difat));
         if (sector.Size() == 0 || fatSectors.size() > maxSectors)
             return false;
         const qsizetype perSector = m_sectorSize / 4 - 1;
@@ -69,7 +69,7 @@ bool TCompoundFile::ReadHeader()
         difat = sector.U32LE();
     }
     for (std::uint32_t i = 0; i < m_fatCount && i < static_cast<std::uint32_t>(fatSectors.size()); ++i) {
-        TByteCursor sector(Sector(fatSectors.at(i)));
+        ByteCursor sector(Sector(fatSectors.at(i)));
         if (sector.Size() == 0)
             return false;
         while (sector.Has(4) && m_fat.size() < maxSectors)
@@ -78,7 +78,7 @@ bool TCompoundFile::ReadHeader()
     return !m_fat.isEmpty();
 }
 
-std::optional<QByteArray> TCompoundFile::ChainBytes(const QList<std::uint32_t> &table, std::uint32_t start,
+std::optional<QByteArray> CompoundFile::ChainBytes(const QList<std::uint32_t> &table, std::uint32_t start,
                                                     QByteArrayView area, qsizetype sectorSize, qsizetype areaOffset,
                                                     quint64 size) const
 {
@@ -89,7 +89,7 @@ std::optional<QByteArray> TCompoundFile::ChainBytes(const QList<std::uint32_t> &
             return std::nullopt;
         seen.insert(sector);
         const QByteArrayView piece =
-            TByteCursor(area).PeekAt(areaOffset + static_cast<qint64>(sector) * sectorSize, sectorSize);
+            ByteCursor(area).PeekAt(areaOffset + static_cast<qint64>(sector) * sectorSize, sectorSize);
         if (piece.isEmpty())
             return std::nullopt;
         bytes += piece;
@@ -101,7 +101,7 @@ std::optional<QByteArray> TCompoundFile::ChainBytes(const QList<std::uint32_t> &
     return bytes;
 }
 
-QList<std::uint32_t> TCompoundFile::FatChain(std::uint32_t start) const
+QList<std::uint32_t> CompoundFile::FatChain(std::uint32_t start) const
 {
     QList<std::uint32_t> chain;
     QSet<std::uint32_t> seen;
@@ -114,7 +114,7 @@ QList<std::uint32_t> TCompoundFile::FatChain(std::uint32_t start) const
     return chain;
 }
 
-bool TCompoundFile::ReadDirectory()
+bool CompoundFile::ReadDirectory()
 {
     // The directory's length is not stored: its chain is read to the end.
     QByteArray stream;
@@ -124,9 +124,9 @@ bool TCompoundFile::ReadDirectory()
             return false;
         stream += piece;
     }
-    TByteCursor cursor(stream);
+    ByteCursor cursor(stream);
     while (cursor.Has(128)) {
-        TByteCursor item(cursor.Bytes(128));
+        ByteCursor item(cursor.Bytes(128));
         Entry entry;
         const QByteArrayView name = item.Bytes(64);
         const int nameBytes = std::min<int>(item.U16LE(), 64);
@@ -151,14 +151,14 @@ bool TCompoundFile::ReadDirectory()
     if (root.start <= kLastRegular && root.size > 0)
         m_miniStream = ChainBytes(m_fat, root.start, m_bytes, m_sectorSize, m_sectorSize, root.size).value_or(QByteArray());
     for (const std::uint32_t sector : FatChain(m_firstMiniFat)) {
-        TByteCursor piece(Sector(sector));
+        ByteCursor piece(Sector(sector));
         while (piece.Has(4))
             m_miniFat << piece.U32LE();
     }
     return true;
 }
 
-std::optional<QByteArray> TCompoundFile::RootStream(const QString &name) const
+std::optional<QByteArray> CompoundFile::RootStream(const QString &name) const
 {
     // The root's children form a tree through left and right siblings.
     QList<std::uint32_t> pending{m_entries.first().child};

@@ -9,14 +9,14 @@
 #include <QString>
 #include <optional>
 
-class TCompoundFile {
+class CompoundFile {
 public:
     // True when bytes start with the compound file signature.
     static bool HasSignature(QByteArrayView bytes);
 
     // Reads the tables of the file held in bytes (which must outlive this object);
     // IsValid() tells whether they could be read.
-    explicit TCompoundFile(QByteArrayView bytes);
+    explicit CompoundFile(QByteArrayView bytes);
     bool IsValid() const { return m_valid; }
 
     // The bytes of the stream named name directly in the root storage, or nothing.

@@ -2,38 +2,38 @@
 
 #include "scanning/info/BytePattern.h"
 
-const TBytePattern &HtmlTitlePattern()
+const BytePattern &HtmlTitlePattern()
 {
-    static const TBytePattern pattern("(?is)<title>(.*?)</title>");
+    static const BytePattern pattern("(?is)<title>(.*?)</title>");
     return pattern;
 }
 
-const TBytePattern &HtmlBasePattern()
+const BytePattern &HtmlBasePattern()
 {
-    static const TBytePattern pattern("(?is)<base\\s*href\\s*=\\s*\"?(.*?)\"?\\s*>");
+    static const BytePattern pattern("(?is)<base\\s*href\\s*=\\s*\"?(.*?)\"?\\s*>");
     return pattern;
 }
 
-const TBytePattern &HtmlMetaPattern()
+const BytePattern &HtmlMetaPattern()
 {
-    static const TBytePattern pattern("(?is)<meta\\s*name\\s*=\\s*\"?(.*?)\"?\\s*content\\s*=\\s*\"?(.*?)\"?\\s*>");
+    static const BytePattern pattern("(?is)<meta\\s*name\\s*=\\s*\"?(.*?)\"?\\s*content\\s*=\\s*\"?(.*?)\"?\\s*>");
     return pattern;
 }
 
-const TBytePattern &PdfInfoPattern()
+const BytePattern &PdfInfoPattern()
 {
-    static const TBytePattern pattern("(?s)<<([^<]*?(/Creator \\(|/Title \\()[^>]*?)>>");
+    static const BytePattern pattern("(?s)<<([^<]*?(/Creator \\(|/Title \\()[^>]*?)>>");
     return pattern;
 }
 
-const TBytePattern &PdfKeyValuePattern()
+const BytePattern &PdfKeyValuePattern()
 {
-    static const TBytePattern pattern("(?m)^/(\\w+) \\((.*?)\\)");
+    static const BytePattern pattern("(?m)^/(\\w+) \\((.*?)\\)");
     return pattern;
 }
 
-const TBytePattern &OggCommentHeaderPattern()
+const BytePattern &OggCommentHeaderPattern()
 {
-    static const TBytePattern pattern("(?s)(.*?)OggS(.+?)OggS(.+?)vorbis");
+    static const BytePattern pattern("(?s)(.*?)OggS(.+?)OggS(.+?)vorbis");
     return pattern;
 }

@@ -2,11 +2,11 @@
 // The compiled patterns of the HTML, PDF and Ogg readers, built once on first use
 // and read-only afterwards (safe on the scan worker).
 
-class TBytePattern;
+class BytePattern;
 
-const TBytePattern &HtmlTitlePattern();
-const TBytePattern &HtmlBasePattern();
-const TBytePattern &HtmlMetaPattern();
-const TBytePattern &PdfInfoPattern();
-const TBytePattern &PdfKeyValuePattern();
-const TBytePattern &OggCommentHeaderPattern();
+const BytePattern &HtmlTitlePattern();
+const BytePattern &HtmlBasePattern();
+const BytePattern &HtmlMetaPattern();
+const BytePattern &PdfInfoPattern();
+const BytePattern &PdfKeyValuePattern();
+const BytePattern &OggCommentHeaderPattern();

@@ -10,8 +10,8 @@
 namespace {
 
 // Minute, second and frame of a position field (frame, second, minute, unused).
-struct TDiscTime {
-    explicit TDiscTime(TByteCursor &cursor) : frame(cursor.U8()), second(cursor.U8()), minute(cursor.U8())
+struct DiscTime {
+    explicit DiscTime(ByteCursor &cursor) : frame(cursor.U8()), second(cursor.U8()), minute(cursor.U8())
     {
         (void)cursor.U8();
     }
@@ -24,19 +24,19 @@ struct TDiscTime {
 
 void ReadCDATrack(const QString &fileName, TQORBFile &file, TScanningParams &params)
 {
-    TSourceFile source(fileName);
+    SourceFile source(fileName);
     QByteArray head(44, '\0');
     if (!source.IsOpen() || source.Size() < 44 || !source.ReadExact(head.data(), 44))
         return;
-    TByteCursor cursor(head);
+    ByteCursor cursor(head);
     if (cursor.Bytes(4) != QByteArrayView("RIFF") || !cursor.Skip(4) || cursor.Bytes(8) != QByteArrayView("CDDAfmt ") ||
         !cursor.Skip(4) || cursor.U16LE() != 1)
         return;
     const int track = cursor.U16LE();
     const std::uint32_t serial = cursor.U32LE();
     cursor.Skip(8);
-    const TDiscTime start(cursor);
-    const TDiscTime length(cursor);
+    const DiscTime start(cursor);
+    const DiscTime length(cursor);
     file.AddProperty(QStringLiteral("Audio serial"), QStringLiteral("%1").arg(serial, 8, 16, QLatin1Char('0')).toUpper());
     file.AddProperty(QStringLiteral("Track number"), QString::number(track));
     file.AddProperty(QStringLiteral("Track offset"), TimeOfDayText(start.Seconds()));

@@ -15,22 +15,22 @@ constexpr std::uint32_t kTypeString = 30;
 constexpr std::uint32_t kCodePageId = 1;
 constexpr std::uint32_t kMaxText = 4096;
 
-struct TPropertyName {
+struct PropertyName {
     std::uint32_t id;
     bool text;
     const char *name;
 };
 
-constexpr TPropertyName kSummary[] = {{2, true, "Title"},     {3, true, "Subject"},   {4, true, "Author"},
+constexpr PropertyName kSummary[] = {{2, true, "Title"},     {3, true, "Subject"},   {4, true, "Author"},
                                       {5, true, "Keywords"},  {6, true, "Comments"},  {9, true, "Revision"},
                                       {15, false, "Words"},   {16, false, "Chars"},   {18, true, "Application"}};
 
-constexpr TPropertyName kDocumentSummary[] = {
+constexpr PropertyName kDocumentSummary[] = {
     {2, true, "Category"}, {3, true, "Presentation"}, {4, false, "Bytes"},  {5, false, "Lines"},
     {6, false, "Paragraphs"}, {7, false, "Slides"},    {8, false, "Notes"},  {9, false, "Hiddens"},
     {10, false, "Clips"},  {14, true, "Manager"},      {15, true, "Company"}};
 
-struct TPropertyPlace {
+struct PropertyPlace {
     std::uint32_t id;
     std::uint32_t offset;
 };
@@ -53,18 +53,18 @@ QByteArray CodePageName(int codePage)
 }
 
 // Reads the first section's property table; false when the stream is too short.
-bool ReadSection(const QByteArray &stream, TByteCursor &section, QList<TPropertyPlace> &places)
+bool ReadSection(const QByteArray &stream, ByteCursor &section, QList<PropertyPlace> &places)
 {
-    TByteCursor header(stream);
+    ByteCursor header(stream);
     (void)header.Skip(28 + 16);
     const std::uint32_t offset = header.U32LE();
     if (!header.Ok() || offset > static_cast<std::uint32_t>(stream.size()))
         return false;
-    section = TByteCursor(QByteArrayView(stream).sliced(offset));
+    section = ByteCursor(QByteArrayView(stream).sliced(offset));
     (void)section.U32LE(); // section size
     const std::uint32_t count = section.U32LE();
     for (std::uint32_t i = 0; i < count && section.Ok(); ++i) {
-        TPropertyPlace place{};
+        PropertyPlace place{};
         place.id = section.U32LE();
         place.offset = section.U32LE();
         if (section.Ok())
@@ -73,9 +73,9 @@ bool ReadSection(const QByteArray &stream, TByteCursor &section, QList<TProperty
     return section.Ok();
 }
 
-int SectionCodePage(TByteCursor section, const QList<TPropertyPlace> &places)
+int SectionCodePage(ByteCursor section, const QList<PropertyPlace> &places)
 {
-    for (const TPropertyPlace &place : places) {
+    for (const PropertyPlace &place : places) {
         if (place.id != kCodePageId || !section.Seek(place.offset) || section.U32LE() != kTypeI2)
             continue;
         const std::uint16_t value = section.U16LE();
@@ -85,7 +85,7 @@ int SectionCodePage(TByteCursor section, const QList<TPropertyPlace> &places)
     return 0;
 }
 
-QString ValueText(TByteCursor &section, bool text, const QByteArray &codePage)
+QString ValueText(ByteCursor &section, bool text, const QByteArray &codePage)
 {
     const std::uint32_t type = section.U32LE();
     if (!text) {
@@ -105,20 +105,20 @@ QString ValueText(TByteCursor &section, bool text, const QByteArray &codePage)
 
 // Adds the properties of one summary stream; false when its table could not be read.
 template <std::size_t N>
-bool AddPropertySet(const TCompoundFile &storage, const QString &streamName, const TPropertyName (&names)[N],
+bool AddPropertySet(const CompoundFile &storage, const QString &streamName, const PropertyName (&names)[N],
                     TQORBFile &file)
 {
     const std::optional<QByteArray> stream = storage.RootStream(streamName);
-    TByteCursor section;
-    QList<TPropertyPlace> places;
+    ByteCursor section;
+    QList<PropertyPlace> places;
     if (!stream || !ReadSection(*stream, section, places))
         return false;
     const QByteArray codePage = CodePageName(SectionCodePage(section, places));
-    for (const TPropertyPlace &place : places) {
-        for (const TPropertyName &name : names) {
+    for (const PropertyPlace &place : places) {
+        for (const PropertyName &name : names) {
             if (name.id != place.id)
                 continue;
-            TByteCursor value = section;
+            ByteCursor value = section;
             if (value.Seek(place.offset))
                 file.AddProperty(QString::fromLatin1(name.name), ValueText(value, name.text, codePage));
         }
@@ -128,9 +128,9 @@ bool AddPropertySet(const TCompoundFile &storage, const QString &streamName, con
 
 void AddSummaries(QByteArrayView bytes, TQORBFile &file)
 {
-    if (!TCompoundFile::HasSignature(bytes))
+    if (!CompoundFile::HasSignature(bytes))
         return;
-    const TCompoundFile storage(bytes);
+    const CompoundFile storage(bytes);
     if (!storage.IsValid())
         return;
     if (AddPropertySet(storage, QStringLiteral("\x05SummaryInformation"), kSummary, file))

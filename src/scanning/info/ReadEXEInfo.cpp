@@ -7,24 +7,24 @@
 
 namespace {
 
-struct TStringKey {
+struct StringKey {
     const char *key;
     const char *property;
 };
 
-constexpr TStringKey kStringKeys[] = {
+constexpr StringKey kStringKeys[] = {
     {"CompanyName", "Company Name"},         {"FileDescription", "File Description"},
     {"FileVersion", "File Version"},         {"InternalName", "Internal Name"},
     {"OriginalFilename", "Original Name"},   {"ProductName", "Product Name"},
     {"ProductVersion", "Product Version"},   {"LegalCopyright", "Legal Copyright"},
     {"LegalTrademarks", "Legal Trademarks"}, {"Comments", "Comments"}};
 
-void AddFixedVersion(const TVersionResource &resource, TQORBFile &file)
+void AddFixedVersion(const VersionResource &resource, TQORBFile &file)
 {
     const std::optional<QByteArrayView> fixed = resource.Binary(QStringLiteral("\\"));
     if (!fixed || fixed->size() < 16)
         return;
-    TByteCursor cursor(*fixed);
+    ByteCursor cursor(*fixed);
     (void)cursor.Skip(8); // signature and structure version
     const std::uint32_t high = cursor.U32LE();
     const std::uint32_t low = cursor.U32LE();
@@ -33,12 +33,12 @@ void AddFixedVersion(const TVersionResource &resource, TQORBFile &file)
 }
 
 // "\StringFileInfo\" + language + code page + "\" of the first translation, or "".
-QString StringBlockPath(const TVersionResource &resource)
+QString StringBlockPath(const VersionResource &resource)
 {
     const std::optional<QByteArrayView> table = resource.Binary(QStringLiteral("\\VarFileInfo\\Translation"));
     if (!table || table->size() < 4)
         return {};
-    TByteCursor cursor(*table);
+    ByteCursor cursor(*table);
     const std::uint32_t first = cursor.U32LE();
     // The stored value has the language in its low half and the code page in its high
     // half; the path names the language first.
@@ -49,15 +49,15 @@ QString StringBlockPath(const TVersionResource &resource)
 
 void AddVersionInfo(QByteArrayView program, TQORBFile &file)
 {
-    const QByteArrayView data = TVersionResource::Find(program);
+    const QByteArrayView data = VersionResource::Find(program);
     if (data.isEmpty())
         return;
-    const TVersionResource resource(data);
+    const VersionResource resource(data);
     AddFixedVersion(resource, file);
     const QString block = StringBlockPath(resource);
     if (block.isEmpty())
         return;
-    for (const TStringKey &entry : kStringKeys) {
+    for (const StringKey &entry : kStringKeys) {
         const std::optional<QString> value = resource.Text(block + QLatin1String(entry.key));
         if (value)
             file.AddProperty(QString::fromLatin1(entry.property), *value);

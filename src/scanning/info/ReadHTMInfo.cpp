@@ -18,12 +18,12 @@ void ReadHTMInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     if (!PassesGate(fileName, "<htm><html><shtm><shtml>"))
         return;
-    TSourceFile source(fileName);
+    SourceFile source(fileName);
     if (!source.IsOpen())
         return;
     const QByteArray head = source.ReadUpTo(4096);
     const QByteArrayView text = UpToZero(head);
-    TBytePattern::Match match;
+    BytePattern::Match match;
     if (HtmlTitlePattern().Find(text, 0, match))
         file.AddProperty(QStringLiteral("Title"), CleanGroup(match.groups.value(1)));
     if (HtmlBasePattern().Find(text, 0, match))

@@ -49,8 +49,8 @@ const char *const kModeTexts[4] = {"stereo", "joint stereo", "dual channel", "mo
 const char *const kEmphasisTexts[4] = {"none", "50/15 microseconds", "unknown", "CITT j.17"};
 
 // The fields of one frame header H.
-struct TFrameHeader {
-    explicit TFrameHeader(std::uint32_t h)
+struct FrameHeader {
+    explicit FrameHeader(std::uint32_t h)
         : version((h >> 19) & 3), layer((h >> 17) & 3), protection((h >> 16) & 1), bitrateIndex((h >> 12) & 15),
           rateIndex((h >> 10) & 3), padding((h >> 9) & 1), privateBit((h >> 8) & 1), mode((h >> 6) & 3),
           copyright((h >> 3) & 1), original((h >> 2) & 1), emphasis(h & 3), sync((h >> 21) == 0x7FF)
@@ -84,7 +84,7 @@ QString Id3Text(QByteArrayView field, const QByteArray &codePage)
 // The single-byte code page of ID3v1 texts; Latin-1 unless the settings name another.
 QByteArray Id3CodePage()
 {
-    const TSettingsStore settings(QStringLiteral("Scanner"), TSettingsStore::Mode::ReadOnly);
+    const SettingsStore settings(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly);
     return settings.ReadString(QStringLiteral("ID3v1CodePage"), QStringLiteral("ISO-8859-1")).toLatin1();
 }
 
@@ -113,7 +113,7 @@ void AddId3v1(QByteArrayView tag, TQORBFile &file)
 // bytes that look like a frame header (FF FE opens a UTF-16 text).
 qint64 Id3v2Size(QByteArrayView head)
 {
-    TByteCursor cursor(head);
+    ByteCursor cursor(head);
     const bool tagged = cursor.Bytes(3) == QByteArrayView("ID3");
     const std::uint8_t major = cursor.U8();
     (void)cursor.U8(); // revision
@@ -133,13 +133,13 @@ qint64 Id3v2Size(QByteArrayView head)
 }
 
 // The frame count of a constant-bitrate stream of size bytes.
-qint64 FrameCount(qint64 size, const TFrameHeader &header)
+qint64 FrameCount(qint64 size, const FrameHeader &header)
 {
     return std::llround(static_cast<double>(size) /
                         (header.Coefficient() * header.Bitrate() / header.SampleRate()));
 }
 
-bool Accepted(const TFrameHeader &header, qint64 size)
+bool Accepted(const FrameHeader &header, qint64 size)
 {
     return header.sync && header.version != 1 && header.layer != 0 && header.SampleRate() != 0 &&
            header.Bitrate() != 0 && FrameCount(size, header) != 0;
@@ -147,16 +147,16 @@ bool Accepted(const TFrameHeader &header, qint64 size)
 
 void AddFrameHeader(QByteArrayView head, qint64 size, TQORBFile &file)
 {
-    const TByteCursor cursor(head);
+    const ByteCursor cursor(head);
     for (qsizetype p = 0; p < head.size() - 32; ++p) {
-        TByteCursor at(cursor.PeekAt(p, 4));
-        const TFrameHeader header(at.U32BE());
+        ByteCursor at(cursor.PeekAt(p, 4));
+        const FrameHeader header(at.U32BE());
         if (!Accepted(header, size))
             continue;
         qint64 frames = FrameCount(size, header);
         qint64 bitrate = header.Bitrate();
         const int rate = header.SampleRate();
-        TByteCursor xing(cursor.PeekAt(p + 4 + header.SideInfoSize(), 12));
+        ByteCursor xing(cursor.PeekAt(p + 4 + header.SideInfoSize(), 12));
         if (xing.Size() == 12 && xing.Bytes(4) == QByteArrayView("Xing") && (xing.U32BE() & 1) != 0) {
             const qint64 xingFrames = xing.U32BE();
             // A zero frame count (or one that rounds the bitrate to 0) would divide by zero
@@ -194,7 +194,7 @@ void ReadMP3Info(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     if (!PassesGate(fileName, "<mp3><mp2>"))
         return;
-    TSourceFile source(fileName);
+    SourceFile source(fileName);
     if (!source.IsOpen())
         return;
     const qint64 size = source.Size();

@@ -9,7 +9,7 @@ namespace {
 
 constexpr qint64 kHeadSize = 16385;
 
-bool ReadU32(TSourceFile &source, std::uint32_t &value)
+bool ReadU32(SourceFile &source, std::uint32_t &value)
 {
     unsigned char bytes[4];
     if (!source.ReadExact(reinterpret_cast<char *>(bytes), 4))
@@ -18,7 +18,7 @@ bool ReadU32(TSourceFile &source, std::uint32_t &value)
     return true;
 }
 
-bool SkipBytes(TSourceFile &source, std::uint32_t count)
+bool SkipBytes(SourceFile &source, std::uint32_t count)
 {
     return source.Seek(source.File().pos() + count);
 }
@@ -43,11 +43,11 @@ void ReadOGGInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     if (!PassesGate(fileName, "<ogg>"))
         return;
-    TSourceFile source(fileName);
+    SourceFile source(fileName);
     if (!source.IsOpen())
         return;
     const QByteArray head = source.ReadUpTo(kHeadSize);
-    TBytePattern::Match match;
+    BytePattern::Match match;
     if (!OggCommentHeaderPattern().Find(head, 0, match))
         return;
     std::uint32_t vendorLength = 0;

@@ -27,9 +27,9 @@ void ReadPDFInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     if (!PassesGate(fileName, "<pdf>"))
         return;
-    TSourceFile source(fileName);
+    SourceFile source(fileName);
     const QByteArrayView all = source.MapAll();
-    TBytePattern::Match match;
+    BytePattern::Match match;
     if (all.isEmpty() || !PdfInfoPattern().Find(all, 0, match))
         return;
     // Copied out of the map, then checked: a file cut during the search may have
@@ -41,7 +41,7 @@ void ReadPDFInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
     // as a text of its own, so that "^" stands at the current position.
     for (qsizetype at = 0; at < dictionary.size();) {
         const QByteArrayView rest = QByteArrayView(dictionary).sliced(at);
-        TBytePattern::Match pair;
+        BytePattern::Match pair;
         if (!PdfKeyValuePattern().Find(rest, 0, pair) || pair.groups.value(0).data() != rest.data())
             break;
         file.AddProperty(BytesToText(pair.groups.value(1)), CleanText(BytesToText(pair.groups.value(2))));

@@ -11,14 +11,14 @@ qsizetype Align4(qsizetype offset)
     return (offset + 3) & ~qsizetype(3);
 }
 
-struct TSection {
+struct PeSection {
     std::uint32_t address, virtualSize, rawSize, rawOffset;
 };
 
 // The file offset of a relative virtual address, or -1 outside every section.
-qsizetype RvaToOffset(const QList<TSection> &sections, std::uint32_t rva)
+qsizetype RvaToOffset(const QList<PeSection> &sections, std::uint32_t rva)
 {
-    for (const TSection &s : sections) {
+    for (const PeSection &s : sections) {
         const std::uint32_t span = std::max(s.virtualSize, s.rawSize);
         if (rva >= s.address && rva - s.address < span)
             return static_cast<qsizetype>(rva - s.address) + s.rawOffset;
@@ -30,7 +30,7 @@ qsizetype RvaToOffset(const QList<TSection> &sections, std::uint32_t rva)
 // of the resource directory at offset; 0 when none.
 std::uint32_t DirectoryEntry(QByteArrayView image, qsizetype offset, std::uint32_t id)
 {
-    TByteCursor cursor(image);
+    ByteCursor cursor(image);
     if (!cursor.Seek(offset) || !cursor.Skip(12))
         return 0;
     const int named = cursor.U16LE();
@@ -46,9 +46,9 @@ std::uint32_t DirectoryEntry(QByteArrayView image, qsizetype offset, std::uint32
 
 } // namespace
 
-QByteArrayView TVersionResource::Find(QByteArrayView image)
+QByteArrayView VersionResource::Find(QByteArrayView image)
 {
-    TByteCursor cursor(image);
+    ByteCursor cursor(image);
     if (cursor.Bytes(2) != QByteArrayView("MZ") || !cursor.Seek(0x3C))
         return {};
     const std::uint32_t peOffset = cursor.U32LE();
@@ -67,10 +67,10 @@ QByteArrayView TVersionResource::Find(QByteArrayView image)
     const std::uint32_t resourceRva = cursor.U32LE();
     if (!cursor.Ok() || resourceRva == 0 || !cursor.Seek(optional + optionalSize))
         return {};
-    QList<TSection> sections;
+    QList<PeSection> sections;
     for (int i = 0; i < sectionCount && cursor.Ok(); ++i) {
         (void)cursor.Skip(8);
-        TSection s{};
+        PeSection s{};
         s.virtualSize = cursor.U32LE();
         s.address = cursor.U32LE();
         s.rawSize = cursor.U32LE();
@@ -88,7 +88,7 @@ QByteArrayView TVersionResource::Find(QByteArrayView image)
         entry = DirectoryEntry(image, base + (entry & 0x7FFFFFFFu), 0);
     if (entry == 0 || (entry & 0x80000000u))
         return {};
-    TByteCursor data(image);
+    ByteCursor data(image);
     if (!data.Seek(base + entry))
         return {};
     const std::uint32_t dataRva = data.U32LE();
@@ -96,12 +96,12 @@ QByteArrayView TVersionResource::Find(QByteArrayView image)
     const qsizetype at = RvaToOffset(sections, dataRva);
     if (!data.Ok() || at < 0)
         return {};
-    return TByteCursor(image).PeekAt(at, std::min<qsizetype>(dataSize, image.size() - at));
+    return ByteCursor(image).PeekAt(at, std::min<qsizetype>(dataSize, image.size() - at));
 }
 
-std::optional<TVersionResource::Block> TVersionResource::ParseBlock(qsizetype offset, qsizetype limit) const
+std::optional<VersionResource::Block> VersionResource::ParseBlock(qsizetype offset, qsizetype limit) const
 {
-    TByteCursor cursor(m_data.first(limit));
+    ByteCursor cursor(m_data.first(limit));
     if (!cursor.Seek(offset))
         return std::nullopt;
     Block block;
@@ -112,7 +112,7 @@ std::optional<TVersionResource::Block> TVersionResource::ParseBlock(qsizetype of
     if (!cursor.Ok() || length < 6 || length > limit - offset)
         return std::nullopt;
     block.end = offset + length;
-    cursor = TByteCursor(m_data.first(block.end));
+    cursor = ByteCursor(m_data.first(block.end));
     (void)cursor.Seek(offset + 6);
     while (cursor.Ok()) {
         const char16_t c = cursor.U16LE();
@@ -128,7 +128,7 @@ std::optional<TVersionResource::Block> TVersionResource::ParseBlock(qsizetype of
     return block;
 }
 
-std::optional<TVersionResource::Block> TVersionResource::Descend(const QString &path) const
+std::optional<VersionResource::Block> VersionResource::Descend(const QString &path) const
 {
     std::optional<Block> block = ParseBlock(0, m_data.size());
     const QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
@@ -151,7 +151,7 @@ std::optional<TVersionResource::Block> TVersionResource::Descend(const QString &
     return block;
 }
 
-std::optional<QByteArrayView> TVersionResource::Binary(const QString &path) const
+std::optional<QByteArrayView> VersionResource::Binary(const QString &path) const
 {
     const std::optional<Block> block = Descend(path);
     if (!block || block->valueLength == 0 || block->valueLength > block->end - block->valueBegin)
@@ -159,14 +159,14 @@ std::optional<QByteArrayView> TVersionResource::Binary(const QString &path) cons
     return m_data.sliced(block->valueBegin, block->valueLength);
 }
 
-std::optional<QString> TVersionResource::Text(const QString &path) const
+std::optional<QString> VersionResource::Text(const QString &path) const
 {
     const std::optional<Block> block = Descend(path);
     if (!block || block->valueLength == 0)
         return std::nullopt;
     // Tools disagree whether the stored length counts characters or bytes; the text
     // runs to its zero character inside the block either way.
-    TByteCursor cursor(m_data.sliced(block->valueBegin, block->end - block->valueBegin));
+    ByteCursor cursor(m_data.sliced(block->valueBegin, block->end - block->valueBegin));
     QString text;
     while (cursor.Has(2)) {
         const char16_t c = cursor.U16LE();

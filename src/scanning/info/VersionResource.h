@@ -8,12 +8,12 @@
 #include <QStringList>
 #include <optional>
 
-class TVersionResource {
+class VersionResource {
 public:
     // The version resource of the PE image held in bytes; empty when there is none.
     static QByteArrayView Find(QByteArrayView image);
 
-    explicit TVersionResource(QByteArrayView data) : m_data(data) {}
+    explicit VersionResource(QByteArrayView data) : m_data(data) {}
 
     // The binary value at path, or nothing.
     std::optional<QByteArrayView> Binary(const QString &path) const;

@@ -19,13 +19,13 @@ QString QtPatterns(const QString &patterns)
 
 } // namespace
 
-TFileDialogSpec::TFileDialogSpec(const QString &name, QObject *owner)
+FileDialogSpec::FileDialogSpec(const QString &name, QObject *owner)
     : QObject(owner)
 {
     setObjectName(name);
 }
 
-QStringList TFileDialogSpec::NameFilters() const
+QStringList FileDialogSpec::NameFilters() const
 {
     // Qt reads the patterns from the parentheses, so the description's own ones go.
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
@@ -40,7 +40,7 @@ QStringList TFileDialogSpec::NameFilters() const
     return filters;
 }
 
-void TFileDialogSpec::ApplyTo(QFileDialog &dialog) const
+void FileDialogSpec::ApplyTo(QFileDialog &dialog) const
 {
     dialog.setWindowTitle(m_title);
     const QStringList filters = NameFilters();

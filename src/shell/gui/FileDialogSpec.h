@@ -9,14 +9,14 @@
 
 class QFileDialog;
 
-class TFileDialogSpec : public QObject {
+class FileDialogSpec : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ Title WRITE SetTitle)
     Q_PROPERTY(QString filter READ Filter WRITE SetFilter)
     Q_PROPERTY(QString defaultExt READ DefaultExt WRITE SetDefaultExt)
 
 public:
-    TFileDialogSpec(const QString &name, QObject *owner);
+    FileDialogSpec(const QString &name, QObject *owner);
 
     QString Title() const { return m_title; }
     void SetTitle(const QString &title) { m_title = title; }

@@ -98,7 +98,7 @@ void SetStringProperty(QObject &target, const QString &name, const QString &text
     }
 }
 
-void ApplyLine(QWidget &form, const TFormLine &line)
+void ApplyLine(QWidget &form, const FormLine &line)
 {
     QObject *target = line.Component == QStringLiteral("Self")
                           ? &form
@@ -118,7 +118,7 @@ void ApplyLine(QWidget &form, const TFormLine &line)
 void TranslateForm(QWidget &form)
 {
     Guarded(kTagTranslateForm, [&] {
-        for (const TFormLine &line : TLanguager::Instance().ReadFormLines(form.objectName()))
+        for (const FormLine &line : TLanguager::Instance().ReadFormLines(form.objectName()))
             ApplyLine(form, line);
     });
 }

@@ -25,7 +25,7 @@ void DrawFrame(QPainter &painter, const QRect &area, int frame)
 
 } // namespace
 
-TPauseBox::TPauseBox(QString text, const QRect &reference) : m_text(std::move(text))
+PauseBox::PauseBox(QString text, const QRect &reference) : m_text(std::move(text))
 {
     setObjectName(QStringLiteral("PauseHolderWindow"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
@@ -42,7 +42,7 @@ TPauseBox::TPauseBox(QString text, const QRect &reference) : m_text(std::move(te
     m_animation.start(500);
 }
 
-void TPauseBox::paintEvent(QPaintEvent *)
+void PauseBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(255, 255, 240));
@@ -138,6 +138,6 @@ void TPauseHolder::ShowBox()
     QRect reference = window ? window->frameGeometry() : QRect();
     if (reference.isEmpty() && QGuiApplication::primaryScreen())
         reference = QGuiApplication::primaryScreen()->availableGeometry();
-    m_box = std::make_unique<TPauseBox>(m_text ? m_text() : QString(), reference);
+    m_box = std::make_unique<PauseBox>(m_text ? m_text() : QString(), reference);
     m_box->show();
 }

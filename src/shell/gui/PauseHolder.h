@@ -15,10 +15,10 @@
 #include <functional>
 #include <memory>
 
-class TPauseBox : public QWidget {
+class PauseBox : public QWidget {
     Q_OBJECT
 public:
-    TPauseBox(QString text, const QRect &reference);
+    PauseBox(QString text, const QRect &reference);
     int Frame() const { return m_frame; }
 
 protected:
@@ -30,7 +30,7 @@ private:
     QTimer m_animation;
 };
 
-class TPauseHolder : public QObject, public TWaitIndicator {
+class TPauseHolder : public QObject, public WaitIndicator {
     Q_OBJECT
 public:
     // text: the box's text (read when the box appears); window: the main window.
@@ -46,7 +46,7 @@ public:
 
     int Depth() const { return m_depth; }
     bool BoxVisible() const { return m_box && m_box->isVisible(); }
-    const TPauseBox *Box() const { return m_box.get(); }
+    const PauseBox *Box() const { return m_box.get(); }
     // Shortens the 3 s delay (tests).
     void SetDelay(int milliseconds) { m_delay.setInterval(milliseconds); }
 
@@ -61,5 +61,5 @@ private:
     int m_suspended = 0;
     bool m_boxWanted = false; // a wait of the current depth asked for the box
     QTimer m_delay;
-    std::unique_ptr<TPauseBox> m_box;
+    std::unique_ptr<PauseBox> m_box;
 };

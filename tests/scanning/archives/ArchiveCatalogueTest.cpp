@@ -10,7 +10,7 @@ using namespace ArchiveTesting;
 
 namespace {
 
-TQORBFilePtr Child(TQORBDatabase &db, std::int32_t parentId, const QString &name)
+QORBFilePtr Child(TQORBDatabase &db, std::int32_t parentId, const QString &name)
 {
     TQORBFileList children;
     db.ReadChildren(parentId, children);
@@ -33,7 +33,7 @@ TEST(ArchiveCatalogue, MembersBecomeEntriesBelowTheArchive)
     TestSupport::WriteFile(archiveFile, ZipBytes({{"Docs/read me.txt", "12345", 0, 0x21, stamp},
                                                   {"docs/", {}, 0, 0x10, stamp},
                                                   {"DOCS/sub/x.bin", "xy", 0, 0x20, stamp}}));
-    TQORBFilePtr archive = TQORBFile::Acquire(db.CreateEntry(0));
+    QORBFilePtr archive = TQORBFile::Acquire(db.CreateEntry(0));
     ASSERT_GT(archive->ID, 0);
     TScanningParams params;
     params.Database = &db;
@@ -43,23 +43,23 @@ TEST(ArchiveCatalogue, MembersBecomeEntriesBelowTheArchive)
     EXPECT_EQ(params.FilesScanned, 3);
     std::vector<std::int32_t> top;
     EXPECT_EQ(db.ReadChildIDs(archive->ID, top), 1);
-    const TQORBFilePtr docs = Child(db, archive->ID, QStringLiteral("docs"));
+    const QORBFilePtr docs = Child(db, archive->ID, QStringLiteral("docs"));
     ASSERT_TRUE(docs);
     EXPECT_EQ(docs->Attributes, 0x10U);
     EXPECT_EQ(docs->Modified, DosDateTimeToDateTime(stamp));
 
-    const TQORBFilePtr readMe = Child(db, docs->ID, QStringLiteral("read me.txt"));
+    const QORBFilePtr readMe = Child(db, docs->ID, QStringLiteral("read me.txt"));
     ASSERT_TRUE(readMe);
     EXPECT_EQ(readMe->Attributes, 0x21U);
     EXPECT_EQ(readMe->FileSize, 5);
     EXPECT_EQ(readMe->Created, 0.0);
     EXPECT_EQ(readMe->Modified, DosDateTimeToDateTime(stamp));
 
-    const TQORBFilePtr sub = Child(db, docs->ID, QStringLiteral("sub"));
+    const QORBFilePtr sub = Child(db, docs->ID, QStringLiteral("sub"));
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->Attributes, 0x90U);
     EXPECT_EQ(sub->Modified, 0.0);
-    const TQORBFilePtr bin = Child(db, sub->ID, QStringLiteral("x.bin"));
+    const QORBFilePtr bin = Child(db, sub->ID, QStringLiteral("x.bin"));
     ASSERT_TRUE(bin);
     EXPECT_EQ(bin->FileSize, 2);
 }

@@ -11,7 +11,7 @@ namespace ArchiveTesting {
 
 namespace {
 
-void Flatten(const TArchiveTree &tree, std::int32_t parentId, const QString &prefix, TListing &listing)
+void Flatten(const ArchiveTree &tree, std::int32_t parentId, const QString &prefix, TListing &listing)
 {
     for (const TQORBFile *entry : tree.Children(parentId)) {
         const QString path = prefix.isEmpty() ? entry->Name : prefix + QLatin1Char('/') + entry->Name;
@@ -26,7 +26,7 @@ void Flatten(const TArchiveTree &tree, std::int32_t parentId, const QString &pre
 
 constexpr std::int32_t kArchiveId = 1000;
 
-TListing Listed(const TArchiveTree &tree, const TScanningParams &params)
+TListing Listed(const ArchiveTree &tree, const TScanningParams &params)
 {
     TListing listing;
     Flatten(tree, kArchiveId, QString(), listing);
@@ -55,20 +55,20 @@ const TListed *TListing::Find(const QString &path) const
 
 TListing ListArchiveFile(const QString &fileName, bool interrupted)
 {
-    TArchiveTree tree(kArchiveId + 1);
+    ArchiveTree tree(kArchiveId + 1);
     TScanningParams params;
     params.ArchiveStore = &tree;
     params.Interrupted = interrupted;
-    TQORBFilePtr archive = TQORBFile::Acquire(kArchiveId);
+    QORBFilePtr archive = TQORBFile::Acquire(kArchiveId);
     ReadArchiveInfo(fileName, *archive, params);
     return Listed(tree, params);
 }
 
 TListing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo)
 {
-    TArchiveTree tree(kArchiveId + 1);
+    ArchiveTree tree(kArchiveId + 1);
     TScanningParams params;
-    TSourceFile source(fileName);
+    SourceFile source(fileName);
     const QByteArrayView bytes = source.MapAll();
     EXPECT_FALSE(bytes.isEmpty());
     EXPECT_EQ(::truncate(QFile::encodeName(fileName).constData(), cutTo), 0);

@@ -45,14 +45,14 @@ protected:
         ASSERT_EQ(TestSupport::Run(QStringLiteral("sox"), args), 0) << args.join(QLatin1Char(' ')).toStdString();
     }
 
-    static TQORBFilePtr Preview(const QString &path, TScanningParams &params)
+    static QORBFilePtr Preview(const QString &path, TScanningParams &params)
     {
-        TQORBFilePtr entry = TQORBFile::Acquire(1);
+        QORBFilePtr entry = TQORBFile::Acquire(1);
         MakeAudioPreview(path, *entry, params);
         return entry;
     }
 
-    static TQORBFilePtr Preview(const QString &path)
+    static QORBFilePtr Preview(const QString &path)
     {
         TScanningParams params;
         return Preview(path, params);
@@ -204,7 +204,7 @@ TEST_F(AudioPreviewTest, DamagedOrForeignFilesGetNoAttachment)
 
     for (const char *name : {"noise.mp3", "noise.mod", "header.wav", "text.ogg", "empty.wav", "tone2.flac",
              "pipe.wav", "missing.xm"}) {
-        const TQORBFilePtr entry = Preview(Path(name));
+        const QORBFilePtr entry = Preview(Path(name));
         EXPECT_EQ(entry->AttachType, atNone) << name;
         EXPECT_EQ(entry->AttachSize(), 0) << name;
     }
@@ -217,7 +217,7 @@ TEST_F(AudioPreviewTest, InterruptedScanKeepsWhatWasCapturedAndClearsProgress)
     TScanningParams params;
     params.Interrupted = true;
     params.Progress = 55;
-    const TQORBFilePtr entry = Preview(Path("sweep15.wav"), params);
+    const QORBFilePtr entry = Preview(Path("sweep15.wav"), params);
     const std::vector<std::int16_t> samples = Frames(*entry, 25); // the half second in hand
     EXPECT_NEAR(HertzAround(samples, 0.5), 225 / 2.0, 5); // half a second around 225 Hz
     EXPECT_EQ(params.Progress, 0);
@@ -230,14 +230,14 @@ TEST_F(AudioPreviewTest, ChainMakesThePreviewOnlyWhenAskedAndTheTextCacheComesLa
     params.CacheText = false;
     for (const bool cacheAudio : {false, true}) {
         params.CacheAudio = cacheAudio;
-        TQORBFilePtr entry = TQORBFile::Acquire(1);
+        QORBFilePtr entry = TQORBFile::Acquire(1);
         RunFileInfoChain(wav, *entry, params);
         EXPECT_EQ(entry->AttachType, cacheAudio ? atSound : atNone);
         EXPECT_EQ(entry->AttachSize(), cacheAudio ? 100 * GsmFrameBytes : 0);
     }
     params.CacheText = true;
     params.CacheMasks = QStringList{QStringLiteral("*.wav")};
-    TQORBFilePtr entry = TQORBFile::Acquire(1);
+    QORBFilePtr entry = TQORBFile::Acquire(1);
     RunFileInfoChain(wav, *entry, params);
     EXPECT_EQ(entry->AttachType, atText); // the later maker wins
     EXPECT_EQ(entry->AttachData, TestSupport::ReadFile(wav).first(params.CacheLimit));

@@ -9,13 +9,13 @@ namespace {
 
 // Runs the scanner's chain with only the text cache switched on: the masks and the
 // size rule decide whether the maker runs.
-TQORBFilePtr CacheThroughChain(const QString &path, TScanningParams &params)
+QORBFilePtr CacheThroughChain(const QString &path, TScanningParams &params)
 {
     params.ScanArchives = params.ScanAudio = params.ScanImages = params.ScanHypertext = false;
     params.ScanExecutives = params.ScanAdobePDF = params.ScanDocuments = params.ScanAudiodisk = false;
     params.CacheImages = params.CacheAudio = false;
     params.CacheText = true;
-    TQORBFilePtr entry = TQORBFile::Acquire(1);
+    QORBFilePtr entry = TQORBFile::Acquire(1);
     entry->FileSize = QFile(path).size();
     RunFileInfoChain(path, *entry, params);
     return entry;
@@ -50,7 +50,7 @@ TEST(CacheTextFileTest, LimitCutAndMasksDecideWhatIsStored)
         params.CacheMasks = c.masks;
         params.CacheLimitCut = c.cut;
         params.CacheLimit = 4 * 1024;
-        const TQORBFilePtr entry = CacheThroughChain(folder + QLatin1Char('/') + QLatin1String(c.name), params);
+        const QORBFilePtr entry = CacheThroughChain(folder + QLatin1Char('/') + QLatin1String(c.name), params);
         EXPECT_EQ(entry->AttachType, c.kind) << c.name << " cut " << c.cut;
         EXPECT_EQ(entry->AttachData, c.bytes) << c.name << " cut " << c.cut;
     }
@@ -64,7 +64,7 @@ TEST(CacheTextFileTest, ReadFailureLeavesNoAttachment)
         GTEST_SKIP() << "no sysfs file whose size exceeds its content";
     TScanningParams params;
     params.CacheLimit = 4096;
-    TQORBFilePtr entry = TQORBFile::Acquire(1);
+    QORBFilePtr entry = TQORBFile::Acquire(1);
     entry->SetAttachSize(10); // an earlier maker's attachment
     entry->AttachType = atImage;
     CacheTextFile(shortFile, *entry, params);
@@ -77,7 +77,7 @@ TEST(CacheTextFileTest, FileThatCannotBeOpenedIsLeftAlone)
     const QString folder = TestSupport::NewFolder(QStringLiteral("text-missing"));
     TScanningParams params;
     for (const QString &path : {folder + QStringLiteral("/missing.txt"), folder}) {
-        TQORBFilePtr entry = TQORBFile::Acquire(1);
+        QORBFilePtr entry = TQORBFile::Acquire(1);
         CacheTextFile(path, *entry, params);
         EXPECT_EQ(entry->AttachType, atNone) << path.toStdString();
         EXPECT_EQ(entry->AttachSize(), 0);

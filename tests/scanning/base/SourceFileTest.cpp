@@ -34,7 +34,7 @@ TEST(SourceFileTest, OpensRegularFilesOnlyAndReadsExactly)
     const QString folder = TestSupport::NewFolder(QStringLiteral("source"));
     const QString plain = folder + QStringLiteral("/plain.bin");
     TestSupport::WriteFile(plain, QByteArray("0123456789"));
-    TSourceFile file(plain);
+    SourceFile file(plain);
     ASSERT_TRUE(file.IsOpen());
     char buffer[8] = {};
     EXPECT_TRUE(file.ReadExact(buffer, 8));
@@ -43,16 +43,16 @@ TEST(SourceFileTest, OpensRegularFilesOnlyAndReadsExactly)
 
     const QString fifo = folder + QStringLiteral("/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_FALSE(TSourceFile(fifo).IsOpen()); // would block without a writer
-    EXPECT_FALSE(TSourceFile(folder).IsOpen());
-    EXPECT_FALSE(TSourceFile(folder + QStringLiteral("/missing")).IsOpen());
+    EXPECT_FALSE(SourceFile(fifo).IsOpen()); // would block without a writer
+    EXPECT_FALSE(SourceFile(folder).IsOpen());
+    EXPECT_FALSE(SourceFile(folder + QStringLiteral("/missing")).IsOpen());
 }
 
 TEST(SourceFileTest, FileCutAfterMappingReadsAsZeroesAndIsNoLongerIntact)
 {
     const QString folder = TestSupport::NewFolder(QStringLiteral("cut"));
     const QString path = PagedFile(folder, QStringLiteral("cut.bin"), 4);
-    TSourceFile source(path);
+    SourceFile source(path);
     const QByteArrayView bytes = source.MapAll();
     ASSERT_EQ(bytes.size(), 4 * kPage);
     EXPECT_EQ(bytes[kPage], 'b');
@@ -71,7 +71,7 @@ TEST(SourceFileTest, OneSizeFromOpeningEvenWhenTheFileGrows)
 {
     const QString folder = TestSupport::NewFolder(QStringLiteral("grow"));
     const QString path = PagedFile(folder, QStringLiteral("grow.bin"), 1);
-    TSourceFile source(path);
+    SourceFile source(path);
     ASSERT_TRUE(source.IsOpen());
     CutTo(path, 3 * kPage); // grows it
     EXPECT_EQ(source.Size(), kPage);
@@ -91,8 +91,8 @@ TEST(SourceFileTest, MapsOnSeveralThreadsEachSeeTheirOwnCut)
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 const QString path = PagedFile(folder, QStringLiteral("t%1-%2").arg(t).arg(round), 3);
-                TSourceFile cut(path);
-                TSourceFile whole(PagedFile(folder, QStringLiteral("w%1-%2").arg(t).arg(round), 3));
+                SourceFile cut(path);
+                SourceFile whole(PagedFile(folder, QStringLiteral("w%1-%2").arg(t).arg(round), 3));
                 const QByteArrayView cutBytes = cut.MapAll();
                 const QByteArrayView wholeBytes = whole.MapAll();
                 // Odd rounds cut the file after mapping; the other file is never cut.
@@ -120,7 +120,7 @@ TEST(SourceFileDeathTest, BusErrorOutsideTheGuardedMapsStillEndsTheProcess)
     const QString guarded = PagedFile(folder, QStringLiteral("guarded.bin"), 1);
     const QString plain = PagedFile(folder, QStringLiteral("plain.bin"), 2);
     const auto readCutPlainMap = [&] {
-        TSourceFile source(guarded);
+        SourceFile source(guarded);
         (void)source.MapAll(); // installs the handler
         QFile file(plain);
         if (!file.open(QIODevice::ReadOnly))

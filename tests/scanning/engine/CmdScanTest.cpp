@@ -56,7 +56,7 @@ TEST(QrbScan, PrintsTheNewRootAndStoresTheTree)
 
     TQORBDatabase database;
     ASSERT_TRUE(database.Open(catalogue));
-    TQORBFilePtr root = TQORBFile::Acquire(rootId);
+    QORBFilePtr root = TQORBFile::Acquire(rootId);
     ASSERT_TRUE(database.ReadEntry(*root));
     database.ReadNotes(*root);
     EXPECT_EQ(root->Name, QStringLiteral("Disk A"));
@@ -223,7 +223,7 @@ TEST(QrbScan, AFinishedScanIsNotMarkedUnfinished)
     ASSERT_GT(rootId, 0);
     TQORBDatabase database;
     ASSERT_TRUE(database.Open(catalogue));
-    TQORBFilePtr root = TQORBFile::Acquire(rootId);
+    QORBFilePtr root = TQORBFile::Acquire(rootId);
     ASSERT_TRUE(database.ReadNotes(*root));
     EXPECT_FALSE(root->Properties.contains(QStringLiteral("Scan="))) << root->Properties.toStdString();
 }

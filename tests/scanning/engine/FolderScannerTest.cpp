@@ -81,7 +81,7 @@ TEST(FolderScanner, AppliesFiltersToFilesButNeverToFolders)
         params.SizeMode = c.sizeFrom > 0 || c.sizeUpto > 0 ? 1 : 0;
         params.SizeFrom = c.sizeFrom;
         params.SizeUpto = c.sizeUpto;
-        TFolderScanner(params, nullptr).ScanFolder(rootId, QString());
+        FolderScanner(params, nullptr).ScanFolder(rootId, QString());
         EXPECT_EQ(Paths(Catalogued(*database, rootId)), c.expected);
     }
 }
@@ -101,7 +101,7 @@ TEST(FolderScanner, DateFilterEndsAnUpperBoundAtItsMidnight)
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
     params.DateMode = 2;
     params.DateUpto = 25569.0 + kMidnight / 86400.0;
-    TFolderScanner(params, nullptr).ScanFolder(rootId, QString());
+    FolderScanner(params, nullptr).ScanFolder(rootId, QString());
     const auto stored = Catalogued(*database, rootId);
     EXPECT_EQ(Paths(stored), (QStringList{QStringLiteral("at-midnight"), QStringLiteral("day-before")}));
     EXPECT_DOUBLE_EQ(stored.at(QStringLiteral("at-midnight")).Modified, params.DateUpto);
@@ -119,7 +119,7 @@ TEST(FolderScanner, StoresAttributesTimesAndSizesOfWhatItFinds)
     auto database = NewCatalogue(QStringLiteral("attributes"));
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
-    TFolderScanner(params, nullptr).ScanFolder(rootId, QString());
+    FolderScanner(params, nullptr).ScanFolder(rootId, QString());
     const auto stored = Catalogued(*database, rootId);
     EXPECT_EQ(stored.at(QStringLiteral("plain.txt")).Attributes, 0x80u);
     EXPECT_EQ(stored.at(QStringLiteral("plain.txt")).FileSize, 5);
@@ -149,7 +149,7 @@ void RecordingChain(const QString &fileName, TQORBFile &file, TScanningParams &p
     ChainLog &log = *g_log;
     const int call = static_cast<int>(log.calls.size());
     log.calls << QFileInfo(fileName).fileName();
-    TQORBFilePtr parent = TQORBFile::Acquire(file.ParentID);
+    QORBFilePtr parent = TQORBFile::Acquire(file.ParentID);
     log.database->ReadEntry(*parent);
     log.parentStates << QLatin1Char('<') + parent->Name + QLatin1Char('>');
     file.AddProperty(QStringLiteral("Chain"), QString::number(call));
@@ -173,7 +173,7 @@ TEST(FolderScanner, FillsAFoldersRowBeforeItsContents)
     g_log = &log;
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
-    TFolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
+    FolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
     // While a.txt was in hand its folder's row was complete already: a walk killed
     // there leaves a named folder.
     EXPECT_EQ(log.calls, QStringList{QStringLiteral("a.txt")});
@@ -195,7 +195,7 @@ TEST(FolderScanner, CountsEveryListedNameDotsAndDroppedOnesIncluded)
         const std::int32_t rootId = PrepareWalk(*database, params, tree);
         params.IncludeMasks = {QStringLiteral("*.txt")};
         params.ScanSubfolders = subfolders;
-        TFolderScanner(params, nullptr).ScanFolder(rootId, QString());
+        FolderScanner(params, nullptr).ScanFolder(rootId, QString());
         EXPECT_EQ(params.FilesScanned, scanned) << subfolders;
         EXPECT_TRUE(params.CurrentPath.startsWith(tree + QLatin1Char('/')));
     }
@@ -215,7 +215,7 @@ TEST(FolderScanner, InterruptedWalkWritesTheEntriesInHandAndKeepsThem)
     g_log = &log;
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
-    TFolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
+    FolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
     database->Commit();
     database->Close();
     ASSERT_TRUE(database->Open(file));
@@ -260,7 +260,7 @@ TEST(FolderScanner, QuickModeSwitchedDuringTheWalkStopsAndResumesTheChain)
             }
         }
     });
-    TFolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
+    FolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
     user.join();
     // In ID order (the walk's order): chain, then none, then chain again.
     std::map<std::int32_t, bool> withChain;
@@ -291,7 +291,7 @@ TEST(FolderScanner, ListsLinksAndFifosWithoutFollowingOrOpeningThem)
     g_log = &log;
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
-    TFolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
+    FolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
     const auto stored = Catalogued(*database, rootId);
     EXPECT_EQ(Paths(stored), (QStringList{QStringLiteral("fifo"), QStringLiteral("self"),
                                           QStringLiteral("sub"), QStringLiteral("sub/link.txt"),
@@ -335,7 +335,7 @@ TEST(FolderScanner, GoesOnPastAFolderThatCannotBeListed)
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
     {
         const DropFolderRights asOrdinaryUser;
-        TFolderScanner(params, nullptr).ScanFolder(rootId, QString());
+        FolderScanner(params, nullptr).ScanFolder(rootId, QString());
     }
     ::chmod(closed.constData(), 0755);
     EXPECT_EQ(Paths(Catalogued(*database, rootId)),

@@ -44,19 +44,19 @@ void PinTimes(const QString &tree, std::int64_t seconds)
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
-QStringList ScanWith(TScanEntryWriter::TMode mode, const QString &tree, std::int64_t pinnedTime)
+QStringList ScanWith(ScanEntryWriter::WriteMode mode, const QString &tree, std::int64_t pinnedTime)
 {
     PinTimes(tree, pinnedTime);
-    auto database = NewCatalogue(mode == TScanEntryWriter::TMode::Direct ? QStringLiteral("direct")
+    auto database = NewCatalogue(mode == ScanEntryWriter::WriteMode::Direct ? QStringLiteral("direct")
                                                                         : QStringLiteral("protocol"));
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
     params.QuickMode = true;
-    TFolderScanner(params, nullptr, mode).ScanFolder(rootId, QString());
+    FolderScanner(params, nullptr, mode).ScanFolder(rootId, QString());
 
     // A record with every column filled, the name longer than the column.
-    TScanEntryWriter writer(*database, mode);
-    TQORBFilePtr full = TQORBFile::Acquire();
+    ScanEntryWriter writer(*database, mode);
+    QORBFilePtr full = TQORBFile::Acquire();
     full->ParentID = rootId;
     full->Attributes = 0x10021;
     full->Created = 40000.5;
@@ -78,8 +78,8 @@ TEST(ScanEntryWriter, DirectWritesLeaveTheCatalogueAsTheProtocolDoes)
 {
     const QString tree = AwkwardTree();
     const std::int64_t tomorrow = QDateTime::currentSecsSinceEpoch() + 86400;
-    const QStringList protocol = ScanWith(TScanEntryWriter::TMode::Protocol, tree, tomorrow);
-    const QStringList direct = ScanWith(TScanEntryWriter::TMode::Direct, tree, tomorrow);
+    const QStringList protocol = ScanWith(ScanEntryWriter::WriteMode::Protocol, tree, tomorrow);
+    const QStringList direct = ScanWith(ScanEntryWriter::WriteMode::Direct, tree, tomorrow);
     EXPECT_EQ(protocol.size(), 1 + 1 + 10 + 1); // root row, scan root, the tree, the record
     EXPECT_EQ(direct.join(QLatin1Char('\n')).toStdString(), protocol.join(QLatin1Char('\n')).toStdString());
 }

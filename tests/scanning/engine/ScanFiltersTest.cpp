@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr TDateTime kDay = 45000; // a midnight
+constexpr DateTime kDay = 45000; // a midnight
 
-TDiskEntry FileOf(std::int64_t size, TDateTime modified = kDay)
+DiskEntry FileOf(std::int64_t size, DateTime modified = kDay)
 {
-    TDiskEntry entry;
-    entry.Kind = TDiskEntry::TKind::RegularFile;
+    DiskEntry entry;
+    entry.Kind = DiskEntry::EntryKind::RegularFile;
     entry.Size = size;
     entry.Modified = modified;
     entry.Created = 1;

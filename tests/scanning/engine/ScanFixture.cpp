@@ -28,7 +28,7 @@ void CollectBelow(TQORBDatabase &database, std::int32_t id, const QString &prefi
     }
 }
 
-QString Column(TQORBContext &context, const TQORBStatement &row, int column, bool blob)
+QString Column(TQORBContext &context, const QORBStatement &row, int column, bool blob)
 {
     if (row.IsNull(column))
         return QStringLiteral("NULL");
@@ -66,7 +66,7 @@ QStringList Paths(const std::map<QString, TStored> &entries)
 QStringList DumpRows(TQORBDatabase &database)
 {
     TQORBContext &context = *database.Context();
-    TQORBStatement select;
+    QORBStatement select;
     // Every column as text so that NULL and empty, and every byte, are compared.
     EXPECT_TRUE(select.Prepare(context.Database(), context.Transaction(),
                                "SELECT CAST(ID AS VARCHAR(20)), CAST(ParentID AS VARCHAR(20)), "

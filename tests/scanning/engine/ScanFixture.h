@@ -21,7 +21,7 @@ struct TStored {
     std::int32_t ID = -1;
     std::uint32_t Attributes = 0;
     std::int64_t FileSize = 0;
-    TDateTime Modified = 0;
+    DateTime Modified = 0;
     QString Properties;
     char AttachType = 0;
     bool IsFolder() const { return (Attributes & 0x10) != 0; }

@@ -26,13 +26,13 @@ TEST(VolumeScan, CreatesTheVolumeRootRunsTheChainAndCommits)
     auto database = NewCatalogue(QStringLiteral("volume"));
     const QString file = database->FileName();
 
-    TScanSettings settings;
+    ScanSettings settings;
     settings.FolderPath = QStringLiteral("  ") + tree + QStringLiteral("  ");
     settings.Caption = QStringLiteral("Disc 1");
     settings.Comment = QStringLiteral("first");
     settings.IncludeField = QStringLiteral("*");
     settings.ForceRemovable = true;
-    TVolumeScan scan(*database, 0, RunFileInfoChain);
+    VolumeScan scan(*database, 0, RunFileInfoChain);
     EXPECT_TRUE(scan.Run(settings));
     EXPECT_EQ(scan.IncludeShown(), QString());
     EXPECT_FALSE(scan.TracksFound());
@@ -41,7 +41,7 @@ TEST(VolumeScan, CreatesTheVolumeRootRunsTheChainAndCommits)
 
     database->Close();
     ASSERT_TRUE(database->Open(file));
-    TQORBFilePtr root = TQORBFile::Acquire(scan.RootID());
+    QORBFilePtr root = TQORBFile::Acquire(scan.RootID());
     ASSERT_TRUE(database->ReadEntry(*root));
     database->ReadNotes(*root);
     EXPECT_EQ(root->Attributes, 0x20010u);
@@ -49,9 +49,9 @@ TEST(VolumeScan, CreatesTheVolumeRootRunsTheChainAndCommits)
     EXPECT_EQ(root->Comment, QStringLiteral("first"));
     EXPECT_GT(root->Created, 0);
     EXPECT_EQ(root->Created, root->Accessed);
-    const QList<TPropertyLine> properties = SplitProperties(root->Properties);
+    const QList<PropertyLine> properties = SplitProperties(root->Properties);
     ASSERT_FALSE(properties.isEmpty());
-    EXPECT_EQ(properties.front(), TPropertyLine(QStringLiteral("PATH"), tree + QLatin1Char('/')));
+    EXPECT_EQ(properties.front(), PropertyLine(QStringLiteral("PATH"), tree + QLatin1Char('/')));
     const auto stored = Catalogued(*database, scan.RootID());
     EXPECT_EQ(Paths(stored), (QStringList{QStringLiteral("pipe"), QStringLiteral("readme.txt"),
                                           QStringLiteral("sub"), QStringLiteral("sub/notes.nfo")}));
@@ -75,19 +75,19 @@ TEST(VolumeScan, StoppedScanKeepsWhatItWroteUntilDeleted)
     auto database = NewCatalogue(QStringLiteral("stopped"));
     const QString file = database->FileName();
 
-    TScanSettings settings;
+    ScanSettings settings;
     settings.FolderPath = tree;
     settings.Caption = QStringLiteral("Stopped");
-    TVolumeScan scan(*database, 0, SlowChain);
-    std::vector<TScanProgress> seen;
-    const bool completed = scan.Run(settings, [&](const TScanProgress &progress) {
+    VolumeScan scan(*database, 0, SlowChain);
+    std::vector<ScanProgress> seen;
+    const bool completed = scan.Run(settings, [&](const ScanProgress &progress) {
         seen.push_back(progress);
         scan.Interrupt();
     });
     EXPECT_FALSE(completed);
     EXPECT_TRUE(scan.WasInterrupted());
     ASSERT_FALSE(seen.empty());
-    EXPECT_GE(seen.front().ElapsedMs, TVolumeScan::kRefreshMs);
+    EXPECT_GE(seen.front().ElapsedMs, VolumeScan::kRefreshMs);
     EXPECT_GT(seen.front().Scanned, 2);
     EXPECT_TRUE(seen.front().Path.startsWith(tree + QLatin1Char('/')));
     EXPECT_TRUE(scan.Snapshot().Waiting);
@@ -100,7 +100,7 @@ TEST(VolumeScan, StoppedScanKeepsWhatItWroteUntilDeleted)
     for (const auto &[path, entry] : stored)
         EXPECT_EQ(entry.Properties, QStringLiteral("Slow=1")) << path.toStdString();
 
-    TVolumeScan::DeleteUnfinished(*database, scan.RootID());
+    VolumeScan::DeleteUnfinished(*database, scan.RootID());
     database->Close();
     ASSERT_TRUE(database->Open(file));
     EXPECT_EQ(DumpRows(*database).size(), 1); // the root row alone

@@ -22,20 +22,20 @@ TEST(ImageCodecTest, WorksOnWorkerThreadWithoutDisplay)
     QSize size;
     QByteArray jpeg;
     std::thread worker([&] {
-        size = TImageCodec::PixelSize(tiff);
-        jpeg = TImageCodec::EncodeJPEG(TImageCodec::Thumbnail(TImageCodec::Load(tiff), QSize(17, 9)), 50);
+        size = ImageCodec::PixelSize(tiff);
+        jpeg = ImageCodec::EncodeJPEG(ImageCodec::Thumbnail(ImageCodec::Load(tiff), QSize(17, 9)), 50);
     });
     worker.join();
     EXPECT_EQ(size, QSize(40, 20));
     ASSERT_TRUE(jpeg.startsWith("\xFF\xD8"));
-    const QImage decoded = TImageCodec::Load(jpeg);
+    const QImage decoded = ImageCodec::Load(jpeg);
     EXPECT_EQ(decoded.size(), QSize(17, 9));
     EXPECT_GT(qRed(decoded.pixel(8, 4)), 240);
 
-    EXPECT_FALSE(TImageCodec::PixelSize(folder).isValid());
-    EXPECT_TRUE(TImageCodec::Load(QByteArray("not an image")).isNull());
-    EXPECT_TRUE(TImageCodec::EncodeJPEG(QImage(), 50).isEmpty());
-    EXPECT_TRUE(TImageCodec::Thumbnail(decoded, QSize(0, 5)).isNull());
+    EXPECT_FALSE(ImageCodec::PixelSize(folder).isValid());
+    EXPECT_TRUE(ImageCodec::Load(QByteArray("not an image")).isNull());
+    EXPECT_TRUE(ImageCodec::EncodeJPEG(QImage(), 50).isEmpty());
+    EXPECT_TRUE(ImageCodec::Thumbnail(decoded, QSize(0, 5)).isNull());
 }
 
 TEST(ImageCodecTest, DrawsScaledAndCompositesOverBackground)
@@ -44,7 +44,7 @@ TEST(ImageCodecTest, DrawsScaledAndCompositesOverBackground)
     source.setPixel(0, 0, qRgba(0, 0, 255, 255));
     source.setPixel(1, 0, qRgba(0, 0, 0, 0));
 
-    const QImage flat = TImageCodec::OverBackground(source, QColor(0, 255, 0));
+    const QImage flat = ImageCodec::OverBackground(source, QColor(0, 255, 0));
     EXPECT_FALSE(flat.hasAlphaChannel());
     EXPECT_EQ(flat.pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(flat.pixel(1, 0), qRgb(0, 255, 0));
@@ -54,7 +54,7 @@ TEST(ImageCodecTest, DrawsScaledAndCompositesOverBackground)
     QImage canvas(40, 10, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
-    TImageCodec::DrawScaled(painter, flat, QRect(20, 0, 20, 10), true);
+    ImageCodec::DrawScaled(painter, flat, QRect(20, 0, 20, 10), true);
     painter.end();
     EXPECT_EQ(canvas.pixel(5, 5), qRgb(255, 255, 255));
     EXPECT_EQ(canvas.pixel(22, 5), qRgb(0, 0, 255));

@@ -45,9 +45,9 @@ protected:
         TestSupport::WriteFile(s_photo, bytes);
     }
 
-    static TQORBFilePtr Read(TExtractor extractor, const QString &path)
+    static QORBFilePtr Read(ExtractorFunction extractor, const QString &path)
     {
-        TQORBFilePtr file = TQORBFile::Acquire();
+        QORBFilePtr file = TQORBFile::Acquire();
         TScanningParams params;
         extractor(path, *file, params);
         return file;
@@ -62,7 +62,7 @@ QString ImageReadersTest::s_photo;
 
 TEST_F(ImageReadersTest, JpegGivesExifIptcCommentAndDimensionsLast)
 {
-    TQORBFilePtr file = Read(ReadJPGInfo, s_photo);
+    QORBFilePtr file = Read(ReadJPGInfo, s_photo);
     TScanningParams params;
     MakeImagePreview(s_photo, *file, params);
     const QStringList expected{
@@ -109,7 +109,7 @@ TEST_F(ImageReadersTest, PreviewKeepsProportionsAndDecodesAsJpeg)
         const QString path = ImageFiles::Convert(s_folder, QString::fromLatin1(c.name),
                                                  {QStringLiteral("-size"), QString::fromLatin1(c.size),
                                                   QString::fromLatin1(c.colour)});
-        TQORBFilePtr file = Read(MakeImagePreview, path);
+        QORBFilePtr file = Read(MakeImagePreview, path);
         EXPECT_EQ(file->Properties, QStringLiteral("Dimensions=") + QString::fromLatin1(c.size).replace(
                                         QLatin1Char('x'), QStringLiteral(" x ")));
         ASSERT_EQ(file->AttachType, atImage);
@@ -133,7 +133,7 @@ TEST_F(ImageReadersTest, TiffGivesExifAndPreview)
                                               QStringLiteral("gradient:white-black")});
     ImageFiles::ExifTool(path, {QStringLiteral("-Make=Scanner Co"), QStringLiteral("-Model=S 9"),
                                 QStringLiteral("-Artist=Jane Roe")});
-    TQORBFilePtr file = Read(ReadTIFInfo, path);
+    QORBFilePtr file = Read(ReadTIFInfo, path);
     const QStringList lines = Lines(file->Properties);
     const qsizetype make = lines.indexOf(QStringLiteral("Make=Scanner Co"));
     EXPECT_GE(make, 0) << file->Properties.toStdString();
@@ -178,7 +178,7 @@ TEST_F(ImageReadersTest, TruncatedFilesStopQuietly)
             ++next;
         }
         TScanningParams params;
-        TQORBFilePtr file = TQORBFile::Acquire();
+        QORBFilePtr file = TQORBFile::Acquire();
         MakeImagePreview(cut, *file, params); // whatever Qt makes of it, no crash
     }
 }
@@ -197,7 +197,7 @@ TEST_F(ImageReadersTest, GatesAndUnreadableFiles)
     // Not an image at all: no "Dimensions", no attachment.
     const QString fake = s_folder + QStringLiteral("/fake.png");
     TestSupport::WriteFile(fake, QByteArray("plain text, not a picture"));
-    TQORBFilePtr file = Read(MakeImagePreview, fake);
+    QORBFilePtr file = Read(MakeImagePreview, fake);
     EXPECT_TRUE(file->Properties.isEmpty());
     EXPECT_EQ(file->AttachType, atNone);
     EXPECT_TRUE(Read(ReadJPGInfo, s_folder + QStringLiteral("/missing.jpg"))->Properties.isEmpty());
@@ -255,7 +255,7 @@ TEST(LargeImageTest, SixteenBitPngAndTiffOf6000SquareGetTheirPreview)
     for (const QString &format : {QStringLiteral("png"), QStringLiteral("tif")}) {
         SCOPED_TRACE(format.toStdString());
         const QString path = LargeImage(format);
-        TQORBFilePtr file = TQORBFile::Acquire();
+        QORBFilePtr file = TQORBFile::Acquire();
         TScanningParams params;
         MakeImagePreview(path, *file, params);
         EXPECT_EQ(Lines(file->Properties), QStringList{QStringLiteral("Dimensions=6000 x 6000")});

@@ -20,7 +20,7 @@ TEST(OggInfoTest, CommentsOfAFileMadeByOggenc)
                                                            QStringLiteral("-c"), QStringLiteral("artist=Band = One"),
                                                            QStringLiteral("-o"), ogg, wav}),
               0);
-    const QList<TPropertyLine> lines = InfoTest::Run(ReadOGGInfo, ogg);
+    const QList<PropertyLine> lines = InfoTest::Run(ReadOGGInfo, ogg);
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Title")), QStringLiteral("Mädchen"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Artist")), QStringLiteral("Band = One"));
 
@@ -29,7 +29,7 @@ TEST(OggInfoTest, CommentsOfAFileMadeByOggenc)
     const qsizetype artist = whole.indexOf("artist=");
     ASSERT_GT(artist, 0);
     TestSupport::WriteFile(ogg, whole.left(artist + 3));
-    const QList<TPropertyLine> cut = InfoTest::Run(ReadOGGInfo, ogg);
+    const QList<PropertyLine> cut = InfoTest::Run(ReadOGGInfo, ogg);
     EXPECT_EQ(InfoTest::Value(cut, QStringLiteral("Title")), QStringLiteral("Mädchen"));
     EXPECT_EQ(InfoTest::Value(cut, QStringLiteral("Artist")), QStringLiteral("<none>"));
 }
@@ -59,9 +59,9 @@ TEST(CdaInfoTest, TracksAreRecordedInOrder)
     for (int i = 0; i < 3; ++i) {
         const QString path = folder + QStringLiteral("/Track%1.cda").arg(i + 1);
         TestSupport::WriteFile(path, TrackFile(i + 1, 0x00AB12CD, times[i][0], times[i][1]));
-        TQORBFilePtr file = TQORBFile::Acquire(100 + i);
+        QORBFilePtr file = TQORBFile::Acquire(100 + i);
         ReadCDATrack(path, *file, params);
-        const QList<TPropertyLine> lines = SplitProperties(file->Properties);
+        const QList<PropertyLine> lines = SplitProperties(file->Properties);
         EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Audio serial")), QStringLiteral("00AB12CD"));
         EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Track number")), QString::number(i + 1));
     }
@@ -71,13 +71,13 @@ TEST(CdaInfoTest, TracksAreRecordedInOrder)
     EXPECT_EQ(params.TrackStart[2], 7 * 4500 + 32 * 75 + 16);
     EXPECT_EQ(params.TrackEntry[1], 101);
 
-    TQORBFilePtr last = TQORBFile::Acquire(1);
+    QORBFilePtr last = TQORBFile::Acquire(1);
     ReadCDATrack(folder + QStringLiteral("/Track3.cda"), *last, params);
     EXPECT_EQ(InfoTest::Value(SplitProperties(last->Properties), QStringLiteral("Track length")), TimeOfDayText(59 * 60 + 59));
 
     // A full table adds properties but records nothing more.
     params.TrackCount = 100;
-    TQORBFilePtr extra = TQORBFile::Acquire(1);
+    QORBFilePtr extra = TQORBFile::Acquire(1);
     ReadCDATrack(folder + QStringLiteral("/Track1.cda"), *extra, params);
     EXPECT_EQ(params.TrackCount, 100);
     EXPECT_FALSE(extra->Properties.isEmpty());
@@ -93,7 +93,7 @@ TEST(CdaInfoTest, WrongLayoutShortFileOrPlaceGiveNothing)
     for (const QByteArray &bytes : cases) {
         TestSupport::WriteFile(folder + QStringLiteral("/t.cda"), bytes);
         TScanningParams params;
-        TQORBFilePtr file = TQORBFile::Acquire(1);
+        QORBFilePtr file = TQORBFile::Acquire(1);
         ReadCDATrack(folder + QStringLiteral("/t.cda"), *file, params);
         EXPECT_TRUE(file->Properties.isEmpty());
         EXPECT_EQ(params.TrackCount, 0);

@@ -7,7 +7,7 @@
 
 namespace {
 
-QList<TPropertyLine> ReadText(TExtractor extractor, const QString &name, const QByteArray &bytes)
+QList<PropertyLine> ReadText(ExtractorFunction extractor, const QString &name, const QByteArray &bytes)
 {
     const QString path = TestSupport::NewFolder(QStringLiteral("doc")) + QLatin1Char('/') + name;
     TestSupport::WriteFile(path, bytes);
@@ -21,7 +21,7 @@ TEST(HtmInfoTest, TitleBaseAndMetas)
                             "<meta name=\"Keywords\" content=\"one, two\">\n"
                             "<META NAME=keywords CONTENT=three>\n"
                             "<meta name=\"Description\" content=\"A\npage\">\n</head>";
-    const QList<TPropertyLine> expected = {{QStringLiteral("Title"), QStringLiteral("First line second line")},
+    const QList<PropertyLine> expected = {{QStringLiteral("Title"), QStringLiteral("First line second line")},
                                            {QStringLiteral("Base"), QStringLiteral("http://example.org/x/")},
                                            {QStringLiteral("Meta(keywords)"), QStringLiteral("one, two")},
                                            {QStringLiteral("Meta(keywords)"), QStringLiteral("three")},
@@ -38,13 +38,13 @@ TEST(PdfInfoTest, DictionaryOneKeyPerLineVersusOneLine)
     const QByteArray head = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
     const QByteArray perLine = head + "5 0 obj\n<<\n/Creator (Writer (v2)\n/Title (Annual report)\r\n"
                                       "/Producer (Lib 1.0)\n>>\nendobj\n%%EOF\n";
-    const QList<TPropertyLine> expected = {{QStringLiteral("Creator"), QStringLiteral("Writer (v2")},
+    const QList<PropertyLine> expected = {{QStringLiteral("Creator"), QStringLiteral("Writer (v2")},
                                            {QStringLiteral("Title"), QStringLiteral("Annual report")},
                                            {QStringLiteral("Producer"), QStringLiteral("Lib 1.0")}};
     EXPECT_EQ(ReadText(ReadPDFInfo, QStringLiteral("a.pdf"), perLine), expected);
     const QByteArray oneLine = head + "5 0 obj << /Title (Annual report) /Producer (Lib 1.0) >> endobj\n";
     EXPECT_EQ(ReadText(ReadPDFInfo, QStringLiteral("b.PDF"), oneLine),
-              (QList<TPropertyLine>{{QStringLiteral("Title"), QStringLiteral("Annual report")}}));
+              (QList<PropertyLine>{{QStringLiteral("Title"), QStringLiteral("Annual report")}}));
     EXPECT_TRUE(ReadText(ReadPDFInfo, QStringLiteral("c.pdf"), head).isEmpty());
     EXPECT_TRUE(ReadText(ReadPDFInfo, QStringLiteral("d.pdf"), perLine.left(perLine.indexOf("/Producer"))).isEmpty());
 }
@@ -148,7 +148,7 @@ TEST(DocInfoTest, BothSummarySetsInOrderWithCodePage)
                                             {18, 30, Text("Writer")},
                                             {16, 30, Text("not a number")}});
     const QByteArray documentSummary = PropertySet({{15, 30, Text("Quorbis Ltd")}, {5, 3, U32(0xFFFFFFFF)}});
-    const QList<TPropertyLine> expected = {{QStringLiteral("Author"), QStringLiteral("Jörg")},
+    const QList<PropertyLine> expected = {{QStringLiteral("Author"), QStringLiteral("Jörg")},
                                            {QStringLiteral("Words"), QStringLiteral("1234")},
                                            {QStringLiteral("Application"), QStringLiteral("Writer")},
                                            {QStringLiteral("Company"), QStringLiteral("Quorbis Ltd")},

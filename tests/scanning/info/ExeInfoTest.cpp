@@ -52,8 +52,8 @@ QString BuildProgram(const QString &folder, const char *resource)
 TEST(ExeInfoTest, VersionAndStringsOfTheFirstTranslation)
 {
     const QString program = BuildProgram(TestSupport::NewFolder(QStringLiteral("exe")), kResource);
-    const QList<TPropertyLine> lines = InfoTest::Run(ReadEXEInfo, program);
-    const QList<TPropertyLine> expected = {
+    const QList<PropertyLine> lines = InfoTest::Run(ReadEXEInfo, program);
+    const QList<PropertyLine> expected = {
         {QStringLiteral("Version"), QStringLiteral("5.1.2600.2180")},
         {QStringLiteral("Company Name"), QStringLiteral("Quorbis Test Works")},
         {QStringLiteral("File Description"), QStringLiteral("Sample program")},
@@ -83,7 +83,7 @@ BEGIN
   END
 END
 )");
-    EXPECT_EQ(InfoTest::Run(ReadEXEInfo, program), (QList<TPropertyLine>{{QStringLiteral("Version"), QStringLiteral("1.2.3.4")}}));
+    EXPECT_EQ(InfoTest::Run(ReadEXEInfo, program), (QList<PropertyLine>{{QStringLiteral("Version"), QStringLiteral("1.2.3.4")}}));
     // Not a program at all.
     TestSupport::WriteFile(program, QByteArray("MZ") + QByteArray(200, '\xFF'));
     EXPECT_TRUE(InfoTest::Run(ReadEXEInfo, program).isEmpty());

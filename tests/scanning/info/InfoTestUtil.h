@@ -9,27 +9,27 @@
 namespace InfoTest {
 
 // The property lines an extractor adds to a fresh record for fileName.
-inline QList<TPropertyLine> Run(TExtractor extractor, const QString &fileName)
+inline QList<PropertyLine> Run(ExtractorFunction extractor, const QString &fileName)
 {
     TScanningParams params;
-    TQORBFilePtr file = TQORBFile::Acquire(1);
+    QORBFilePtr file = TQORBFile::Acquire(1);
     extractor(fileName, *file, params);
     return SplitProperties(file->Properties);
 }
 
 // The value of the first property named name, or "<none>".
-inline QString Value(const QList<TPropertyLine> &lines, const QString &name)
+inline QString Value(const QList<PropertyLine> &lines, const QString &name)
 {
-    for (const TPropertyLine &line : lines)
+    for (const PropertyLine &line : lines)
         if (line.first == name)
             return line.second;
     return QStringLiteral("<none>");
 }
 
-inline QStringList Names(const QList<TPropertyLine> &lines)
+inline QStringList Names(const QList<PropertyLine> &lines)
 {
     QStringList names;
-    for (const TPropertyLine &line : lines)
+    for (const PropertyLine &line : lines)
         names << line.first;
     return names;
 }

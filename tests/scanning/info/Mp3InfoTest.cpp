@@ -32,7 +32,7 @@ QByteArray Stream(std::uint32_t header, qsizetype size)
     return bytes;
 }
 
-QList<TPropertyLine> ReadBytes(const QByteArray &bytes)
+QList<PropertyLine> ReadBytes(const QByteArray &bytes)
 {
     const QString path = TestSupport::NewFolder(QStringLiteral("mp3")) + QStringLiteral("/song.MP3");
     TestSupport::WriteFile(path, bytes);
@@ -53,12 +53,12 @@ TEST(Mp3InfoTest, Id3v1VersionsGenresAndBlankFields)
         {"genre 255, blank artist", Tag("Word", "      ", 'x', 7, 255), "Title,Album,Year,Comment,Version", "<none>"},
     };
     for (const Case &c : cases) {
-        const QList<TPropertyLine> lines = ReadBytes(QByteArray(200, '\x01') + c.tag);
+        const QList<PropertyLine> lines = ReadBytes(QByteArray(200, '\x01') + c.tag);
         EXPECT_EQ(InfoTest::Names(lines).join(QLatin1Char(',')), QString::fromLatin1(c.names)) << c.label;
         EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Title")), QStringLiteral("Word")) << c.label;
         EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Genre")), QString::fromLatin1(c.genre)) << c.label;
     }
-    const QList<TPropertyLine> v11 = ReadBytes(Tag("Word", "Band", 0, 7, 17));
+    const QList<PropertyLine> v11 = ReadBytes(Tag("Word", "Band", 0, 7, 17));
     EXPECT_EQ(InfoTest::Value(v11, QStringLiteral("Track")), QStringLiteral("7"));
     EXPECT_EQ(InfoTest::Value(v11, QStringLiteral("Version")), QStringLiteral("1.1"));
     EXPECT_EQ(InfoTest::Value(v11, QStringLiteral("Comment")), QStringLiteral("Note"));
@@ -67,15 +67,15 @@ TEST(Mp3InfoTest, Id3v1VersionsGenresAndBlankFields)
 TEST(Mp3InfoTest, Id3v1TextsFollowTheCodePageSetting)
 {
     EXPECT_EQ(InfoTest::Value(ReadBytes(Tag("Caf\xE9", "B", 0, 0, 0)), QStringLiteral("Title")), QStringLiteral("Café"));
-    TSettingsStore(QStringLiteral("Scanner")).WriteString(QStringLiteral("ID3v1CodePage"), QStringLiteral("CP1251"));
+    SettingsStore(QStringLiteral("Scanner")).WriteString(QStringLiteral("ID3v1CodePage"), QStringLiteral("CP1251"));
     EXPECT_EQ(InfoTest::Value(ReadBytes(Tag("\xC4\xE0", "B", 0, 0, 0)), QStringLiteral("Title")), QStringLiteral("Да"));
-    TSettingsStore(QStringLiteral("Scanner")).Remove(QStringLiteral("ID3v1CodePage"));
+    SettingsStore(QStringLiteral("Scanner")).Remove(QStringLiteral("ID3v1CodePage"));
 }
 
 TEST(Mp3InfoTest, ConstantBitrateStreamWithoutXing)
 {
     // MPEG 1 Layer III, no CRC, 128 kbit/s, 44100 Hz, stereo.
-    const QList<TPropertyLine> lines = ReadBytes(Stream(0xFFFB9000, 4000000));
+    const QList<PropertyLine> lines = ReadBytes(Stream(0xFFFB9000, 4000000));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 Frames")), QStringLiteral("9570"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 Bitrate")), QStringLiteral("128 kbps"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 Sample")), QStringLiteral("44100 sps"));
@@ -91,7 +91,7 @@ TEST(Mp3InfoTest, HeaderFieldsAndSearch)
     // MPEG 2.5 at sample-rate index 2 with the protection bit clear, after 1000 bytes
     // of garbage; layer III 8 kbit/s mono.
     QByteArray bytes = QByteArray(1000, 'x') + Stream(0xFFE218C0, 20000);
-    const QList<TPropertyLine> lines = ReadBytes(bytes);
+    const QList<PropertyLine> lines = ReadBytes(bytes);
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 Sample")), QStringLiteral("8000 sps"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 Version")), QStringLiteral("mpeg 2.5"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 CRC")), QStringLiteral("on"));
@@ -107,7 +107,7 @@ TEST(Mp3InfoTest, XingFrameCountAndZeroCountGuard)
 {
     QByteArray bytes = Stream(0xFFFB9000, 1000000);
     bytes.replace(4 + 32, 12, QByteArray("Xing\0\0\0\x01\0\0\x03\xE8", 12)); // 1000 frames
-    QList<TPropertyLine> lines = ReadBytes(bytes);
+    QList<PropertyLine> lines = ReadBytes(bytes);
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 VBR")), QStringLiteral("Yes"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 Frames")), QStringLiteral("1000"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("MP3 Bitrate")), QStringLiteral("306 kbps")); // 1e6/1000*44100/144000
@@ -132,7 +132,7 @@ TEST(Mp3InfoTest, FileMadeByLameWithId3v2AndId3v1)
                                                           QStringLiteral("Lab"), QStringLiteral("-T"), QStringLiteral("3"),
                                                           QStringLiteral("-g"), QStringLiteral("17"), mp3}),
               0);
-    const QList<TPropertyLine> lines = InfoTest::Run(ReadMP3Info, mp3);
+    const QList<PropertyLine> lines = InfoTest::Run(ReadMP3Info, mp3);
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Title")), QStringLiteral("Sine"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Artist")), QStringLiteral("Lab"));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Track")), QStringLiteral("3"));
@@ -196,7 +196,7 @@ TEST(Mp3InfoTest, Id3v2TagsInFrontArePassedOverByTheirSize)
                                                          QStringLiteral("--cbr"), wav, plain}),
               0);
     const QByteArray audio = TestSupport::ReadFile(plain);
-    const QList<TPropertyLine> untagged = InfoTest::Run(ReadMP3Info, plain);
+    const QList<PropertyLine> untagged = InfoTest::Run(ReadMP3Info, plain);
     ASSERT_EQ(InfoTest::Value(untagged, QStringLiteral("MP3 Layer")), QStringLiteral("layer III"));
     ASSERT_EQ(InfoTest::Value(untagged, QStringLiteral("MP3 Bitrate")), QStringLiteral("192 kbps"));
 

@@ -12,13 +12,13 @@ namespace {
 TEST(VolumeInfoTest, RootEntryOfAFolder)
 {
     const QString folder = TestSupport::NewFolder(QStringLiteral("volume"));
-    TQORBFilePtr root = TQORBFile::Acquire(1);
+    QORBFilePtr root = TQORBFile::Acquire(1);
     root->Attributes = 0;
     ReadVolumeInfo(folder, *root);
     EXPECT_EQ(root->Attributes, 0x20010u);
-    const QList<TPropertyLine> lines = SplitProperties(root->Properties);
+    const QList<PropertyLine> lines = SplitProperties(root->Properties);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.first(), TPropertyLine(QStringLiteral("PATH"), folder + QLatin1Char('/')));
+    EXPECT_EQ(lines.first(), PropertyLine(QStringLiteral("PATH"), folder + QLatin1Char('/')));
     EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("File system")), QString::fromUtf8(QStorageInfo(folder).fileSystemType()));
     const QString id = InfoTest::Value(lines, QStringLiteral("ID"));
     if (id != QStringLiteral("<none>")) {
@@ -26,7 +26,7 @@ TEST(VolumeInfoTest, RootEntryOfAFolder)
     }
 
     // A folder that is gone: "PATH" alone, already ending with "/".
-    TQORBFilePtr gone = TQORBFile::Acquire(2);
+    QORBFilePtr gone = TQORBFile::Acquire(2);
     ReadVolumeInfo(folder + QStringLiteral("/missing/"), *gone);
     EXPECT_EQ(gone->Properties, QStringLiteral("PATH=") + folder + QStringLiteral("/missing/"));
 }
