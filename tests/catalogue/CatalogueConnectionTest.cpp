@@ -130,6 +130,7 @@ TEST_F(CatalogueTest, TwoCataloguesWorkOnTwoThreadsAtOnce)
     });
     fill(&m_db, QStringLiteral("m"));
     worker.join();
+    other.AdoptOnThisThread(); // handed back now that the worker has ended
     TQORBFileList mine, theirs;
     EXPECT_EQ(m_db.ReadChildren(0, mine), 300);
     EXPECT_EQ(other.ReadChildren(0, theirs), 300);
