@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
-using namespace quorbis;
-
 namespace {
 
 bool RunTool(const QString &program, const QStringList &args)

@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <set>
 
-using namespace quorbis;
-
 namespace {
 
 constexpr int kFiles = 10000;

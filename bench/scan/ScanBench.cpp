@@ -14,8 +14,6 @@
 #include <QFile>
 #include <cstdio>
 
-using namespace quorbis;
-
 namespace {
 
 constexpr int kTopFolders = 10;

@@ -18,8 +18,6 @@
 #include <ctime>
 #include <vector>
 
-using namespace quorbis;
-
 namespace {
 
 constexpr int kTopFolders = 100;

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <unistd.h>
 
-using namespace quorbis;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const QString path =

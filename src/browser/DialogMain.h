@@ -34,8 +34,6 @@
 #include <memory>
 #include <vector>
 
-namespace quorbis {
-
 class TPauseHolder;
 class FileDialogSpec;
 
@@ -45,7 +43,7 @@ public:
     explicit TDialogMain(QWidget *parent = nullptr);
     ~TDialogMain() override;
 
-    using OpenResult = CatalogueOwner::OpenResult;
+    using OpenResult = quorbis::CatalogueOwner::OpenResult;
     // Closes the current catalogue and opens fileName on the catalogue's thread;
     // once it is open the panels are built, then done gets the outcome (anything
     // but Opened leaves no catalogue open, and the caller tells the user).
@@ -53,7 +51,7 @@ public:
     // Remembers the catalogue in the recent list and closes it; empties the panels.
     void CloseDatabase();
     // The one owner of the open catalogue: every read and write goes through it.
-    CatalogueOwner &Catalogue() { return m_catalogue; }
+    quorbis::CatalogueOwner &Catalogue() { return m_catalogue; }
     bool IsDatabaseOpen() const { return m_catalogue.IsOpen(); }
     QString DatabaseTitle() const { return m_title; }
 
@@ -252,7 +250,5 @@ private:
     QIcon m_tabEmpty;
     QLabel m_statusPath;
     // Last: it goes first, closing the catalogue while everything it answers to lives.
-    CatalogueOwner m_catalogue;
+    quorbis::CatalogueOwner m_catalogue;
 };
-
-} // namespace quorbis

@@ -13,8 +13,6 @@
 #include <QtEndian>
 #include <algorithm>
 
-namespace quorbis {
-
 namespace {
 
 constexpr int kPlacementSize = 44;
@@ -139,5 +137,3 @@ void TDialogMain::SaveSettings() const
     for (const auto &[key, header] : layouts)
         SettingsStore(QString::fromLatin1(key)).WriteBinary(QStringLiteral("Layout"), header->saveState());
 }
-
-} // namespace quorbis

@@ -3,8 +3,6 @@
 #include <QHash>
 #include <QMimeDatabase>
 
-namespace quorbis {
-
 namespace EntryIcons {
 namespace {
 
@@ -95,5 +93,3 @@ QString TypeName(const QString &name, bool isFolder)
 }
 
 } // namespace EntryIcons
-
-} // namespace quorbis

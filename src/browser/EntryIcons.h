@@ -5,8 +5,6 @@
 #include <QIcon>
 #include <QString>
 
-namespace quorbis {
-
 namespace EntryIcons {
 
 // The icon theme in use; falls back to a theme that is installed with the program.
@@ -24,5 +22,3 @@ QIcon OpenAndClosed(const QIcon &closed, const QIcon &open);
 QString TypeName(const QString &name, bool isFolder);
 
 } // namespace EntryIcons
-
-} // namespace quorbis

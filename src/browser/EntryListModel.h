@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <vector>
 
-namespace quorbis {
-
 class EntryListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -68,5 +66,3 @@ private:
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
-
-} // namespace quorbis

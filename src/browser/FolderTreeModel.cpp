@@ -2,8 +2,6 @@
 
 #include <QCollator>
 
-namespace quorbis {
-
 FolderTreeModel::FolderTreeModel(QObject *parent) : QStandardItemModel(parent)
 {
     setColumnCount(1);
@@ -127,5 +125,3 @@ void FolderTreeModel::fetchMore(const QModelIndex &parent)
     if (parent.isValid())
         Load(itemFromIndex(parent));
 }
-
-} // namespace quorbis

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-namespace quorbis {
-
 class FolderTreeModel : public QStandardItemModel {
     Q_OBJECT
 public:
@@ -44,5 +42,3 @@ private:
     Loader m_loader;
     Qt::SortOrder m_order = Qt::AscendingOrder;
 };
-
-} // namespace quorbis

@@ -10,8 +10,6 @@
 #include <functional>
 #include <vector>
 
-namespace quorbis {
-
 class ImagesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -46,5 +44,3 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
-
-} // namespace quorbis

@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QPainter>
 
-namespace quorbis {
-
 PreviewTreeView::PreviewTreeView(QWidget *parent) : QTreeView(parent)
 {
     setItemDelegate(&m_delegate);
@@ -52,7 +50,7 @@ int PreviewTreeView::PreviewHeight() const
 }
 
 void PreviewTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const
+                               const QModelIndex &index) const
 {
     QTreeView::drawRow(painter, option, index);
     if (!m_preview)
@@ -88,11 +86,9 @@ QSize PreviewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 }
 
 void PreviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                            const QModelIndex &index) const
+                             const QModelIndex &index) const
 {
     QStyleOptionViewItem cell(option);
     cell.rect.setHeight(cell.rect.height() - PreviewLines(index) * m_view->PreviewHeight());
     QStyledItemDelegate::paint(painter, cell, index);
 }
-
-} // namespace quorbis

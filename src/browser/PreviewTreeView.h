@@ -5,8 +5,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
-namespace quorbis {
-
 class PreviewTreeView;
 
 // Draws the cells in the upper part of a row that carries a preview line.
@@ -45,4 +43,3 @@ private:
     PreviewDelegate m_delegate{this};
 };
 
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include <ibase.h>
 
-namespace quorbis {
-
 namespace {
 
 bool (*interruptHandler)() = nullptr;
@@ -22,5 +20,3 @@ void SetEngineInterruptHandler(bool (*handler)())
     ISC_STATUS_ARRAY status{};
     fb_shutdown_callback(status, OnEngineShutdown, fb_shut_confirmation, nullptr);
 }
-
-} // namespace quorbis

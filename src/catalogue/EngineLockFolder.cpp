@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorbis {
-
 namespace {
 
 // A folder only the user can enter: made when missing, and refused when it
@@ -55,5 +53,3 @@ QString PrepareEngineLockFolder()
     }
     return {};
 }
-
-} // namespace quorbis

@@ -1,7 +1,5 @@
 #include "catalogue/PropertyList.h"
 
-namespace quorbis {
-
 QList<PropertyLine> SplitProperties(const QString &properties)
 {
     QList<PropertyLine> lines;
@@ -28,5 +26,3 @@ QList<PropertyLine> SplitProperties(const QString &properties)
         addLine(size);
     return lines;
 }
-
-} // namespace quorbis

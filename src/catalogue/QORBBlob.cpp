@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace quorbis {
-
 namespace {
 
 const char kTagDestroy[] = "{5E2A9C14-7B3D-4F60-A8E1-C4D2B7F93A05}";
@@ -130,5 +128,3 @@ void QORBBlob::Close()
     CheckStatus(status, kTagClose);
     m_handle = 0;
 }
-
-} // namespace quorbis

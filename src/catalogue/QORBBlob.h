@@ -7,8 +7,6 @@
 #include <QByteArray>
 #include <cstdint>
 
-namespace quorbis {
-
 class QORBBlob {
 public:
     QORBBlob(isc_db_handle &database, isc_tr_handle &transaction)
@@ -39,5 +37,3 @@ private:
     isc_blob_handle m_handle = 0;
     ISC_QUAD m_id{};
 };
-
-} // namespace quorbis

@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <thread>
 
-namespace quorbis {
-
 // The entry statements, in the order in which they are prepared.
 enum class QORBSql {
     CreateEntry,
@@ -75,5 +73,3 @@ private:
     std::atomic<std::thread::id> m_owner{std::this_thread::get_id()};
     std::array<QORBStatement, static_cast<std::size_t>(QORBSql::Count)> m_statements;
 };
-
-} // namespace quorbis

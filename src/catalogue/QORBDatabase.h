@@ -22,8 +22,6 @@
 #include <memory>
 #include <vector>
 
-namespace quorbis {
-
 class QORBAttachment;
 class TQORBContext;
 
@@ -158,5 +156,3 @@ private:
     bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values
     OpenResult m_openResult = OpenResult::Opened;
 };
-
-} // namespace quorbis

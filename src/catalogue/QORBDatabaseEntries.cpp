@@ -9,8 +9,6 @@
 
 #include <QSet>
 
-namespace quorbis {
-
 namespace {
 
 // Consistency checks: the operation needs an open catalogue.
@@ -322,5 +320,3 @@ std::int32_t TQORBDatabase::FindVolumeRoot(std::int32_t id)
     }
     return -1;
 }
-
-} // namespace quorbis

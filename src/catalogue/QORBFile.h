@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-namespace quorbis {
-
 constexpr std::uint32_t faReadOnly = 0x01;
 constexpr std::uint32_t faHidden = 0x02;
 constexpr std::uint32_t faSysFile = 0x04;
@@ -94,5 +92,3 @@ private:
 QString AttachTypeToText(char attachType);
 // Six characters r h s a c e, '-' for a clear bit; "??????" for an unreadable file.
 QString AttributesToText(std::uint32_t attributes);
-
-} // namespace quorbis

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <vector>
 
-namespace quorbis {
-
 class QORBSqlda {
 public:
     explicit QORBSqlda(int room = 20);
@@ -38,5 +36,3 @@ private:
     std::vector<std::max_align_t> m_raw;
     std::vector<Storage> m_storage;
 };
-
-} // namespace quorbis

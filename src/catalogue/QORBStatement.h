@@ -11,8 +11,6 @@
 #include <QByteArray>
 #include <cstdint>
 
-namespace quorbis {
-
 class QORBStatement {
 public:
     QORBStatement() = default;
@@ -71,5 +69,3 @@ private:
 // cannot be represented).
 ISC_TIMESTAMP EncodeTimestamp(DateTime value);
 DateTime DecodeTimestamp(const ISC_TIMESTAMP &value);
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "shell/ErrorReport.h"
 
-namespace quorbis {
-
 long QORBStatus::SqlCode() const
 {
     return Failed() ? static_cast<long>(isc_sqlcode(m_vector)) : 0;
@@ -31,5 +29,3 @@ bool CheckStatus(const QORBStatus &status, const char *tag)
     ReportError(status.ReportText(), tag);
     return false;
 }
-
-} // namespace quorbis

@@ -1,7 +1,5 @@
 #include "catalogue/QORBText.h"
 
-namespace quorbis {
-
 QByteArray CutUtf8(const QString &text, qsizetype maxBytes)
 {
     QByteArray bytes = text.toUtf8();
@@ -14,5 +12,3 @@ QByteArray CutUtf8(const QString &text, qsizetype maxBytes)
     bytes.truncate(end);
     return bytes;
 }
-
-} // namespace quorbis

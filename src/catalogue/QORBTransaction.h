@@ -7,8 +7,6 @@
 #include <QByteArray>
 #include <cstdint>
 
-namespace quorbis {
-
 class QORBTransaction {
 public:
     explicit QORBTransaction(isc_db_handle &database) : m_database(&database) {}
@@ -35,5 +33,3 @@ private:
     isc_db_handle *m_database;
     isc_tr_handle m_handle = 0;
 };
-
-} // namespace quorbis

@@ -11,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-namespace quorbis {
-
 enum CliExit { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitCancelled = 130 };
 
 // A command's option: "--name" and whether it takes a value.
@@ -94,5 +92,3 @@ struct CliRegistration {
 
 // Set by Ctrl+C; long commands stop between entries when it is set.
 bool CliCancelRequested();
-
-} // namespace quorbis

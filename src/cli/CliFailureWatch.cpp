@@ -7,8 +7,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace quorbis {
-
 namespace {
 
 QMutex watchLock;
@@ -57,5 +55,3 @@ void ThrowIfFailureReported()
     if (CliFailureCount() > 0)
         throw QrbError(CliFirstFailure());
 }
-
-} // namespace quorbis

@@ -4,8 +4,6 @@
 
 #include <QJsonDocument>
 
-namespace quorbis {
-
 QString DateTimeText(DateTime value)
 {
     const QDateTime moment = DateTimeToQDateTime(value);
@@ -77,5 +75,3 @@ void PrintJson(QTextStream &out, const QJsonValue &value)
         document.setObject(value.toObject());
     out << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
 }
-
-} // namespace quorbis

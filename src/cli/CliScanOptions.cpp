@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-namespace quorbis {
-
 namespace {
 
 // Each --no-... option turns off one switch.
@@ -107,5 +105,3 @@ void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoic
         params.SizeUpto = args.Number(QStringLiteral("--size-to"), 0, kMaxKB);
     }
 }
-
-} // namespace quorbis

@@ -4,8 +4,6 @@
 
 #include <QSaveFile>
 
-namespace quorbis {
-
 namespace {
 
 int Attach(CliContext &context)
@@ -31,5 +29,3 @@ const CliRegistration registration({QStringLiteral("attach"), QStringLiteral("at
                                     {}, Attach});
 
 } // namespace
-
-} // namespace quorbis

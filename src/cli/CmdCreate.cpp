@@ -4,8 +4,6 @@
 #include "cli/CliCommand.h"
 #include "shell/ErrorReport.h"
 
-namespace quorbis {
-
 namespace {
 
 int Create(CliContext &context)
@@ -24,5 +22,3 @@ const CliRegistration registration({QStringLiteral("create"), QStringLiteral("cr
                                     {}, Create});
 
 } // namespace
-
-} // namespace quorbis

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace quorbis {
-
 namespace {
 
 QByteArray ReadInputFile(const QString &path)
@@ -76,5 +74,3 @@ const CliRegistration registration(
      Edit});
 
 } // namespace
-
-} // namespace quorbis

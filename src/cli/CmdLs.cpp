@@ -3,8 +3,6 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
-namespace quorbis {
-
 namespace {
 
 int Ls(CliContext &context)
@@ -34,5 +32,3 @@ const CliRegistration registration(
      Ls});
 
 } // namespace
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "cli/CliCatalogue.h"
 
-namespace quorbis {
-
 namespace {
 
 int Mkdir(CliContext &context)
@@ -37,5 +35,3 @@ const CliRegistration registration(
      QStringLiteral("  --comment TEXT   the folder's comment"), Mkdir});
 
 } // namespace
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "cli/CliCatalogue.h"
 
-namespace quorbis {
-
 namespace {
 
 int Mv(CliContext &context)
@@ -32,5 +30,3 @@ const CliRegistration registration({QStringLiteral("mv"), QStringLiteral("mv CAT
                                     {}, Mv});
 
 } // namespace
-
-} // namespace quorbis

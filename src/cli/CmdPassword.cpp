@@ -2,8 +2,6 @@
 
 #include "cli/CliCatalogue.h"
 
-namespace quorbis {
-
 namespace {
 
 int Password(CliContext &context)
@@ -24,5 +22,3 @@ const CliRegistration registration(
      Password});
 
 } // namespace
-
-} // namespace quorbis

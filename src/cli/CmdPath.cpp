@@ -3,8 +3,6 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
-namespace quorbis {
-
 namespace {
 
 // The catalogue layer ends every name with a separator; a file's path ends with its
@@ -47,5 +45,3 @@ const CliRegistration registration(
      Path});
 
 } // namespace
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "cli/CliCatalogue.h"
 
-namespace quorbis {
-
 namespace {
 
 int Rm(CliContext &context)
@@ -25,5 +23,3 @@ const CliRegistration registration({QStringLiteral("rm"), QStringLiteral("rm CAT
                                     QStringLiteral("deletes the entry and its whole branch"), {}, Rm});
 
 } // namespace
-
-} // namespace quorbis

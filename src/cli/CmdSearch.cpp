@@ -9,8 +9,6 @@
 #include <QJsonArray>
 #include <unistd.h>
 
-namespace quorbis {
-
 namespace {
 
 const std::vector<CliOption> kOptions = {
@@ -143,5 +141,3 @@ const CliRegistration registration(
      Search});
 
 } // namespace
-
-} // namespace quorbis

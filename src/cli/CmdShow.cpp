@@ -4,8 +4,6 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
-namespace quorbis {
-
 namespace {
 
 void PrintEntry(TQORBDatabase &db, const TQORBFile &file, QTextStream &out)
@@ -49,5 +47,3 @@ const CliRegistration registration({QStringLiteral("show"), QStringLiteral("show
                                     QStringLiteral("  --json   one entry"), Show});
 
 } // namespace
-
-} // namespace quorbis

@@ -3,8 +3,6 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
-namespace quorbis {
-
 namespace {
 
 // Folders, and files with entries below them (archives whose members were listed).
@@ -59,5 +57,3 @@ const CliRegistration registration(
      Tree});
 
 } // namespace
-
-} // namespace quorbis

@@ -15,8 +15,6 @@
 #include <csignal>
 #include <cstdio>
 
-namespace quorbis {
-
 namespace {
 
 std::atomic<bool> cancelRequested{false};
@@ -135,10 +133,6 @@ bool CliCancelRequested()
 {
     return cancelRequested.load();
 }
-
-} // namespace quorbis
-
-using namespace quorbis;
 
 int main(int argc, char *argv[])
 {

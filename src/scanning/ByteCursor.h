@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-namespace quorbis {
-
 class ByteCursor {
 public:
     ByteCursor() = default;
@@ -114,5 +112,3 @@ private:
     qsizetype m_pos = 0;
     bool m_ok = true;
 };
-
-} // namespace quorbis

@@ -8,8 +8,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace quorbis {
-
 namespace {
 
 // One open map as the signal handler sees it. Written under a sequence lock: the
@@ -165,5 +163,3 @@ bool FileMap::Intact() const
 {
     return m_slot < 0 || !g_slots[static_cast<std::size_t>(m_slot)].Cut.load();
 }
-
-} // namespace quorbis

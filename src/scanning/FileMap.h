@@ -11,8 +11,6 @@
 #include <QtGlobal>
 #include <cstddef>
 
-namespace quorbis {
-
 class FileMap {
 public:
     // Maps size bytes of the open descriptor fd (which the map does not own).
@@ -33,5 +31,3 @@ private:
     std::size_t m_size = 0;
     int m_slot = -1; // in the handler's table; -1 when not mapped
 };
-
-} // namespace quorbis

@@ -10,8 +10,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace quorbis {
-
 // reader(QByteArrayView bytes, TQORBFile &file); not called for a file that
 // cannot be opened or mapped.
 template <typename ArchiveReader>
@@ -29,5 +27,3 @@ void ReadMapped(const QString &fileName, TQORBFile &file, ArchiveReader &&reader
     file.Properties = properties;
     file.Comment = comment;
 }
-
-} // namespace quorbis

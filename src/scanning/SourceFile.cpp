@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-namespace quorbis {
-
 bool IsRegularFile(const QString &fileName)
 {
     struct stat info {};
@@ -44,5 +42,3 @@ QByteArrayView SourceFile::MapAll()
         m_map = std::make_unique<FileMap>(m_file.handle(), m_size);
     return m_map->Bytes();
 }
-
-} // namespace quorbis

@@ -12,8 +12,6 @@
 #include <QString>
 #include <memory>
 
-namespace quorbis {
-
 class SourceFile {
 public:
     // Opens fileName when it is a regular file (symbolic links are followed to a
@@ -47,5 +45,3 @@ private:
 
 // True when path names a regular file (after following symbolic links).
 bool IsRegularFile(const QString &fileName);
-
-} // namespace quorbis

@@ -10,8 +10,6 @@
 #include <span>
 #include <vector>
 
-namespace quorbis {
-
 class TQORBContext;
 
 class CatalogueImage {
@@ -41,5 +39,3 @@ private:
     std::vector<std::uint32_t> m_first;    // per slot, then one past the last
     std::vector<std::uint32_t> m_children; // row positions, grouped by parent slot
 };
-
-} // namespace quorbis

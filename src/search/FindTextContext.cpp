@@ -3,8 +3,6 @@
 #include <QList>
 #include <algorithm>
 
-namespace quorbis {
-
 namespace {
 
 using CodePoints = QList<uint>; // what QString::toUcs4 gives
@@ -82,5 +80,3 @@ bool FindTextContext(QByteArrayView buffer, const QString &pattern, bool matchCa
     excerpt = Excerpt(original, at, wanted.size());
     return true;
 }
-
-} // namespace quorbis

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-namespace quorbis {
-
 namespace {
 
 // Column positions of Columns().
@@ -68,5 +66,3 @@ void SearchEntries::Clear()
     m_rows.clear();
     m_names.clear();
 }
-
-} // namespace quorbis

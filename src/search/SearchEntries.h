@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace quorbis {
-
 class QORBStatement;
 
 struct SearchEntry {
@@ -57,5 +55,3 @@ private:
     std::vector<SearchEntry> m_rows;
     QByteArray m_names;
 };
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "catalogue/QORBStatement.h"
 
-namespace quorbis {
-
 namespace {
 
 constexpr qsizetype kMinLiteral = 2;
@@ -101,5 +99,3 @@ void SearchPrefilter::Bind(QORBStatement &statement, int first) const
     if (m_sizeUpto > 0)
         statement.SetInt64(index, m_sizeUpto);
 }
-
-} // namespace quorbis

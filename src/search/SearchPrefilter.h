@@ -11,8 +11,6 @@
 #include <QStringList>
 #include <cstdint>
 
-namespace quorbis {
-
 class QORBStatement;
 
 class SearchPrefilter {
@@ -36,5 +34,3 @@ private:
     std::int64_t m_sizeFrom = 0; // bytes; 0 = no bound
     std::int64_t m_sizeUpto = 0;
 };
-
-} // namespace quorbis

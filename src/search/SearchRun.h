@@ -12,8 +12,6 @@
 #include <mutex>
 #include <thread>
 
-namespace quorbis {
-
 class SearchRun {
 public:
     static constexpr int kProgressPeriodMs = 750;
@@ -51,5 +49,3 @@ private:
     bool m_done = false;             // guarded by m_lock
     std::exception_ptr m_failure;    // set by the worker before m_done
 };
-
-} // namespace quorbis

@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <optional>
 
-namespace quorbis {
-
 class SearchWalker {
 public:
     // How the branch is read. Adaptive (the search's own way): a large branch first
@@ -75,5 +73,3 @@ private:
 
 // The worker's entry point: runs a SearchWalker; failures are reported and passed on.
 void SearchThread(TSearchingParams &params);
-
-} // namespace quorbis

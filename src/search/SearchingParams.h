@@ -11,8 +11,6 @@
 #include <functional>
 #include <mutex>
 
-namespace quorbis {
-
 class TQORBDatabase;
 class TQORBFile;
 class TQORBFileList;
@@ -69,5 +67,3 @@ struct TSearchingParams {
         CurrentPath = path;
     }
 };
-
-} // namespace quorbis

@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace quorbis {
-
 namespace AppPaths {
 
 QString WritableFolder()
@@ -44,5 +42,3 @@ QString DataFile(const QString &name)
 }
 
 } // namespace AppPaths
-
-} // namespace quorbis

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-namespace quorbis {
-
 namespace AppPaths {
 
 // The per-user writable folder; QUORBIS_HOME overrides it. Created when missing.
@@ -18,5 +16,3 @@ QString DataFolder();
 QString DataFile(const QString &name);
 
 } // namespace AppPaths
-
-} // namespace quorbis

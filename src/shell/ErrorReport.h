@@ -9,8 +9,6 @@
 #include <stdexcept>
 #include <utility>
 
-namespace quorbis {
-
 // The program's own failure type: a text meant for the user.
 class QrbError : public std::runtime_error {
 public:
@@ -75,5 +73,3 @@ decltype(auto) Guarded(const char *tag, Body &&body)
         throw;
     }
 }
-
-} // namespace quorbis

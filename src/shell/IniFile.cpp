@@ -2,8 +2,6 @@
 
 #include <QFile>
 
-namespace quorbis {
-
 namespace {
 
 bool IsComment(const QString &line)
@@ -102,5 +100,3 @@ QStringList IniFile::ReadSection(const QString &section) const
     }
     return kept;
 }
-
-} // namespace quorbis

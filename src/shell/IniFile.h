@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-namespace quorbis {
-
 class IniFile {
 public:
     static constexpr qsizetype ValueLimit = 256;
@@ -29,5 +27,3 @@ private:
 
     QStringList m_lines;
 };
-
-} // namespace quorbis

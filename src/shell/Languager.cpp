@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace quorbis {
-
 namespace {
 
 const char kTagSelectLanguage[] = "{6F5D4BEA-E909-4332-B733-874878B6E39C}";
@@ -144,5 +142,3 @@ QString TLanguager::ProcessText(const QString &text)
     }
     return result;
 }
-
-} // namespace quorbis

@@ -12,8 +12,6 @@
 #include <QStringList>
 #include <mutex>
 
-namespace quorbis {
-
 // One line of a window section: component, property and processed text.
 struct FormLine {
     QString Component;
@@ -59,5 +57,3 @@ private:
     QString m_fileName;
     QString m_helpFile;
 };
-
-} // namespace quorbis

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-namespace quorbis {
-
 class SettingsStore {
 public:
     enum class Mode { ReadOnly, ReadWrite };
@@ -50,5 +48,3 @@ private:
     QString m_group;
     Mode m_mode;
 };
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-namespace quorbis {
-
 namespace {
 std::atomic<WaitIndicator *> installed{nullptr};
 }
@@ -36,5 +34,3 @@ WaitSuspension::~WaitSuspension()
     if (WaitIndicator *indicator = installed.load())
         indicator->Resume();
 }
-
-} // namespace quorbis

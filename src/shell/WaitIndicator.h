@@ -3,8 +3,6 @@
 // BeginWait/EndWait; the desktop program installs the indicator that shows the
 // hourglass and the box. Without one (qrb, tests) the calls do nothing.
 
-namespace quorbis {
-
 // What the desktop program's indicator implements. Calls may come from any thread.
 class WaitIndicator {
 public:
@@ -41,5 +39,3 @@ public:
     WaitScope(const WaitScope &) = delete;
     WaitScope &operator=(const WaitScope &) = delete;
 };
-
-} // namespace quorbis

@@ -15,8 +15,6 @@
 #include <csignal>
 #include <unistd.h>
 
-using namespace quorbis;
-
 namespace {
 
 QString Program(const char *relative)

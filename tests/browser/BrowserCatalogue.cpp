@@ -7,8 +7,6 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-namespace quorbis {
-
 namespace {
 
 class TWriter {
@@ -103,5 +101,3 @@ TBrowserCatalogue MakeBigCatalogue(const QString &folderName, int count)
                    QStringLiteral("Index=%1").arg(i));
     return catalogue;
 }
-
-} // namespace quorbis

@@ -13,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-namespace quorbis {
-
 // Processes events until the window's catalogue has answered every request.
 inline bool Settle(TDialogMain &window, int timeoutMs = 30000)
 {
@@ -85,5 +83,3 @@ inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons,
     };
     QTimer::singleShot(20, *poll);
 }
-
-} // namespace quorbis

@@ -7,8 +7,6 @@
 #include <QProcess>
 #include <thread>
 
-using namespace quorbis;
-
 namespace {
 
 QString HolderProgram()

@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-namespace quorbis {
-
 inline QByteArray ErrorLog()
 {
     return TestSupport::ReadFile(AppPaths::WritableFile(QStringLiteral("errorlog.tmp")));
@@ -54,5 +52,3 @@ protected:
     TQORBDatabase m_db;
     QByteArray m_logAtStart;
 };
-
-} // namespace quorbis

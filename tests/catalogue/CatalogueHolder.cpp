@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <string>
 
-using namespace quorbis;
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);

@@ -2,8 +2,6 @@
 
 #include "CatalogueFixture.h"
 
-using namespace quorbis;
-
 TEST_F(CatalogueTest, ValuesKeepOneRowPerNameAndCutTheirText)
 {
     QByteArray blob("stale");

@@ -5,8 +5,6 @@
 
 #include <QDateTime>
 
-using namespace quorbis;
-
 namespace {
 
 std::int32_t CountRows(TQORBDatabase &db, const char *sql)

@@ -18,8 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace quorbis;
-
 namespace {
 
 QJsonValue Json(const QByteArray &bytes)

@@ -5,8 +5,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 namespace {
 
 QString Qrb()

@@ -5,8 +5,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-namespace quorbis {
-
 namespace {
 
 QrbResult RunProcess(const QString &program, const QStringList &args, const QStringList &env)
@@ -45,5 +43,3 @@ QrbResult QrbInShell(const QString &script)
 {
     return RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), script}, {});
 }
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 namespace {
 
 struct TextCase {

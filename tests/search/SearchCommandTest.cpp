@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-using namespace quorbis;
-
 namespace {
 
 class SearchCommandTest : public ::testing::Test {

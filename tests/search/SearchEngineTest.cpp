@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-using namespace quorbis;
-
 namespace {
 
 QStringList Names(std::initializer_list<const char *> names)

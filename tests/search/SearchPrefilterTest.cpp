@@ -5,8 +5,6 @@
 
 #include <vector>
 
-using namespace quorbis;
-
 namespace {
 
 // What a search leaves behind, compared whole between two ways of reading.

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 namespace {
 
 const QString kLanguage = QStringLiteral("Language");

@@ -9,8 +9,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-using namespace quorbis;
-
 namespace {
 
 TEST(StartupCheckTest, FreshFolderIsPreparedAndOldCheckFileEmptied)

@@ -7,8 +7,6 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
-namespace quorbis {
-
 namespace TestSupport {
 
 QString HomeFolder()
@@ -71,5 +69,3 @@ bool HaveTool(const QString &program)
 }
 
 } // namespace TestSupport
-
-} // namespace quorbis

@@ -4,8 +4,6 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quorbis {
-
 namespace TestSupport {
 
 // The writable folder of this test program (QUORBIS_HOME), fresh for every run.
@@ -25,5 +23,3 @@ int Run(const QString &program, const QStringList &args, QByteArray *output = nu
 bool HaveTool(const QString &program);
 
 } // namespace TestSupport
-
-} // namespace quorbis

@@ -13,8 +13,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-namespace quorbis {
-
 namespace {
 
 const char kTagCreate[] = "{D9DCB61E-F9CB-4D13-9A8B-887BA5EA2489}";
@@ -168,5 +166,3 @@ bool TDialogPassword::RequestFromAnyThread(const QString &fileName, QString &pas
         app, [&] { ok = ExecuteRequest(fileName, password); }, Qt::BlockingQueuedConnection);
     return ok;
 }
-
-} // namespace quorbis

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-namespace quorbis {
-
 class TDialogPassword : public QDialog {
     Q_OBJECT
 public:
@@ -43,5 +41,3 @@ private:
     QPushButton m_okButton;
     QPushButton m_cancelButton;
 };
-
-} // namespace quorbis

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-namespace quorbis {
-
 class ArchiveEntryStore {
 public:
     virtual ~ArchiveEntryStore() = default;
@@ -18,5 +16,3 @@ public:
     // Writes the main fields, Comment and Properties of file.ID.
     virtual void WriteEntry(const TQORBFile &file) = 0;
 };
-
-} // namespace quorbis

@@ -6,8 +6,6 @@
 #include <QString>
 #include <cstdint>
 
-namespace quorbis {
-
 class ArchiveEntryStore;
 class TQORBFile;
 class SourceFile;
@@ -29,5 +27,3 @@ void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
 // The extractor: members go to params.ArchiveStore when one is set, else to the
 // open catalogue params.Database; nothing happens without either.
 void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params);
-
-} // namespace quorbis

@@ -9,8 +9,6 @@
 #include <QString>
 #include <cstdint>
 
-namespace quorbis {
-
 class ArchiveEntryStore;
 
 class ArchiveMemberWriter {
@@ -37,5 +35,3 @@ private:
     std::int32_t m_archiveId;
     QHash<QString, std::int32_t> m_folders; // parent ID, separator, case-folded name -> entry ID
 };
-
-} // namespace quorbis

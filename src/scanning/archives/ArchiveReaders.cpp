@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <optional>
 
-namespace quorbis {
-
 namespace {
 
 constexpr QByteArrayView kZipLocal("PK\x03\x04", 4);
@@ -694,5 +692,3 @@ void ReadSelfExtracting(TArchiver &archive)
         }
     }
 }
-
-} // namespace quorbis

@@ -1,7 +1,5 @@
 #include "scanning/archives/ArchiveTree.h"
 
-namespace quorbis {
-
 std::int32_t ArchiveTree::CreateEntry(std::int32_t parentId)
 {
     const auto id = static_cast<std::int32_t>(m_firstId + static_cast<std::int32_t>(m_entries.size()));
@@ -62,5 +60,3 @@ std::vector<const TQORBFile *> ArchiveTree::Children(std::int32_t parentId) cons
             children.push_back(entry.get());
     return children;
 }
-
-} // namespace quorbis

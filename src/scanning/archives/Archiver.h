@@ -12,8 +12,6 @@
 #include <QByteArrayView>
 #include <cstdint>
 
-namespace quorbis {
-
 struct TScanningParams;
 class SourceFile;
 
@@ -85,5 +83,3 @@ private:
 
 // A fixed-length text field up to its first zero byte.
 QByteArray FixedText(const QByteArray &field);
-
-} // namespace quorbis

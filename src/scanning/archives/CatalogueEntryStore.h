@@ -3,8 +3,6 @@
 
 #include "scanning/archives/ArchiveEntryStore.h"
 
-namespace quorbis {
-
 class TQORBDatabase;
 
 class CatalogueEntryStore final : public ArchiveEntryStore {
@@ -17,5 +15,3 @@ public:
 private:
     TQORBDatabase &m_database;
 };
-
-} // namespace quorbis

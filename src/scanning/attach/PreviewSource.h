@@ -6,8 +6,6 @@
 #include <QtGlobal>
 #include <cstdint>
 
-namespace quorbis {
-
 constexpr int PreviewSampleRate = 8000;
 // The longest excerpt: 10 s.
 constexpr std::int64_t PreviewExcerptMs = 10000;
@@ -29,5 +27,3 @@ public:
     // on a decoding failure).
     virtual qsizetype Read(float *target, qsizetype count) = 0;
 };
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-namespace quorbis {
-
 namespace {
 
 constexpr std::int64_t FromMiddleAboveMs = 20000;
@@ -83,5 +81,3 @@ long StreamSource::FeedSilence()
     std::fill(m_mono.begin(), m_mono.end(), 0.0f);
     return static_cast<long>(frames);
 }
-
-} // namespace quorbis

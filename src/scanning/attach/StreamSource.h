@@ -11,8 +11,6 @@
 #include <samplerate.h>
 #include <vector>
 
-namespace quorbis {
-
 class StreamSource final : public PreviewSource {
 public:
     explicit StreamSource(const QString &fileName);
@@ -49,5 +47,3 @@ private:
     std::vector<float> m_interleaved;
     std::vector<float> m_mono;
 };
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "catalogue/PropertyList.h"
 
-namespace quorbis {
-
 const QString kRawNameProperty = QStringLiteral("RawName");
 
 namespace {
@@ -144,5 +142,3 @@ QByteArray OriginalDiskPath(TQORBDatabase &database, std::int32_t id)
     }
     return {};
 }
-
-} // namespace quorbis

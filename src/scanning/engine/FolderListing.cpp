@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorbis {
-
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -111,5 +109,3 @@ DateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds)
                        + nanoseconds / 100u;
     return FileTimeToDateTime(ticks);
 }
-
-} // namespace quorbis

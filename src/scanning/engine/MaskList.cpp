@@ -1,7 +1,5 @@
 #include "scanning/engine/MaskList.h"
 
-namespace quorbis {
-
 namespace {
 
 constexpr QChar kQuote = QLatin1Char('"');
@@ -80,5 +78,3 @@ QString NormaliseIncludeMasks(const QString &text)
         result.clear();
     return result;
 }
-
-} // namespace quorbis

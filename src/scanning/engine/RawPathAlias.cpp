@@ -4,8 +4,6 @@
 #include <QFile>
 #include <unistd.h>
 
-namespace quorbis {
-
 RawPathAlias::~RawPathAlias()
 {
     RemoveLink();
@@ -37,5 +35,3 @@ QString RawPathAlias::PathFor(const QString &path, const QByteArray &rawPath, co
     m_link = link;
     return alias;
 }
-
-} // namespace quorbis

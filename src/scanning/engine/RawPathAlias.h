@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace quorbis {
-
 class RawPathAlias {
 public:
     RawPathAlias() = default;
@@ -30,5 +28,3 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder; // made at the first alias
     QByteArray m_link;
 };
-
-} // namespace quorbis

@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-namespace quorbis {
-
 class ScanEntryWriter {
 public:
     enum class WriteMode {
@@ -48,5 +46,3 @@ private:
     WriteMode m_mode;
     QORBStatement m_insert; // prepared in Direct mode only
 };
-
-} // namespace quorbis

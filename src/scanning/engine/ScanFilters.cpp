@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace quorbis {
-
 namespace {
 
 bool PassesSize(const TScanningParams &params, std::int64_t size)
@@ -51,5 +49,3 @@ bool PassesScanFilters(const TScanningParams &params, const QString &name,
         return false;
     return PassesSize(params, entry.Size) && PassesDate(params, entry);
 }
-
-} // namespace quorbis

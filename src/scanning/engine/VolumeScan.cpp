@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cmath>
 
-namespace quorbis {
-
 namespace {
 
 const char kTagWalk[] = "{66236DCF-0F48-4FDB-8237-E64BF6032D31}";
@@ -198,5 +196,3 @@ void VolumeScan::Walk()
         ReportException(kTagWalk);
     }
 }
-
-} // namespace quorbis

@@ -6,8 +6,6 @@
 
 #include <array>
 
-namespace quorbis {
-
 namespace {
 
 constexpr char kReadIPTCBlockTag[] = "{C594EFCB-D78C-45BA-BAEB-45D1372ADAA0}";
@@ -131,5 +129,3 @@ void ReadIPTCBlock(ByteCursor &source, std::int64_t size, TQORBFile &entry)
             IPTCScanner(block, entry).Run();
     });
 }
-
-} // namespace quorbis

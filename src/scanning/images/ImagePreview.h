@@ -6,8 +6,6 @@
 
 #include <QSize>
 
-namespace quorbis {
-
 // Longest side of a preview, in pixels.
 constexpr int kPreviewSide = 128;
 
@@ -17,5 +15,3 @@ QSize PreviewSize(const QSize &imageSize);
 
 // Extractor (gate "<bmp><dib><rle><jpg><jpeg><jpe><jfif><gif><emf><wmf><tiff><tif><png><ico>").
 void MakeImagePreview(const QString &fileName, TQORBFile &file, TScanningParams &params);
-
-} // namespace quorbis

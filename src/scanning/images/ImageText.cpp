@@ -7,8 +7,6 @@
 #include <QLocale>
 #include <QStringDecoder>
 
-namespace quorbis {
-
 namespace {
 
 QByteArrayView UpToZero(QByteArrayView bytes)
@@ -55,5 +53,3 @@ void ReadImageFile(const QString &fileName, QLatin1StringView gate, const char *
         return;
     Guarded(tag, [&] { ReadMapped(fileName, file, reader); });
 }
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 #include "scanning/images/ImageInfo.h"
 #include "scanning/images/ImageText.h"
 
-namespace quorbis {
-
 namespace {
 
 constexpr char kReadTIFInfoTag[] = "{6A4F4D0F-17B9-4DF4-9699-124845A6699F}";
@@ -25,5 +23,3 @@ void ReadTIFInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     ReadImageFile(fileName, QLatin1StringView("<tif><tiff>"), kReadTIFInfoTag, ReadTIFData, file);
 }
-
-} // namespace quorbis

@@ -8,8 +8,6 @@
 
 struct pcre2_real_code_8;
 
-namespace quorbis {
-
 class BytePattern {
 public:
     // Compiles the pattern (its option head such as "(?is)" included); a pattern that
@@ -36,5 +34,3 @@ private:
     };
     std::unique_ptr<pcre2_real_code_8, CodeFree> m_code;
 };
-
-} // namespace quorbis

@@ -9,8 +9,6 @@
 #include <QString>
 #include <optional>
 
-namespace quorbis {
-
 class CompoundFile {
 public:
     // True when bytes start with the compound file signature.
@@ -51,5 +49,3 @@ private:
     QList<Entry> m_entries;
     QByteArray m_miniStream;
 };
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "scanning/info/BytePattern.h"
 
-namespace quorbis {
-
 const BytePattern &HtmlTitlePattern()
 {
     static const BytePattern pattern("(?is)<title>(.*?)</title>");
@@ -39,5 +37,3 @@ const BytePattern &OggCommentHeaderPattern()
     static const BytePattern pattern("(?s)(.*?)OggS(.+?)OggS(.+?)vorbis");
     return pattern;
 }
-
-} // namespace quorbis

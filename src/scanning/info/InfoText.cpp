@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-namespace quorbis {
-
 namespace {
 
 bool IsBlankOrControl(QChar c)
@@ -108,5 +106,3 @@ QByteArrayView UpToZero(QByteArrayView bytes)
     const qsizetype zero = bytes.indexOf('\0');
     return zero < 0 ? bytes : bytes.first(zero);
 }
-
-} // namespace quorbis

@@ -7,8 +7,6 @@
 
 #include <QFileInfo>
 
-namespace quorbis {
-
 namespace {
 
 // Minute, second and frame of a position field (frame, second, minute, unused).
@@ -61,5 +59,3 @@ void ReadCDAInfo(const QString &fileName, TQORBFile &file, TScanningParams &para
         return;
     ReadCDATrack(fileName, file, params);
 }
-
-} // namespace quorbis

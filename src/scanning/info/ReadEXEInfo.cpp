@@ -5,8 +5,6 @@
 #include "scanning/info/InfoText.h"
 #include "scanning/info/VersionResource.h"
 
-namespace quorbis {
-
 namespace {
 
 struct StringKey {
@@ -73,5 +71,3 @@ void ReadEXEInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
     if (PassesGate(fileName, "<exe><dll><bpl><ocx>"))
         ReadMapped(fileName, file, AddVersionInfo);
 }
-
-} // namespace quorbis

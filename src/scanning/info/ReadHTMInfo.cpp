@@ -5,8 +5,6 @@
 #include "scanning/info/FileInfoPatterns.h"
 #include "scanning/info/InfoText.h"
 
-namespace quorbis {
-
 namespace {
 
 QString CleanGroup(QByteArrayView bytes)
@@ -37,5 +35,3 @@ void ReadHTMInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         at = match.end;
     }
 }
-
-} // namespace quorbis

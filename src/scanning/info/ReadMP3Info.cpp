@@ -8,8 +8,6 @@
 #include <array>
 #include <cmath>
 
-namespace quorbis {
-
 namespace {
 
 constexpr qint64 kHeadSize = 16385;
@@ -221,5 +219,3 @@ void ReadMP3Info(const QString &fileName, TQORBFile &file, TScanningParams &)
     }
     AddFrameHeader(head, size - start, file);
 }
-
-} // namespace quorbis

@@ -5,8 +5,6 @@
 #include "scanning/info/FileInfoPatterns.h"
 #include "scanning/info/InfoText.h"
 
-namespace quorbis {
-
 namespace {
 
 constexpr qint64 kHeadSize = 16385;
@@ -72,5 +70,3 @@ void ReadOGGInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         AddComment(comment, file);
     }
 }
-
-} // namespace quorbis

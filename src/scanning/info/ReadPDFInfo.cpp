@@ -5,8 +5,6 @@
 #include "scanning/info/FileInfoPatterns.h"
 #include "scanning/info/InfoText.h"
 
-namespace quorbis {
-
 namespace {
 
 // Leading and trailing blanks and control bytes removed, then CR and LF inside.
@@ -50,5 +48,3 @@ void ReadPDFInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         at += pair.end;
     }
 }
-
-} // namespace quorbis

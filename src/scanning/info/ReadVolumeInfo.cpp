@@ -4,8 +4,6 @@
 
 #include <QStorageInfo>
 
-namespace quorbis {
-
 void ReadVolumeInfo(const QString &folderPath, TQORBFile &rootEntry)
 {
     rootEntry.Attributes |= faVolume | faDirectory;
@@ -18,5 +16,3 @@ void ReadVolumeInfo(const QString &folderPath, TQORBFile &rootEntry)
     rootEntry.AddProperty(QStringLiteral("Volume name"), storage.name());
     rootEntry.AddProperty(QStringLiteral("File system"), QString::fromUtf8(storage.fileSystemType()));
 }
-
-} // namespace quorbis

@@ -2,8 +2,6 @@
 
 #include "scanning/ByteCursor.h"
 
-namespace quorbis {
-
 namespace {
 
 constexpr std::uint32_t kVersionType = 16;
@@ -178,5 +176,3 @@ std::optional<QString> VersionResource::Text(const QString &path) const
     }
     return text;
 }
-
-} // namespace quorbis

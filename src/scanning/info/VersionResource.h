@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <optional>
 
-namespace quorbis {
-
 class VersionResource {
 public:
     // The version resource of the PE image held in bytes; empty when there is none.
@@ -36,5 +34,3 @@ private:
 
     QByteArrayView m_data;
 };
-
-} // namespace quorbis

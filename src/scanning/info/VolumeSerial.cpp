@@ -5,8 +5,6 @@
 #include <blkid/blkid.h>
 #include <memory>
 
-namespace quorbis {
-
 namespace {
 
 struct ProbeFree {
@@ -59,5 +57,3 @@ QString VolumeSerialText(const QString &id)
         return {};
     return digits.right(8).rightJustified(8, QLatin1Char('0'));
 }
-
-} // namespace quorbis

@@ -6,8 +6,6 @@
 #include <QMessageBox>
 #include <cstdio>
 
-namespace quorbis {
-
 void ShowCommandFailure(const QString &text) noexcept
 {
     try {
@@ -26,5 +24,3 @@ void RunCommand(const char *tag, const std::function<void()> &body) noexcept
         ShowCommandFailure(CurrentExceptionText());
     }
 }
-
-} // namespace quorbis

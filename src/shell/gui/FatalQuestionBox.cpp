@@ -7,8 +7,6 @@
 #include <QMetaObject>
 #include <QThread>
 
-namespace quorbis {
-
 namespace {
 
 bool AskOnUiThread(const QString &entryText)
@@ -37,5 +35,3 @@ void InstallFatalQuestionBox()
         return yes;
     });
 }
-
-} // namespace quorbis

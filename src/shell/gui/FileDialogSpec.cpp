@@ -3,8 +3,6 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
-namespace quorbis {
-
 namespace {
 
 // "*.*" meant every file on the old platform; here it would miss names without a dot.
@@ -50,5 +48,3 @@ void FileDialogSpec::ApplyTo(QFileDialog &dialog) const
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(m_defaultExt);
 }
-
-} // namespace quorbis

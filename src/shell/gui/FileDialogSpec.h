@@ -9,8 +9,6 @@
 
 class QFileDialog;
 
-namespace quorbis {
-
 class FileDialogSpec : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ Title WRITE SetTitle)
@@ -39,5 +37,3 @@ private:
     QString m_filter;
     QString m_defaultExt;
 };
-
-} // namespace quorbis

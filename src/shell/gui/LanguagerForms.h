@@ -10,8 +10,4 @@
 
 class QWidget;
 
-namespace quorbis {
-
 void TranslateForm(QWidget &form);
-
-} // namespace quorbis

@@ -15,8 +15,6 @@
 #include <functional>
 #include <memory>
 
-namespace quorbis {
-
 class PauseBox : public QWidget {
     Q_OBJECT
 public:
@@ -65,5 +63,3 @@ private:
     QTimer m_delay;
     std::unique_ptr<PauseBox> m_box;
 };
-
-} // namespace quorbis

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 using namespace ArchiveTesting;
 
 namespace {

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace quorbis {
-
 namespace ArchiveTesting {
 
 namespace {
@@ -118,5 +116,3 @@ QByteArray ZipBytes(const std::vector<TZipMember> &members)
 }
 
 } // namespace ArchiveTesting
-
-} // namespace quorbis

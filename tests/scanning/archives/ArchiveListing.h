@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace quorbis {
-
 namespace ArchiveTesting {
 
 struct TListed {
@@ -54,5 +52,3 @@ struct TZipMember {
 QByteArray ZipBytes(const std::vector<TZipMember> &members);
 
 } // namespace ArchiveTesting
-
-} // namespace quorbis

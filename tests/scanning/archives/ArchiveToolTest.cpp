@@ -14,8 +14,6 @@
 #include <ctime>
 #include <map>
 
-using namespace quorbis;
-
 using namespace ArchiveTesting;
 
 namespace {

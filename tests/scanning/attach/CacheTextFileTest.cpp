@@ -5,8 +5,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 namespace {
 
 // Runs the scanner's chain with only the text cache switched on: the masks and the

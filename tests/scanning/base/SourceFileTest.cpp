@@ -9,8 +9,6 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace quorbis;
-
 namespace {
 
 constexpr qsizetype kPage = 4096;

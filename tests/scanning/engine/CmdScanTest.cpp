@@ -18,8 +18,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-using namespace quorbis;
-
 using namespace ScanFixture;
 using TestSupport::WriteFile;
 

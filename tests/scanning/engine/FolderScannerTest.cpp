@@ -15,8 +15,6 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace quorbis;
-
 using namespace ScanFixture;
 using TestSupport::WriteFile;
 

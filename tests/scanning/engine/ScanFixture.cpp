@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace quorbis {
-
 namespace ScanFixture {
 
 namespace {
@@ -103,5 +101,3 @@ void SetFileTime(const QString &path, std::int64_t seconds)
 }
 
 } // namespace ScanFixture
-
-} // namespace quorbis

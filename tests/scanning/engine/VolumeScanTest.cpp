@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 #include <thread>
 
-using namespace quorbis;
-
 using namespace ScanFixture;
 using TestSupport::WriteFile;
 

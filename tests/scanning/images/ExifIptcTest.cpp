@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace quorbis;
-
 using ImageFiles::Lines;
 
 namespace {

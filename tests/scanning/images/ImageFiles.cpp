@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace quorbis {
-
 namespace ImageFiles {
 
 QString Convert(const QString &folder, const QString &name, const QStringList &arguments)
@@ -31,5 +29,3 @@ QStringList Lines(const QString &properties)
 }
 
 } // namespace ImageFiles
-
-} // namespace quorbis

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-namespace quorbis {
-
 namespace ImageFiles {
 
 // convert <arguments> <folder>/<name>; returns the path (fails the test on error).
@@ -16,5 +14,3 @@ void ExifTool(const QString &path, const QStringList &arguments);
 QStringList Lines(const QString &properties);
 
 } // namespace ImageFiles
-
-} // namespace quorbis

@@ -18,8 +18,6 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 using ImageFiles::Lines;
 
 namespace {

@@ -6,8 +6,6 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 namespace {
 
 TEST(OggInfoTest, CommentsOfAFileMadeByOggenc)

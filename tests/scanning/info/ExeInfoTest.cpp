@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 namespace {
 
 const char kResource[] = R"(1 VERSIONINFO

@@ -6,8 +6,6 @@
 
 #include <QMap>
 
-namespace quorbis {
-
 namespace InfoTest {
 
 // The property lines an extractor adds to a fresh record for fileName.
@@ -37,5 +35,3 @@ inline QStringList Names(const QList<PropertyLine> &lines)
 }
 
 } // namespace InfoTest
-
-} // namespace quorbis

@@ -7,8 +7,6 @@
 #include <QStorageInfo>
 #include <gtest/gtest.h>
 
-using namespace quorbis;
-
 namespace {
 
 TEST(VolumeInfoTest, RootEntryOfAFolder)
