@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+using namespace quorbis;
+
 namespace {
 
 bool RunTool(const QString &program, const QStringList &args)

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <set>
 
+using namespace quorbis;
+
 namespace {
 
 constexpr int kFiles = 10000;

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <cstdio>
 
+using namespace quorbis;
+
 namespace {
 
 constexpr int kTopFolders = 10;

@@ -18,6 +18,8 @@
 #include <ctime>
 #include <vector>
 
+using namespace quorbis;
+
 namespace {
 
 constexpr int kTopFolders = 100;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace quorbis;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     QORBFilePtr file = TQORBFile::Acquire();

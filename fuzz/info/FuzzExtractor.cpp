@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <unistd.h>
 
+using namespace quorbis;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const QString path =

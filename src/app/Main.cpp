@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace quorbis {
+
 namespace {
 
 // The last stop of a failure that escaped a handler (each handler catches its own):
@@ -62,6 +64,10 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
+} // namespace quorbis
+
+using namespace quorbis;
+
 int main(int argc, char *argv[])
 {
     QuorbisApplication app(argc, argv);
@@ -73,7 +79,7 @@ int main(int argc, char *argv[])
     TLanguager::Instance().SelectLanguage(TLanguager::FromSettings);
 
     PrepareEngineLockFolder();
-    const quorbis::QuitOnSignal quitOnSignal;
+    const QuitOnSignal quitOnSignal;
 
     const QString folder = AppPaths::WritableFolder();
     PrepareProgramFolder(folder);

@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagOpen[] = "{2D6F8A13-95C4-4B7E-A0D2-6E1F3C8B5A94}";
@@ -436,7 +438,7 @@ void TDialogMain::LoadFolderChildren(QStandardItem *node)
     const QPersistentModelIndex index(node->index());
     const std::int32_t parentId = node->data(FolderTreeModel::IdRole).toInt();
     m_catalogue.Request<std::vector<NodeEntry>>(
-        quorbis::CatalogueOwner::Wait::Box, this,
+        CatalogueOwner::Wait::Box, this,
         [parentId](TQORBDatabase &database) { return ReadNodeEntries(database, parentId); },
         [this, index, ticket](std::vector<NodeEntry> entries) {
             RunCommand(kTagChildren, [&] {
@@ -502,7 +504,7 @@ void TDialogMain::OnChangeFolder()
         OnUpdateNotesPanel();
         const int ticket = ++m_statusTicket;
         m_catalogue.Request<QString>(
-            quorbis::CatalogueOwner::Wait::Box, this,
+            CatalogueOwner::Wait::Box, this,
             [id](TQORBDatabase &database) { return database.GetEntryPath(id, 0); },
             [this, ticket](QString path) {
                 if (ticket == m_statusTicket)
@@ -523,7 +525,7 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
         const int ticket = ++m_filesTicket;
         using Records = std::shared_ptr<TQORBFileList>;
         m_catalogue.Request<Records>(
-            quorbis::CatalogueOwner::Wait::Cursor, this,
+            CatalogueOwner::Wait::Cursor, this,
             [this, ticket, folderId](TQORBDatabase &database) -> Records {
                 if (ticket != m_filesTicket.load())
                     return nullptr; // another folder was chosen meanwhile
@@ -612,7 +614,7 @@ void TDialogMain::OnUpdateNotesPanel()
             return;
         }
         m_catalogue.Request<EntryNotes>(
-            quorbis::CatalogueOwner::Wait::Cursor, this,
+            CatalogueOwner::Wait::Cursor, this,
             [this, ticket, id](TQORBDatabase &database) {
                 EntryNotes notes;
                 if (ticket != m_notesTicket.load())
@@ -655,3 +657,5 @@ void TDialogMain::ShowNotes(const EntryNotes &notes)
     SetContentTabImage(m_notesTabs.widget(3), !m_comment.toPlainText().isEmpty());
     SetContentTabImage(m_notesTabs.widget(4), !m_text.toPlainText().isEmpty());
 }
+
+} // namespace quorbis

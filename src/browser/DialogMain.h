@@ -34,6 +34,8 @@
 #include <memory>
 #include <vector>
 
+namespace quorbis {
+
 class TPauseHolder;
 class FileDialogSpec;
 
@@ -43,7 +45,7 @@ public:
     explicit TDialogMain(QWidget *parent = nullptr);
     ~TDialogMain() override;
 
-    using OpenResult = quorbis::CatalogueOwner::OpenResult;
+    using OpenResult = CatalogueOwner::OpenResult;
     // Closes the current catalogue and opens fileName on the catalogue's thread;
     // once it is open the panels are built, then done gets the outcome (anything
     // but Opened leaves no catalogue open, and the caller tells the user).
@@ -51,7 +53,7 @@ public:
     // Remembers the catalogue in the recent list and closes it; empties the panels.
     void CloseDatabase();
     // The one owner of the open catalogue: every read and write goes through it.
-    quorbis::CatalogueOwner &Catalogue() { return m_catalogue; }
+    CatalogueOwner &Catalogue() { return m_catalogue; }
     bool IsDatabaseOpen() const { return m_catalogue.IsOpen(); }
     QString DatabaseTitle() const { return m_title; }
 
@@ -250,5 +252,7 @@ private:
     QIcon m_tabEmpty;
     QLabel m_statusPath;
     // Last: it goes first, closing the catalogue while everything it answers to lives.
-    quorbis::CatalogueOwner m_catalogue;
+    CatalogueOwner m_catalogue;
 };
+
+} // namespace quorbis

@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagNew[] = "{0E7B3D95-A2C6-4F18-9B4D-6C1A8E3F2D70}";
@@ -434,3 +436,5 @@ void TDialogMain::HandleStartup(const QStringList &arguments)
         }
     });
 }
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <cmath>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagUp[] = "{3E8C1A6F-B45D-4927-8E0A-C6F2D9B3A518}";
@@ -141,7 +143,7 @@ void TDialogMain::OnFolderVolume()
         const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
         const QPersistentModelIndex from(node->index());
         m_catalogue.Request<std::int32_t>(
-            quorbis::CatalogueOwner::Wait::Box, this,
+            CatalogueOwner::Wait::Box, this,
             [id](TQORBDatabase &database) { return database.FindVolumeRoot(id); },
             [this, from](std::int32_t volume) {
                 RunCommand(kTagVolume, [&] {
@@ -169,7 +171,7 @@ void TDialogMain::OpenBranchTo(std::int32_t id, bool includeSelf, bool onlyWithC
     // One request reads every level down to the entry, so the branch opens at once
     // when the answer arrives, whatever the tree has loaded by then.
     m_catalogue.Request<std::vector<BranchLevel>>(
-        quorbis::CatalogueOwner::Wait::Box, this,
+        CatalogueOwner::Wait::Box, this,
         [id, includeSelf, onlyWithChildren](TQORBDatabase &database) {
             std::vector<BranchLevel> levels;
             if (onlyWithChildren && !database.HasChildren(id))
@@ -269,3 +271,5 @@ void TDialogMain::OnViewTighten(bool top)
     const double share = NotesShare();
     SetNotesShare(top ? std::min(5.0 / 6, share + 1.0 / 6) : std::max(1.0 / 6, share - 1.0 / 6));
 }
+
+} // namespace quorbis

@@ -13,6 +13,8 @@
 #include <QtEndian>
 #include <algorithm>
 
+namespace quorbis {
+
 namespace {
 
 constexpr int kPlacementSize = 44;
@@ -137,3 +139,5 @@ void TDialogMain::SaveSettings() const
     for (const auto &[key, header] : layouts)
         SettingsStore(QString::fromLatin1(key)).WriteBinary(QStringLiteral("Layout"), header->saveState());
 }
+
+} // namespace quorbis

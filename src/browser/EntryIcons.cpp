@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QMimeDatabase>
 
+namespace quorbis {
+
 namespace EntryIcons {
 namespace {
 
@@ -93,3 +95,5 @@ QString TypeName(const QString &name, bool isFolder)
 }
 
 } // namespace EntryIcons
+
+} // namespace quorbis

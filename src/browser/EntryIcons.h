@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QString>
 
+namespace quorbis {
+
 namespace EntryIcons {
 
 // The icon theme in use; falls back to a theme that is installed with the program.
@@ -22,3 +24,5 @@ QIcon OpenAndClosed(const QIcon &closed, const QIcon &open);
 QString TypeName(const QString &name, bool isFolder);
 
 } // namespace EntryIcons
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <algorithm>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagIndex[] = "{7E3A9C2B-41D6-4F0E-8B5A-2C9D1E6F3A70}";
@@ -300,3 +302,5 @@ void EntryListModel::sort(int column, Qt::SortOrder order)
     changePersistentIndexList(before, after);
     emit layoutChanged();
 }
+
+} // namespace quorbis

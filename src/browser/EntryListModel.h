@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace quorbis {
+
 class EntryListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -66,3 +68,5 @@ private:
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include <QCollator>
 
+namespace quorbis {
+
 FolderTreeModel::FolderTreeModel(QObject *parent) : QStandardItemModel(parent)
 {
     setColumnCount(1);
@@ -125,3 +127,5 @@ void FolderTreeModel::fetchMore(const QModelIndex &parent)
     if (parent.isValid())
         Load(itemFromIndex(parent));
 }
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace quorbis {
+
 class FolderTreeModel : public QStandardItemModel {
     Q_OBJECT
 public:
@@ -42,3 +44,5 @@ private:
     Loader m_loader;
     Qt::SortOrder m_order = Qt::AscendingOrder;
 };
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace quorbis {
+
 namespace {
 const char kTagIndex[] = "{C5D0E7A1-3B94-4E62-9F18-7A2B6C4D8E03}";
 }
@@ -73,7 +75,7 @@ QSize ImageItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 }
 
 void ImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const
+                              const QModelIndex &index) const
 {
     const QPalette &palette = option.palette;
     QRect cell(option.rect.left() + (option.rect.width() - kCell) / 2, option.rect.top(), kCell, kCell);
@@ -99,3 +101,5 @@ void ImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                            image);
     painter->restore();
 }
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+namespace quorbis {
+
 class ImagesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -44,3 +46,5 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPainter>
 
+namespace quorbis {
+
 PreviewTreeView::PreviewTreeView(QWidget *parent) : QTreeView(parent)
 {
     setItemDelegate(&m_delegate);
@@ -50,7 +52,7 @@ int PreviewTreeView::PreviewHeight() const
 }
 
 void PreviewTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const
+                              const QModelIndex &index) const
 {
     QTreeView::drawRow(painter, option, index);
     if (!m_preview)
@@ -86,9 +88,11 @@ QSize PreviewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 }
 
 void PreviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                             const QModelIndex &index) const
+                            const QModelIndex &index) const
 {
     QStyleOptionViewItem cell(option);
     cell.rect.setHeight(cell.rect.height() - PreviewLines(index) * m_view->PreviewHeight());
     QStyledItemDelegate::paint(painter, cell, index);
 }
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+namespace quorbis {
+
 class PreviewTreeView;
 
 // Draws the cells in the upper part of a row that carries a preview line.
@@ -43,3 +45,4 @@ private:
     PreviewDelegate m_delegate{this};
 };
 
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace quorbis {
+
 namespace {
 
 // The engine's page layout (all numbers in the machine's byte order): every page
@@ -136,3 +138,5 @@ bool CheckFileComplete(const QString &fileName, const char *tag)
                 tag);
     return false;
 }
+
+} // namespace quorbis

@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+namespace quorbis {
+
 struct FilePages {
     qint64 inUse = 0;   // pages the inventory marks as in use (the highest one + 1)
     qint64 present = 0; // whole pages the file holds
@@ -26,3 +28,5 @@ std::optional<FilePages> ReadFilePages(const QString &fileName);
 // when the file is whole, when the pages it misses are pointed at by none (left by a
 // full disk, harmless), or when it cannot be told.
 bool CheckFileComplete(const QString &fileName, const char *tag);
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+namespace quorbis {
+
 namespace {
 
 bool (*interruptHandler)() = nullptr;
@@ -20,3 +22,5 @@ void SetEngineInterruptHandler(bool (*handler)())
     ISC_STATUS_ARRAY status{};
     fb_shutdown_callback(status, OnEngineShutdown, fb_shut_confirmation, nullptr);
 }
+
+} // namespace quorbis

@@ -4,6 +4,10 @@
 // to stop its own work instead installs a handler here: the engine asks it before
 // shutting down on a signal, and stays up when the handler says so.
 
+namespace quorbis {
+
 // handler: called on SIGINT; returns true to keep the engine (and the program)
 // running. Call once, before the first catalogue is opened.
 void SetEngineInterruptHandler(bool (*handler)());
+
+} // namespace quorbis

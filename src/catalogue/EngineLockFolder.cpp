@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 // A folder only the user can enter: made when missing, and refused when it
@@ -53,3 +55,5 @@ QString PrepareEngineLockFolder()
     }
     return {};
 }
+
+} // namespace quorbis

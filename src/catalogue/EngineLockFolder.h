@@ -6,7 +6,11 @@
 
 #include <QString>
 
+namespace quorbis {
+
 // Sets FIREBIRD_LOCK to a per-user folder (the runtime folder, else the cache
 // folder; created with mode 0700) unless it is set already. Returns the folder,
 // "" when none could be made (the engine's default then stays).
 QString PrepareEngineLockFolder();
+
+} // namespace quorbis

@@ -1,5 +1,7 @@
 #include "catalogue/PropertyList.h"
 
+namespace quorbis {
+
 QList<PropertyLine> SplitProperties(const QString &properties)
 {
     QList<PropertyLine> lines;
@@ -26,3 +28,5 @@ QList<PropertyLine> SplitProperties(const QString &properties)
         addLine(size);
     return lines;
 }
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 
 #include "shell/SettingsStore.h"
 
+namespace quorbis {
+
 namespace {
 
 const char kTagDetachOnDestroy[] = "{D9802A24-D78A-4A64-AB20-1B5F68F4E143}";
@@ -84,3 +86,5 @@ void QORBAttachment::Detach(const char *tag)
     CheckStatus(status, tag);
     m_handle = 0;
 }
+
+} // namespace quorbis

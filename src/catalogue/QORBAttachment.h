@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quorbis {
+
 // The administrator's user name and password (settings "Database" AdminUser and
 // AdminPassword), as the engine takes them.
 QByteArray DatabaseAdminUser();
@@ -39,3 +41,5 @@ public:
 private:
     isc_db_handle m_handle = 0;
 };
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagDestroy[] = "{5E2A9C14-7B3D-4F60-A8E1-C4D2B7F93A05}";
@@ -128,3 +130,5 @@ void QORBBlob::Close()
     CheckStatus(status, kTagClose);
     m_handle = 0;
 }
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <cstdint>
 
+namespace quorbis {
+
 class QORBBlob {
 public:
     QORBBlob(isc_db_handle &database, isc_tr_handle &transaction)
@@ -37,3 +39,5 @@ private:
     isc_blob_handle m_handle = 0;
     ISC_QUAD m_id{};
 };
+
+} // namespace quorbis

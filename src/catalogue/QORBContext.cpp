@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagDestroy[] = "{A3C7E1F8-2D94-4B6A-9E05-7F1B3C8D2A64}";
@@ -117,3 +119,5 @@ QByteArray TQORBContext::GetBlob(const ISC_QUAD &id)
 {
     return QORBBlob::Get(*m_database, Transaction(), id);
 }
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <thread>
 
+namespace quorbis {
+
 // The entry statements, in the order in which they are prepared.
 enum class QORBSql {
     CreateEntry,
@@ -73,3 +75,5 @@ private:
     std::atomic<std::thread::id> m_owner{std::this_thread::get_id()};
     std::array<QORBStatement, static_cast<std::size_t>(QORBSql::Count)> m_statements;
 };
+
+} // namespace quorbis

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagDestroy[] = "{6F0B2D8A-C153-4E79-B4A2-9D3E7C1F5B08}";
@@ -436,3 +438,5 @@ bool TQORBDatabase::CheckPassword(const QString &password)
         return true;
     return PasswordHash(password) == stored.left(24);
 }
+
+} // namespace quorbis

@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+namespace quorbis {
+
 class QORBAttachment;
 class TQORBContext;
 
@@ -156,3 +158,5 @@ private:
     bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values
     OpenResult m_openResult = OpenResult::Opened;
 };
+
+} // namespace quorbis

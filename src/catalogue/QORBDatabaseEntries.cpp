@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+namespace quorbis {
+
 namespace {
 
 // Consistency checks: the operation needs an open catalogue.
@@ -320,3 +322,5 @@ std::int32_t TQORBDatabase::FindVolumeRoot(std::int32_t id)
     }
     return -1;
 }
+
+} // namespace quorbis

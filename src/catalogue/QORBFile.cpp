@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagIndex[] = "{3F0B5C1A-8E2D-4B7C-A1F6-5D9E0C2B7A41}";
@@ -148,3 +150,5 @@ QString AttributesToText(std::uint32_t attributes)
         text += QLatin1Char((attributes & b.bit) ? b.letter : '-');
     return text;
 }
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace quorbis {
+
 constexpr std::uint32_t faReadOnly = 0x01;
 constexpr std::uint32_t faHidden = 0x02;
 constexpr std::uint32_t faSysFile = 0x04;
@@ -92,3 +94,5 @@ private:
 QString AttachTypeToText(char attachType);
 // Six characters r h s a c e, '-' for a clear bit; "??????" for an unreadable file.
 QString AttributesToText(std::uint32_t attributes);
+
+} // namespace quorbis

@@ -1,5 +1,7 @@
 #include "catalogue/QORBSqlda.h"
 
+namespace quorbis {
+
 QORBSqlda::QORBSqlda(int room)
     : m_room(room),
       m_raw((XSQLDA_LENGTH(room) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)),
@@ -35,3 +37,5 @@ void QORBSqlda::BindDescribed()
         Bind(i, type, size + 1);
     }
 }
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace quorbis {
+
 class QORBSqlda {
 public:
     explicit QORBSqlda(int room = 20);
@@ -36,3 +38,5 @@ private:
     std::vector<std::max_align_t> m_raw;
     std::vector<Storage> m_storage;
 };
+
+} // namespace quorbis

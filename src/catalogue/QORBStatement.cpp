@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagDestroy[] = "{D81E4A37-5C2B-4F96-A0D7-2B6E9C3F1A45}";
@@ -298,3 +300,5 @@ DateTime DecodeTimestamp(const ISC_TIMESTAMP &value)
         return 0;
     return result;
 }
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <cstdint>
 
+namespace quorbis {
+
 class QORBStatement {
 public:
     QORBStatement() = default;
@@ -69,3 +71,5 @@ private:
 // cannot be represented).
 ISC_TIMESTAMP EncodeTimestamp(DateTime value);
 DateTime DecodeTimestamp(const ISC_TIMESTAMP &value);
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include "shell/ErrorReport.h"
 
+namespace quorbis {
+
 long QORBStatus::SqlCode() const
 {
     return Failed() ? static_cast<long>(isc_sqlcode(m_vector)) : 0;
@@ -29,3 +31,5 @@ bool CheckStatus(const QORBStatus &status, const char *tag)
     ReportError(status.ReportText(), tag);
     return false;
 }
+
+} // namespace quorbis

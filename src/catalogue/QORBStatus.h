@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quorbis {
+
 class QORBStatus {
 public:
     ISC_STATUS *Vector() { return m_vector; }
@@ -25,3 +27,5 @@ private:
 // Reports a failed call with the call's tag ("Fatal database error ...");
 // returns true when the call succeeded. After the answer No the caller goes on.
 bool CheckStatus(const QORBStatus &status, const char *tag);
+
+} // namespace quorbis

@@ -1,5 +1,7 @@
 #include "catalogue/QORBText.h"
 
+namespace quorbis {
+
 QByteArray CutUtf8(const QString &text, qsizetype maxBytes)
 {
     QByteArray bytes = text.toUtf8();
@@ -12,3 +14,5 @@ QByteArray CutUtf8(const QString &text, qsizetype maxBytes)
     bytes.truncate(end);
     return bytes;
 }
+
+} // namespace quorbis

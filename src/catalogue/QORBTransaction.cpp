@@ -4,6 +4,8 @@
 
 #include "catalogue/QORBSqlda.h"
 
+namespace quorbis {
+
 namespace {
 const char kTagCommitOnDestroy[] = "{0D1C57AB-0FEA-4C6A-AB7C-B1EAA6D5D300}";
 const char kTagTransactionInfo[] = "{117187A9-92DE-4D05-B1A2-0ABAA03CA366}";
@@ -79,3 +81,5 @@ std::int64_t QORBTransaction::Number()
     const short length = static_cast<short>(isc_vax_integer(answer + 1, 2));
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(answer + 3), length);
 }
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <cstdint>
 
+namespace quorbis {
+
 class QORBTransaction {
 public:
     explicit QORBTransaction(isc_db_handle &database) : m_database(&database) {}
@@ -33,3 +35,5 @@ private:
     isc_db_handle *m_database;
     isc_tr_handle m_handle = 0;
 };
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 // Restores the terminal's echo when the prompt ends, whatever happens.
@@ -188,3 +190,5 @@ QString EntryLine(const TQORBFile &file)
         .arg(file.FileSize)
         .arg(DateTimeText(file.Modified), TextName(file.Name));
 }
+
+} // namespace quorbis

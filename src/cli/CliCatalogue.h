@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace quorbis {
+
 // What a command does with its catalogue. Read opens it read-only (the engine
 // refuses any change). Write refuses a catalogue in which the engine reported a
 // failure while it was being opened: it may be damaged, and nothing is written
@@ -44,3 +46,5 @@ QString CheckedCaption(const QString &caption);
 
 // True when candidate is id itself or lies below it.
 bool IsInBranch(TQORBDatabase &db, std::int32_t candidate, std::int32_t id);
+
+} // namespace quorbis

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace quorbis {
+
 CliArgs::CliArgs(const QStringList &raw, const std::vector<CliOption> &options)
 {
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -122,3 +124,5 @@ std::vector<const CliCommandInfo *> CliRegistry::All()
         all.push_back(&info);
     return all;
 }
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace quorbis {
+
 enum CliExit { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitCancelled = 130 };
 
 // A command's option: "--name" and whether it takes a value.
@@ -92,3 +94,5 @@ struct CliRegistration {
 
 // Set by Ctrl+C; long commands stop between entries when it is set.
 bool CliCancelRequested();
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+namespace quorbis {
+
 namespace {
 
 QMutex watchLock;
@@ -55,3 +57,5 @@ void ThrowIfFailureReported()
     if (CliFailureCount() > 0)
         throw QrbError(CliFirstFailure());
 }
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quorbis {
+
 // Installs the answer; call once at start, before any catalogue is opened.
 void InstallCliFailureWatch();
 
@@ -18,3 +20,5 @@ QString CliFirstFailure();
 
 // Throws QrbError with the first failure's message when one was reported.
 void ThrowIfFailureReported();
+
+} // namespace quorbis

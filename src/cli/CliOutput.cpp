@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 
+namespace quorbis {
+
 QString DateTimeText(DateTime value)
 {
     const QDateTime moment = DateTimeToQDateTime(value);
@@ -75,3 +77,5 @@ void PrintJson(QTextStream &out, const QJsonValue &value)
         document.setObject(value.toObject());
     out << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
 }
+
+} // namespace quorbis

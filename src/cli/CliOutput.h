@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+namespace quorbis {
+
 // {"id", "parent", "name", "attributes", "size", "created", "modified", "accessed",
 //  "attach", "attach_size", "comment", "properties"}; a date of 0 is null.
 QJsonObject EntryToJson(const TQORBFile &file);
@@ -21,3 +23,5 @@ QString TextName(const QString &name);
 
 // Writes one JSON document (compact, UTF-8) followed by a line end.
 void PrintJson(QTextStream &out, const QJsonValue &value);
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+namespace quorbis {
+
 namespace {
 
 // Each --no-... option turns off one switch.
@@ -105,3 +107,5 @@ void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoic
         params.SizeUpto = args.Number(QStringLiteral("--size-to"), 0, kMaxKB);
     }
 }
+
+} // namespace quorbis

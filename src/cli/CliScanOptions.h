@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace quorbis {
+
 // The wizard's fields that are not part of TScanningParams.
 struct CliScanChoices {
     QString Caption;
@@ -23,3 +25,5 @@ QString ScanOptionHelp();
 // Fills the switches, masks, filters and cache settings of params from args; throws
 // CliUsageError on a bad value. Fields without an option keep the wizard's default.
 void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoices &choices);
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 
 #include <QSaveFile>
 
+namespace quorbis {
+
 namespace {
 
 int Attach(CliContext &context)
@@ -29,3 +31,5 @@ const CliRegistration registration({QStringLiteral("attach"), QStringLiteral("at
                                     {}, Attach});
 
 } // namespace
+
+} // namespace quorbis

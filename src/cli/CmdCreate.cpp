@@ -4,6 +4,8 @@
 #include "cli/CliCommand.h"
 #include "shell/ErrorReport.h"
 
+namespace quorbis {
+
 namespace {
 
 int Create(CliContext &context)
@@ -22,3 +24,5 @@ const CliRegistration registration({QStringLiteral("create"), QStringLiteral("cr
                                     {}, Create});
 
 } // namespace
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace quorbis {
+
 namespace {
 
 QByteArray ReadInputFile(const QString &path)
@@ -74,3 +76,5 @@ const CliRegistration registration(
      Edit});
 
 } // namespace
+
+} // namespace quorbis

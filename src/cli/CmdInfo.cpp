@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+namespace quorbis {
+
 namespace {
 
 // The record the scanner would start from for the file: name, attributes, dates, size.
@@ -108,3 +110,5 @@ const CliRegistration registration({QStringLiteral("info"), QStringLiteral("info
                                     QStringLiteral("  --json   the entry the scan would write\n") + ScanOptionHelp(), Info});
 
 } // namespace
+
+} // namespace quorbis

@@ -3,6 +3,8 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
+namespace quorbis {
+
 namespace {
 
 int Ls(CliContext &context)
@@ -32,3 +34,5 @@ const CliRegistration registration(
      Ls});
 
 } // namespace
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include "cli/CliCatalogue.h"
 
+namespace quorbis {
+
 namespace {
 
 int Mkdir(CliContext &context)
@@ -35,3 +37,5 @@ const CliRegistration registration(
      QStringLiteral("  --comment TEXT   the folder's comment"), Mkdir});
 
 } // namespace
+
+} // namespace quorbis

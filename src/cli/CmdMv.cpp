@@ -2,6 +2,8 @@
 
 #include "cli/CliCatalogue.h"
 
+namespace quorbis {
+
 namespace {
 
 int Mv(CliContext &context)
@@ -30,3 +32,5 @@ const CliRegistration registration({QStringLiteral("mv"), QStringLiteral("mv CAT
                                     {}, Mv});
 
 } // namespace
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include "cli/CliCatalogue.h"
 
+namespace quorbis {
+
 namespace {
 
 int Password(CliContext &context)
@@ -22,3 +24,5 @@ const CliRegistration registration(
      Password});
 
 } // namespace
+
+} // namespace quorbis

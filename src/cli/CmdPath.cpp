@@ -3,6 +3,8 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
+namespace quorbis {
+
 namespace {
 
 // The catalogue layer ends every name with a separator; a file's path ends with its
@@ -45,3 +47,5 @@ const CliRegistration registration(
      Path});
 
 } // namespace
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include "cli/CliCatalogue.h"
 
+namespace quorbis {
+
 namespace {
 
 int Rm(CliContext &context)
@@ -23,3 +25,5 @@ const CliRegistration registration({QStringLiteral("rm"), QStringLiteral("rm CAT
                                     QStringLiteral("deletes the entry and its whole branch"), {}, Rm});
 
 } // namespace
+
+} // namespace quorbis

@@ -14,6 +14,8 @@
 #include <QTime>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 // The wizard's caption for a new folder: "msgNewFolder" with the date and time.
@@ -28,7 +30,7 @@ QString DefaultCaption()
 // The wizard's fields from the parsed options; the mask fields as typed, because
 // the scan applies the list rule itself.
 ScanSettings SettingsFrom(const CliArgs &args, const TScanningParams &options,
-                           const CliScanChoices &choices, const QString &folder)
+                          const CliScanChoices &choices, const QString &folder)
 {
     ScanSettings settings;
     settings.FolderPath = folder;
@@ -116,3 +118,5 @@ const CliRegistration registration(
      QStringLiteral("scans PATH as a new volume folder; prints the new folder's ID"), ScanOptionHelp(), Scan});
 
 } // namespace
+
+} // namespace quorbis

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 const std::vector<CliOption> kOptions = {
@@ -141,3 +143,5 @@ const CliRegistration registration(
      Search});
 
 } // namespace
+
+} // namespace quorbis

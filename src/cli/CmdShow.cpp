@@ -4,6 +4,8 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
+namespace quorbis {
+
 namespace {
 
 void PrintEntry(TQORBDatabase &db, const TQORBFile &file, QTextStream &out)
@@ -47,3 +49,5 @@ const CliRegistration registration({QStringLiteral("show"), QStringLiteral("show
                                     QStringLiteral("  --json   one entry"), Show});
 
 } // namespace
+
+} // namespace quorbis

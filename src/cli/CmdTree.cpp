@@ -3,6 +3,8 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 
+namespace quorbis {
+
 namespace {
 
 // Folders, and files with entries below them (archives whose members were listed).
@@ -57,3 +59,5 @@ const CliRegistration registration(
      Tree});
 
 } // namespace
+
+} // namespace quorbis

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstdio>
 
+namespace quorbis {
+
 namespace {
 
 std::atomic<bool> cancelRequested{false};
@@ -133,6 +135,10 @@ bool CliCancelRequested()
 {
     return cancelRequested.load();
 }
+
+} // namespace quorbis
+
+using namespace quorbis;
 
 int main(int argc, char *argv[])
 {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace quorbis {
+
 class ByteCursor {
 public:
     ByteCursor() = default;
@@ -112,3 +114,5 @@ private:
     qsizetype m_pos = 0;
     bool m_ok = true;
 };
+
+} // namespace quorbis

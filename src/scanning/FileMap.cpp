@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 // One open map as the signal handler sees it. Written under a sequence lock: the
@@ -163,3 +165,5 @@ bool FileMap::Intact() const
 {
     return m_slot < 0 || !g_slots[static_cast<std::size_t>(m_slot)].Cut.load();
 }
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <QtGlobal>
 #include <cstddef>
 
+namespace quorbis {
+
 class FileMap {
 public:
     // Maps size bytes of the open descriptor fd (which the map does not own).
@@ -31,3 +33,5 @@ private:
     std::size_t m_size = 0;
     int m_slot = -1; // in the handler's table; -1 when not mapped
 };
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace quorbis {
+
 // reader(QByteArrayView bytes, TQORBFile &file); not called for a file that
 // cannot be opened or mapped.
 template <typename ArchiveReader>
@@ -27,3 +29,5 @@ void ReadMapped(const QString &fileName, TQORBFile &file, ArchiveReader &&reader
     file.Properties = properties;
     file.Comment = comment;
 }
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace quorbis {
+
 class ArchiveEntryStore;
 class TQORBDatabase;
 
@@ -70,3 +72,5 @@ struct TScanningParams {
 // Every extractor of the chain has this shape: the file's full path, the entry record
 // being built, the scan's parameters.
 using ExtractorFunction = void (*)(const QString &fileName, TQORBFile &file, TScanningParams &params);
+
+} // namespace quorbis

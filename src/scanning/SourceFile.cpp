@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+namespace quorbis {
+
 bool IsRegularFile(const QString &fileName)
 {
     struct stat info {};
@@ -42,3 +44,5 @@ QByteArrayView SourceFile::MapAll()
         m_map = std::make_unique<FileMap>(m_file.handle(), m_size);
     return m_map->Bytes();
 }
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <QString>
 #include <memory>
 
+namespace quorbis {
+
 class SourceFile {
 public:
     // Opens fileName when it is a regular file (symbolic links are followed to a
@@ -45,3 +47,5 @@ private:
 
 // True when path names a regular file (after following symbolic links).
 bool IsRegularFile(const QString &fileName);
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace quorbis {
+
 namespace {
 
 constexpr const char *kTagPrepare = "{D2197D03-2814-4B24-B0CF-C287DA44DAED}";
@@ -44,8 +46,8 @@ constexpr std::size_t kMaxDepth = 4096;
 } // namespace
 
 bool CandidateBranch::Read(TQORBContext &context, const TSearchingParams &params,
-                            const SearchPrefilter &prefilter, const QString &folderPath,
-                            std::size_t maxCount)
+                           const SearchPrefilter &prefilter, const QString &folderPath,
+                           std::size_t maxCount)
 {
     m_context = &context;
     m_folderId = params.FolderID;
@@ -75,7 +77,7 @@ bool CandidateBranch::Read(TQORBContext &context, const TSearchingParams &params
 }
 
 bool CandidateBranch::ReadRows(TQORBContext &context, const TSearchingParams &params,
-                                const SearchPrefilter &prefilter, std::size_t maxCount)
+                               const SearchPrefilter &prefilter, std::size_t maxCount)
 {
     m_entries.Clear();
     const QByteArray sql = "SELECT " + SearchEntries::Columns(params)
@@ -198,7 +200,7 @@ std::int32_t CandidateBranch::CountBelow(TQORBContext &context, std::int32_t fol
 }
 
 std::int64_t CandidateBranch::EstimateRows(TQORBContext &context, std::int32_t folderId,
-                                            std::int64_t lastId)
+                                           std::int64_t lastId)
 {
     QORBStatement next;
     if (!next.Prepare(context.Database(), context.Transaction(), kNextSql, kTagNextPrepare))
@@ -217,3 +219,5 @@ std::int64_t CandidateBranch::EstimateRows(TQORBContext &context, std::int32_t f
     }
     return lastId - folderId;
 }
+
+} // namespace quorbis

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace quorbis {
+
 class TQORBContext;
 
 class CandidateBranch {
@@ -65,3 +67,5 @@ private:
     std::unordered_map<std::int32_t, PathNode> m_nodes;
     QHash<std::int32_t, QString> m_paths;
 };
+
+} // namespace quorbis

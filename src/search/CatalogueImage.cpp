@@ -3,6 +3,8 @@
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBStatement.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr const char *kTagPrepare = "{A0538AB2-D520-4F28-B424-EA2001237B7A}";
@@ -83,3 +85,5 @@ void CatalogueImage::IndexChildren()
     for (std::size_t row = 0; row < m_entries.Count(); ++row)
         m_entries.Row(row).HasChildren = m_first[row + 1] > m_first[row];
 }
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+namespace quorbis {
+
 class TQORBContext;
 
 class CatalogueImage {
@@ -39,3 +41,5 @@ private:
     std::vector<std::uint32_t> m_first;    // per slot, then one past the last
     std::vector<std::uint32_t> m_children; // row positions, grouped by parent slot
 };
+
+} // namespace quorbis

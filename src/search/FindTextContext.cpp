@@ -3,6 +3,8 @@
 #include <QList>
 #include <algorithm>
 
+namespace quorbis {
+
 namespace {
 
 using CodePoints = QList<uint>; // what QString::toUcs4 gives
@@ -80,3 +82,5 @@ bool FindTextContext(QByteArrayView buffer, const QString &pattern, bool matchCa
     excerpt = Excerpt(original, at, wanted.size());
     return true;
 }
+
+} // namespace quorbis

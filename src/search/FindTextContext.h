@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace quorbis {
+
 // Searches UTF-8 bytes for pattern. Without matchCase both sides are compared with
 // Unicode simple case folding. With wholeWord the match must start at the start of
 // the text or after a delimiter and be followed by a delimiter or the end; only the
@@ -13,3 +15,5 @@
 // pattern never matches.
 bool FindTextContext(QByteArrayView buffer, const QString &pattern, bool matchCase,
                      bool wholeWord, QString &excerpt);
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace quorbis {
+
 namespace {
 
 std::int32_t KindOrZero(std::int32_t kind, std::int32_t last)
@@ -58,3 +60,5 @@ void FillSearchingParams(const SearchCriteria &criteria, TQORBDatabase &database
     params.NoteProperties = languager.GetText(QStringLiteral("msgFoundProperties"));
     params.NoteAttach = languager.GetText(QStringLiteral("msgFoundAttach"));
 }
+
+} // namespace quorbis

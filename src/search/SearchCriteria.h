@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace quorbis {
+
 class TQORBDatabase;
 class TQORBFileList;
 
@@ -37,3 +39,5 @@ void PrepareSearchMasks(const SearchCriteria &criteria, TSearchingParams &params
 // file. Results and the receiver are left to the caller.
 void FillSearchingParams(const SearchCriteria &criteria, TQORBDatabase &database,
                          std::int32_t folderId, TSearchingParams &params);
+
+} // namespace quorbis

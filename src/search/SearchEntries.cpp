@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace quorbis {
+
 namespace {
 
 // Column positions of Columns().
@@ -66,3 +68,5 @@ void SearchEntries::Clear()
     m_rows.clear();
     m_names.clear();
 }
+
+} // namespace quorbis

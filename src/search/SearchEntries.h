@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorbis {
+
 class QORBStatement;
 
 struct SearchEntry {
@@ -55,3 +57,5 @@ private:
     std::vector<SearchEntry> m_rows;
     QByteArray m_names;
 };
+
+} // namespace quorbis

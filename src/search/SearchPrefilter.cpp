@@ -2,6 +2,8 @@
 
 #include "catalogue/QORBStatement.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr qsizetype kMinLiteral = 2;
@@ -99,3 +101,5 @@ void SearchPrefilter::Bind(QORBStatement &statement, int first) const
     if (m_sizeUpto > 0)
         statement.SetInt64(index, m_sizeUpto);
 }
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace quorbis {
+
 class QORBStatement;
 
 class SearchPrefilter {
@@ -34,3 +36,5 @@ private:
     std::int64_t m_sizeFrom = 0; // bytes; 0 = no bound
     std::int64_t m_sizeUpto = 0;
 };
+
+} // namespace quorbis

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace quorbis {
+
 namespace {
 constexpr const char *kTagExecute = "{11D3D7C7-5D38-4FCB-A4D2-068CA0B91AB4}";
 constexpr const char *kTagParams = "{6989D058-F2C3-4136-B40E-96B6BCB11740}";
@@ -22,7 +24,7 @@ SearchRun::~SearchRun()
 }
 
 void SearchRun::Execute(bool accumulate, const ProgressCallback &progress, const IdleCallback &idle,
-                         int idlePeriodMs)
+                        int idlePeriodMs)
 {
     Guarded(kTagExecute, [&] {
         if (!CheckConsistency(m_params.Database != nullptr && m_params.Results != nullptr,
@@ -90,3 +92,5 @@ void SearchRun::Join()
         m_params.Database->AdoptOnThisThread();
     }
 }
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace quorbis {
+
 class SearchRun {
 public:
     static constexpr int kProgressPeriodMs = 750;
@@ -49,3 +51,5 @@ private:
     bool m_done = false;             // guarded by m_lock
     std::exception_ptr m_failure;    // set by the worker before m_done
 };
+
+} // namespace quorbis

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace quorbis {
+
 namespace {
 
 constexpr const char *kTagThread = "{1CF68D3D-7A1F-4CDD-8FCB-277F237C68F5}";
@@ -277,3 +279,5 @@ void SearchThread(TSearchingParams &params)
         walker.Run();
     });
 }
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace quorbis {
+
 class SearchWalker {
 public:
     // How the branch is read. Adaptive (the search's own way): a large branch first
@@ -73,3 +75,5 @@ private:
 
 // The worker's entry point: runs a SearchWalker; failures are reported and passed on.
 void SearchThread(TSearchingParams &params);
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 
+namespace quorbis {
+
 class TQORBDatabase;
 class TQORBFile;
 class TQORBFileList;
@@ -67,3 +69,5 @@ struct TSearchingParams {
         CurrentPath = path;
     }
 };
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace quorbis {
+
 namespace AppPaths {
 
 QString WritableFolder()
@@ -42,3 +44,5 @@ QString DataFile(const QString &name)
 }
 
 } // namespace AppPaths
+
+} // namespace quorbis

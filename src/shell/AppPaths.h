@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quorbis {
+
 namespace AppPaths {
 
 // The per-user writable folder; QUORBIS_HOME overrides it. Created when missing.
@@ -16,3 +18,5 @@ QString DataFolder();
 QString DataFile(const QString &name);
 
 } // namespace AppPaths
+
+} // namespace quorbis

@@ -13,6 +13,8 @@
 #include <typeinfo>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 QMutex handlerMutex;
@@ -25,7 +27,11 @@ QString Demangle(const std::type_info *type)
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> name(
         abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
-    return QString::fromUtf8(status == 0 && name ? name.get() : type->name());
+    QString text = QString::fromUtf8(status == 0 && name ? name.get() : type->name());
+    // The report names the class as it always did: the project's namespace is left out.
+    if (text.startsWith(QLatin1String("quorbis::")))
+        text.remove(0, 9);
+    return text;
 }
 
 QString ExceptionMessage(const QString &typeName, const QString &text)
@@ -123,3 +129,5 @@ bool CheckConsistency(bool condition, const char *tag)
         ReportError(QStringLiteral("Internal consistency error"), tag);
     return condition;
 }
+
+} // namespace quorbis

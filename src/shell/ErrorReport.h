@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace quorbis {
+
 // The program's own failure type: a text meant for the user.
 class QrbError : public std::runtime_error {
 public:
@@ -73,3 +75,5 @@ decltype(auto) Guarded(const char *tag, Body &&body)
         throw;
     }
 }
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+namespace quorbis {
+
 namespace {
 
 bool IsComment(const QString &line)
@@ -100,3 +102,5 @@ QStringList IniFile::ReadSection(const QString &section) const
     }
     return kept;
 }
+
+} // namespace quorbis

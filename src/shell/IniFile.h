@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quorbis {
+
 class IniFile {
 public:
     static constexpr qsizetype ValueLimit = 256;
@@ -27,3 +29,5 @@ private:
 
     QStringList m_lines;
 };
+
+} // namespace quorbis

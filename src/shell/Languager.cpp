@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagSelectLanguage[] = "{6F5D4BEA-E909-4332-B733-874878B6E39C}";
@@ -142,3 +144,5 @@ QString TLanguager::ProcessText(const QString &text)
     }
     return result;
 }
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <mutex>
 
+namespace quorbis {
+
 // One line of a window section: component, property and processed text.
 struct FormLine {
     QString Component;
@@ -57,3 +59,5 @@ private:
     QString m_fileName;
     QString m_helpFile;
 };
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <cstring>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagWriteReadOnly[] = "{6C1D0F4E-2B7A-4E5B-9D4F-3A8E1C7B2D90}";
@@ -146,3 +148,5 @@ void SettingsStore::Sync()
 {
     m_settings->sync();
 }
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace quorbis {
+
 class SettingsStore {
 public:
     enum class Mode { ReadOnly, ReadWrite };
@@ -48,3 +50,5 @@ private:
     QString m_group;
     Mode m_mode;
 };
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QTime>
 #include <cmath>
 
+namespace quorbis {
+
 namespace {
 
 const QDate kEpoch(1899, 12, 30);
@@ -195,3 +197,5 @@ bool HasFreeSpace(const QString &path, std::int64_t megabytes)
         return false;
     return megabytes * 1048576 < volume.bytesAvailable();
 }
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace quorbis {
+
 // Days since 1899-12-30 00:00; the fraction is the time of day; 0 = not known.
 using DateTime = double;
 
@@ -42,3 +44,5 @@ QString FormatKB(std::int64_t size);
 // True when more than megabytes MB are free for the user on the volume holding path.
 // False also when the volume cannot be asked.
 bool HasFreeSpace(const QString &path, std::int64_t megabytes);
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagCheck[] = "{9A4E2C71-5B3D-4F8A-B6C0-1D7E3F5A9B24}";
@@ -41,3 +43,5 @@ bool CheckProgramFolder(const QString &folder)
                && OpenUnshared(folder + QStringLiteral("/asdb.chk"), O_RDWR | O_CREAT | O_TRUNC);
     });
 }
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace quorbis {
+
 namespace {
 std::atomic<WaitIndicator *> installed{nullptr};
 }
@@ -34,3 +36,5 @@ WaitSuspension::~WaitSuspension()
     if (WaitIndicator *indicator = installed.load())
         indicator->Resume();
 }
+
+} // namespace quorbis

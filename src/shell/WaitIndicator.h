@@ -3,6 +3,8 @@
 // BeginWait/EndWait; the desktop program installs the indicator that shows the
 // hourglass and the box. Without one (qrb, tests) the calls do nothing.
 
+namespace quorbis {
+
 // What the desktop program's indicator implements. Calls may come from any thread.
 class WaitIndicator {
 public:
@@ -39,3 +41,5 @@ public:
     WaitScope(const WaitScope &) = delete;
     WaitScope &operator=(const WaitScope &) = delete;
 };
+
+} // namespace quorbis

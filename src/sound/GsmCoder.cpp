@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <gsm.h>
 
+namespace quorbis {
+
 void GsmCoder::StateDeleter::operator()(gsm_state *state) const
 {
     gsm_destroy(state);
@@ -39,3 +41,5 @@ std::vector<std::int16_t> DecodeGsmClip(QByteArrayView clip, int maxFrames)
         (void)decoder.DecodeFrame(clip.data() + i * GsmFrameBytes, samples.data() + i * GsmFrameSamples);
     return samples;
 }
+
+} // namespace quorbis

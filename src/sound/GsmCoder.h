@@ -10,6 +10,8 @@
 
 struct gsm_state;
 
+namespace quorbis {
+
 constexpr int GsmFrameBytes = 33;
 constexpr int GsmFrameSamples = 160;
 // The player plays at most this many frames of one clip (20 s).
@@ -39,3 +41,5 @@ private:
 // Decodes the whole frames of a clip, at most maxFrames of them (bytes after the last
 // whole frame are ignored). Empty when the decoder cannot be created.
 std::vector<std::int16_t> DecodeGsmClip(QByteArrayView clip, int maxFrames = GsmClipMaxFrames);
+
+} // namespace quorbis

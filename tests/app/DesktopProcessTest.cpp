@@ -15,6 +15,8 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace quorbis;
+
 namespace {
 
 QString Program(const char *relative)

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+namespace quorbis {
+
 namespace {
 
 class TWriter {
@@ -101,3 +103,5 @@ TBrowserCatalogue MakeBigCatalogue(const QString &folderName, int count)
                    QStringLiteral("Index=%1").arg(i));
     return catalogue;
 }
+
+} // namespace quorbis

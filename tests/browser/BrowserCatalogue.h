@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 
+namespace quorbis {
+
 struct TBrowserCatalogue {
     QString fileName;
     std::map<QString, std::int32_t> ids; // by a path-like key ("Music/b.txt")
@@ -21,3 +23,5 @@ TBrowserCatalogue MakeBrowserCatalogue(const QString &folderName);
 TBrowserCatalogue MakeBigCatalogue(const QString &folderName, int count);
 // JPEG bytes of a small picture.
 QByteArray SmallJpeg(int width, int height);
+
+} // namespace quorbis

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace quorbis {
+
 // Processes events until the window's catalogue has answered every request.
 inline bool Settle(TDialogMain &window, int timeoutMs = 30000)
 {
@@ -83,3 +85,5 @@ inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons,
     };
     QTimer::singleShot(20, *poll);
 }
+
+} // namespace quorbis

@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 // Every test starts from the default column layouts and sort orders.

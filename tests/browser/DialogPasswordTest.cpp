@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 // Types into the open password dialog's fields by name and presses OK; whileShown

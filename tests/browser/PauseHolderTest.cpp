@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace quorbis;
+
 namespace {
 
 // Waits (up to 5 s on a loaded machine) for the box to show.
@@ -90,10 +92,10 @@ TEST_F(PauseHolderTest, SuspendedWhileTheUserIsAsked)
 TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
 {
     const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("pause"));
-    quorbis::CatalogueOwner owner;
+    CatalogueOwner owner;
     bool opened = false;
-    owner.Open(catalogue.fileName, &owner, [&](quorbis::CatalogueOwner::OpenResult result) {
-        opened = result == quorbis::CatalogueOwner::OpenResult::Opened;
+    owner.Open(catalogue.fileName, &owner, [&](CatalogueOwner::OpenResult result) {
+        opened = result == CatalogueOwner::OpenResult::Opened;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
     ASSERT_TRUE(opened);
@@ -107,7 +109,7 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
     sampler.start(50);
     bool answered = false;
     owner.Post(
-        quorbis::CatalogueOwner::Wait::Box, &owner,
+        CatalogueOwner::Wait::Box, &owner,
         [](TQORBDatabase &) { std::this_thread::sleep_for(std::chrono::milliseconds(2200)); },
         [&] { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
@@ -119,7 +121,7 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
     // A failure of a request is reported and ends only that request.
     answered = false;
     owner.Post(
-        quorbis::CatalogueOwner::Wait::Cursor, &owner, [](TQORBDatabase &) { throw std::runtime_error("engine"); },
+        CatalogueOwner::Wait::Cursor, &owner, [](TQORBDatabase &) { throw std::runtime_error("engine"); },
         [&] { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
     EXPECT_TRUE(answered);

@@ -15,6 +15,8 @@
 #include <QSplitter>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 QStringList Names(std::initializer_list<const char *> names)

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <thread>
 
+using namespace quorbis;
+
 namespace {
 
 QString HolderProgram()

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace quorbis {
+
 inline QByteArray ErrorLog()
 {
     return TestSupport::ReadFile(AppPaths::WritableFile(QStringLiteral("errorlog.tmp")));
@@ -52,3 +54,5 @@ protected:
     TQORBDatabase m_db;
     QByteArray m_logAtStart;
 };
+
+} // namespace quorbis

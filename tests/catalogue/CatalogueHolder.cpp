@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace quorbis;
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);

@@ -2,6 +2,8 @@
 
 #include "CatalogueFixture.h"
 
+using namespace quorbis;
+
 TEST_F(CatalogueTest, ValuesKeepOneRowPerNameAndCutTheirText)
 {
     QByteArray blob("stale");

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+using namespace quorbis;
+
 namespace {
 
 std::int32_t CountRows(TQORBDatabase &db, const char *sql)

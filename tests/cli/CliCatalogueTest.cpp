@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace quorbis;
+
 namespace {
 
 QJsonValue Json(const QByteArray &bytes)

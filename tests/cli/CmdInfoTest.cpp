@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 QString Qrb()

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+namespace quorbis {
+
 namespace {
 
 QrbResult RunProcess(const QString &program, const QStringList &args, const QStringList &env)
@@ -43,3 +45,5 @@ QrbResult QrbInShell(const QString &script)
 {
     return RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), script}, {});
 }
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quorbis {
+
 struct QrbResult {
     int code = -1; // -1 when it did not end normally
     QByteArray out;
@@ -16,3 +18,5 @@ QString QrbProgram();
 QrbResult Qrb(const QStringList &args, const QStringList &env = {});
 // "sh -c script" with $QRB naming the program (for umask and redirections).
 QrbResult QrbInShell(const QString &script);
+
+} // namespace quorbis

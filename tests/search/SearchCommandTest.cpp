@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using namespace quorbis;
+
 namespace {
 
 class SearchCommandTest : public ::testing::Test {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+using namespace quorbis;
+
 namespace {
 
 QStringList Names(std::initializer_list<const char *> names)

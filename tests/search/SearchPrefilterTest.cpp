@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace quorbis;
+
 namespace {
 
 // What a search leaves behind, compared whole between two ways of reading.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorbis {
+
 // What one entry of the test tree holds besides its name.
 struct TTestEntry {
     TTestEntry(std::uint32_t attributes = faNormal, std::int64_t size = 0, DateTime modified = 0,
@@ -27,7 +29,7 @@ struct TTestEntry {
 };
 
 inline DateTime TestDate(int year, int month, int day, int hour = 0, int minute = 0,
-                          int second = 0)
+                         int second = 0)
 {
     DateTime value = 0;
     EXPECT_TRUE(TryEncodeDateTime(year, month, day, hour, minute, second, 0, value));
@@ -72,3 +74,5 @@ private:
     QString m_file;
     TQORBDatabase m_db;
 };
+
+} // namespace quorbis

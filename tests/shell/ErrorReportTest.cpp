@@ -5,6 +5,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 const char kInnerTag[] = "{11111111-2222-3333-4444-555555555555}";

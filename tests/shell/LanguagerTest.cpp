@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 const QString kLanguage = QStringLiteral("Language");

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 std::uint32_t Dos(int y, int mo, int d, int h, int mi, int s)

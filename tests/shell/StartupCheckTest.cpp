@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using namespace quorbis;
+
 namespace {
 
 TEST(StartupCheckTest, FreshFolderIsPreparedAndOldCheckFileEmptied)

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 // A small window with one control of each kind the language files address.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <numbers>
 
+using namespace quorbis;
+
 namespace {
 
 std::vector<std::int16_t> Tone(int frames, double hertz, double amplitude)

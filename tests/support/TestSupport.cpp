@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace quorbis {
+
 namespace TestSupport {
 
 QString HomeFolder()
@@ -69,3 +71,5 @@ bool HaveTool(const QString &program)
 }
 
 } // namespace TestSupport
+
+} // namespace quorbis

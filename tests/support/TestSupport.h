@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quorbis {
+
 namespace TestSupport {
 
 // The writable folder of this test program (QUORBIS_HOME), fresh for every run.
@@ -23,3 +25,5 @@ int Run(const QString &program, const QStringList &args, QByteArray *output = nu
 bool HaveTool(const QString &program);
 
 } // namespace TestSupport
+
+} // namespace quorbis

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagCreate[] = "{D9DCB61E-F9CB-4D13-9A8B-887BA5EA2489}";
@@ -166,3 +168,5 @@ bool TDialogPassword::RequestFromAnyThread(const QString &fileName, QString &pas
         app, [&] { ok = ExecuteRequest(fileName, password); }, Qt::BlockingQueuedConnection);
     return ok;
 }
+
+} // namespace quorbis

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace quorbis {
+
 class TDialogPassword : public QDialog {
     Q_OBJECT
 public:
@@ -41,3 +43,5 @@ private:
     QPushButton m_okButton;
     QPushButton m_cancelButton;
 };
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace quorbis {
+
 class ArchiveEntryStore {
 public:
     virtual ~ArchiveEntryStore() = default;
@@ -16,3 +18,5 @@ public:
     // Writes the main fields, Comment and Properties of file.ID.
     virtual void WriteEntry(const TQORBFile &file) = 0;
 };
+
+} // namespace quorbis

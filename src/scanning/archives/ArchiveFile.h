@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace quorbis {
+
 struct TArchiveFile {
     QString Name;             // path inside the archive, either separator
     DateTime Date = 0;       // 0 when the archive stores none or an invalid one
@@ -14,3 +16,5 @@ struct TArchiveFile {
     std::uint32_t Attributes = 0;
     QString Comment;
 };
+
+} // namespace quorbis

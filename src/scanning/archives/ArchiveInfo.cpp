@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kReadArchiveInfoTag[] = "{D142F4D8-18ED-4A5A-B9E5-9C622ED86C9C}";
@@ -98,3 +100,5 @@ void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &
         ListArchive(key, bytes, file.ID, *store, params, fileName, &source);
     });
 }
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace quorbis {
+
 class ArchiveEntryStore;
 class TQORBFile;
 class SourceFile;
@@ -27,3 +29,5 @@ void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
 // The extractor: members go to params.ArchiveStore when one is set, else to the
 // open catalogue params.Database; nothing happens without either.
 void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params);
+
+} // namespace quorbis

@@ -3,6 +3,8 @@
 #include "catalogue/QORBFile.h"
 #include "scanning/archives/ArchiveEntryStore.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr QChar kSeparator = QLatin1Char('\\');
@@ -120,3 +122,5 @@ std::int32_t ArchiveMemberWriter::MakeFolder(std::int32_t parentId, const QStrin
     m_store.WriteEntry(*entry);
     return entry->ID;
 }
+
+} // namespace quorbis

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace quorbis {
+
 class ArchiveEntryStore;
 
 class ArchiveMemberWriter {
@@ -35,3 +37,5 @@ private:
     std::int32_t m_archiveId;
     QHash<QString, std::int32_t> m_folders; // parent ID, separator, case-folded name -> entry ID
 };
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace quorbis {
+
 namespace {
 
 constexpr QByteArrayView kZipLocal("PK\x03\x04", 4);
@@ -692,3 +694,5 @@ void ReadSelfExtracting(TArchiver &archive)
         }
     }
 }
+
+} // namespace quorbis

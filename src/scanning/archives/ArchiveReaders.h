@@ -3,6 +3,8 @@
 // bytes, hands every member to the archiver and stops quietly at the first
 // signature, size or type that does not fit; the members written before stay.
 
+namespace quorbis {
+
 class TArchiver;
 
 void ReadZip(TArchiver &archive);
@@ -21,3 +23,5 @@ void ReadSqz(TArchiver &archive, bool searchSignature = false);
 void ReadZoo(TArchiver &archive);
 // A program that carries a RAR, ZIP, ACE or SQZ archive in its first 65 537 bytes.
 void ReadSelfExtracting(TArchiver &archive);
+
+} // namespace quorbis

@@ -1,5 +1,7 @@
 #include "scanning/archives/ArchiveTree.h"
 
+namespace quorbis {
+
 std::int32_t ArchiveTree::CreateEntry(std::int32_t parentId)
 {
     const auto id = static_cast<std::int32_t>(m_firstId + static_cast<std::int32_t>(m_entries.size()));
@@ -60,3 +62,5 @@ std::vector<const TQORBFile *> ArchiveTree::Children(std::int32_t parentId) cons
             children.push_back(entry.get());
     return children;
 }
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace quorbis {
+
 class ArchiveTree final : public ArchiveEntryStore {
 public:
     // IDs handed out start at firstId, so they never meet the archive's own ID.
@@ -25,3 +27,5 @@ private:
     std::int32_t m_firstId;
     std::vector<QORBFilePtr> m_entries; // m_entries[i] has ID m_firstId + i
 };
+
+} // namespace quorbis

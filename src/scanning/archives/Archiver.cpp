@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace quorbis {
+
 std::uint64_t HeaderFields::Field(qsizetype offset, int width) const
 {
     if (offset < 0 || offset + width > m_bytes.size())
@@ -94,3 +96,5 @@ QByteArray FixedText(const QByteArray &field)
     const qsizetype end = field.indexOf('\0');
     return end < 0 ? field : field.left(end);
 }
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <QByteArrayView>
 #include <cstdint>
 
+namespace quorbis {
+
 struct TScanningParams;
 class SourceFile;
 
@@ -83,3 +85,5 @@ private:
 
 // A fixed-length text field up to its first zero byte.
 QByteArray FixedText(const QByteArray &field);
+
+} // namespace quorbis

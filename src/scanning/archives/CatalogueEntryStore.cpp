@@ -2,6 +2,8 @@
 
 #include "catalogue/QORBDatabase.h"
 
+namespace quorbis {
+
 std::int32_t CatalogueEntryStore::CreateEntry(std::int32_t parentId)
 {
     return m_database.CreateEntry(parentId);
@@ -17,3 +19,5 @@ void CatalogueEntryStore::WriteEntry(const TQORBFile &file)
     m_database.WriteEntry(file);
     m_database.WriteNotes(file);
 }
+
+} // namespace quorbis

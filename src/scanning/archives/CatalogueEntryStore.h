@@ -3,6 +3,8 @@
 
 #include "scanning/archives/ArchiveEntryStore.h"
 
+namespace quorbis {
+
 class TQORBDatabase;
 
 class CatalogueEntryStore final : public ArchiveEntryStore {
@@ -15,3 +17,5 @@ public:
 private:
     TQORBDatabase &m_database;
 };
+
+} // namespace quorbis

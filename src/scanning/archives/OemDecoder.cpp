@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <optional>
 
+namespace quorbis {
+
 namespace {
 
 const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1); // iconv's own failure value
@@ -92,3 +94,5 @@ QString DecodeAnsiText(const QByteArray &bytes)
     // Rare, so a converter per call; iconv handles are not shared between threads.
     return OemDecoder(QStringLiteral("WINDOWS-1252")).Decode(bytes);
 }
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 #include <QString>
 #include <iconv.h>
 
+namespace quorbis {
+
 class OemDecoder {
 public:
     explicit OemDecoder(const QString &codePage);
@@ -31,3 +33,5 @@ private:
 // Text stored as the system's single-byte text: UTF-8 when it is valid UTF-8,
 // otherwise Windows-1252.
 QString DecodeAnsiText(const QByteArray &bytes);
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kCacheTextFileTag[] = "{D9EE290E-3B19-47FA-9261-6E07F2DC4449}";
@@ -26,3 +28,5 @@ void CacheTextFile(const QString &fileName, TQORBFile &file, TScanningParams &pa
         }
     });
 }
+
+} // namespace quorbis

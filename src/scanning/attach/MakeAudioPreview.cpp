@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kMakeAudioPreviewTag[] = "{7F8B3444-EEBA-4228-8978-BBEE93F92DAB}";
@@ -105,3 +107,5 @@ void MakeAudioPreview(const QString &fileName, TQORBFile &file, TScanningParams 
         StorePreview(samples, file);
     });
 }
+
+} // namespace quorbis

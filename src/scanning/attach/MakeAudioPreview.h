@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorbis {
+
 // Gates: sound streams and tracker modules.
 inline constexpr char AudioStreamGate[] = "<mp3><mp2><wav><ogg>";
 inline constexpr char AudioModuleGate[] = "<mod><s3m><xm><it>";
@@ -21,3 +23,5 @@ void MakeAudioPreview(const QString &fileName, TQORBFile &file, TScanningParams 
 // Above 20 000 samples, fades the first and the last 8001 samples in and out
 // linearly (sample i times i / 8000, to the nearest integer).
 void FadePreview(std::vector<std::int16_t> &samples);
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quorbis {
+
 ModuleSource::ModuleSource(const QString &fileName) : m_source(fileName)
 {
     const QByteArrayView bytes = m_source.MapAll();
@@ -26,3 +28,5 @@ qsizetype ModuleSource::Read(float *target, qsizetype count)
         target[i] = static_cast<float>((m_stereo[2 * i] + m_stereo[2 * i + 1]) * PreviewScale);
     return static_cast<qsizetype>(got);
 }
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace quorbis {
+
 class ModuleSource final : public PreviewSource {
 public:
     explicit ModuleSource(const QString &fileName);
@@ -28,3 +30,5 @@ private:
     std::unique_ptr<openmpt_module, ModuleDeleter> m_module;
     std::vector<float> m_stereo;
 };
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 #include <QtGlobal>
 #include <cstdint>
 
+namespace quorbis {
+
 constexpr int PreviewSampleRate = 8000;
 // The longest excerpt: 10 s.
 constexpr std::int64_t PreviewExcerptMs = 10000;
@@ -27,3 +29,5 @@ public:
     // on a decoding failure).
     virtual qsizetype Read(float *target, qsizetype count) = 0;
 };
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quorbis {
+
 namespace {
 
 constexpr std::int64_t FromMiddleAboveMs = 20000;
@@ -81,3 +83,5 @@ long StreamSource::FeedSilence()
     std::fill(m_mono.begin(), m_mono.end(), 0.0f);
     return static_cast<long>(frames);
 }
+
+} // namespace quorbis

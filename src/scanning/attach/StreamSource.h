@@ -11,6 +11,8 @@
 #include <samplerate.h>
 #include <vector>
 
+namespace quorbis {
+
 class StreamSource final : public PreviewSource {
 public:
     explicit StreamSource(const QString &fileName);
@@ -47,3 +49,5 @@ private:
     std::vector<float> m_interleaved;
     std::vector<float> m_mono;
 };
+
+} // namespace quorbis

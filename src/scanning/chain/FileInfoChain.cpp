@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+namespace quorbis {
+
 namespace {
 
 constexpr const char *kChainTag = "{A70AF284-7528-483F-856D-A6200FC73377}";
@@ -89,3 +91,5 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
             CacheTextFile(fileName, file, params);
     });
 }
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 
 #include "scanning/ScanningParams.h"
 
+namespace quorbis {
+
 // Runs the read-through check when params.Removable is on, then, unless the file is
 // unreadable, every extractor whose switch is on, in the fixed order.
 void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams &params);
@@ -16,3 +18,5 @@ void CheckFileReadable(const QString &fileName, TQORBFile &file, TScanningParams
 // matches one of them, and the file is smaller than CacheLimit unless CacheLimitCut
 // is on.
 bool WantsTextCache(const QString &fileName, const TQORBFile &file, const TScanningParams &params);
+
+} // namespace quorbis

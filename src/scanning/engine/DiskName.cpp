@@ -2,6 +2,8 @@
 
 #include "catalogue/PropertyList.h"
 
+namespace quorbis {
+
 const QString kRawNameProperty = QStringLiteral("RawName");
 
 namespace {
@@ -142,3 +144,5 @@ QByteArray OriginalDiskPath(TQORBDatabase &database, std::int32_t id)
     }
     return {};
 }
+
+} // namespace quorbis

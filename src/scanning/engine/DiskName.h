@@ -12,6 +12,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace quorbis {
+
 extern const QString kRawNameProperty; // "RawName"
 
 bool IsValidUtf8(const QByteArray &bytes);
@@ -29,3 +31,5 @@ QByteArray RawNameOf(const TQORBFile &file);
 // when no volume root lies above. Unlike GetOriginalPath it reaches files whose
 // names are not valid UTF-8 and never ends in "/".
 QByteArray OriginalDiskPath(TQORBDatabase &database, std::int32_t id);
+
+} // namespace quorbis

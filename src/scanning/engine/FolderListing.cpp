@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -109,3 +111,5 @@ DateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds)
                        + nanoseconds / 100u;
     return FileTimeToDateTime(ticks);
 }
+
+} // namespace quorbis

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <dirent.h>
 
+namespace quorbis {
+
 // What the scan stores about one name of a listing.
 struct DiskEntry {
     enum class EntryKind { Folder, RegularFile, Other }; // Other: links, FIFOs, devices, sockets
@@ -51,3 +53,5 @@ private:
 std::uint32_t DiskAttributes(const QByteArray &name, bool isFolder, unsigned mode);
 // A statx time stamp (seconds and nanoseconds since 1970, UTC) as a date-time.
 DateTime StatxTimeToDateTime(std::int64_t seconds, std::uint32_t nanoseconds);
+
+} // namespace quorbis

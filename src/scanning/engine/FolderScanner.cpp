@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+namespace quorbis {
+
 namespace {
 
 // Entry operations that must land in one transaction: CreateEntry with WriteEntry,
@@ -33,7 +35,7 @@ void FillRecord(TQORBFile &file, const DiskEntry &entry, const QString &name,
 } // namespace
 
 FolderScanner::FolderScanner(TScanningParams &params, ExtractorFunction chain,
-                               ScanEntryWriter::WriteMode mode)
+                             ScanEntryWriter::WriteMode mode)
     : m_params(params), m_chain(chain), m_writer(*params.Database, mode)
 {
 }
@@ -45,7 +47,7 @@ void FolderScanner::ScanFolder(std::int32_t parentId, const QString &relativePat
 }
 
 void FolderScanner::ScanListing(FolderListing &listing, std::int32_t parentId,
-                                 const RelativePath &relative)
+                                const RelativePath &relative)
 {
     QByteArray rawName;
     while (!m_params.Interrupted && listing.Next(rawName))
@@ -53,7 +55,7 @@ void FolderScanner::ScanListing(FolderListing &listing, std::int32_t parentId,
 }
 
 void FolderScanner::ScanName(FolderListing &listing, const QByteArray &rawName,
-                              std::int32_t parentId, const RelativePath &relative)
+                             std::int32_t parentId, const RelativePath &relative)
 {
     const QString name = QFile::decodeName(rawName);
     const QString path = m_params.RootPath + relative.text + name;
@@ -75,7 +77,7 @@ void FolderScanner::ScanName(FolderListing &listing, const QByteArray &rawName,
 }
 
 void FolderScanner::ScanSubfolder(FolderListing &listing, const QByteArray &rawName,
-                                   TQORBFile &folder, const RelativePath &relative)
+                                  TQORBFile &folder, const RelativePath &relative)
 {
     // Complete before its contents: a walk killed inside it leaves a named folder.
     m_writer.KeepTogether(kCreateAndWrite);
@@ -91,7 +93,7 @@ void FolderScanner::ScanSubfolder(FolderListing &listing, const QByteArray &rawN
 }
 
 void FolderScanner::ScanFile(const DiskEntry &entry, const QString &path,
-                              const QByteArray &rawPath, TQORBFile &file)
+                             const QByteArray &rawPath, TQORBFile &file)
 {
     // Only regular files are ever opened: links, FIFOs and devices are listed only.
     if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode || m_chain == nullptr) {
@@ -108,3 +110,5 @@ void FolderScanner::ScanFile(const DiskEntry &entry, const QString &path,
     m_chain(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
     m_writer.WriteEntry(file);
 }
+
+} // namespace quorbis

@@ -13,12 +13,14 @@
 #include <QString>
 #include <cstdint>
 
+namespace quorbis {
+
 class FolderScanner {
 public:
     // params.Database must be open. chain runs on each regular file that passes the
     // filters while QuickMode is off; nullptr runs nothing.
     FolderScanner(TScanningParams &params, ExtractorFunction chain,
-                   ScanEntryWriter::WriteMode mode = ScanEntryWriter::WriteMode::Direct);
+                  ScanEntryWriter::WriteMode mode = ScanEntryWriter::WriteMode::Direct);
 
     // Walks RootPath + relativePath (empty, or ending with "/") into entries below
     // parentId. Stops between names once Interrupted is set; the entry in hand is
@@ -48,3 +50,5 @@ private:
     ScanEntryWriter m_writer;
     RawPathAlias m_alias;
 };
+
+} // namespace quorbis

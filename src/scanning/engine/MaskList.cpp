@@ -1,5 +1,7 @@
 #include "scanning/engine/MaskList.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr QChar kQuote = QLatin1Char('"');
@@ -78,3 +80,5 @@ QString NormaliseIncludeMasks(const QString &text)
         result.clear();
     return result;
 }
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quorbis {
+
 // Splits a mask field into masks: commas and blanks or control characters (codes
 // 1 to 32) outside double quotes separate; blanks around a comma make one
 // separator; ",," and a final "," give an empty mask; "..." groups blanks and
@@ -14,3 +16,5 @@ QStringList SplitMaskList(const QString &text);
 // The include field as a scan uses it: "*" appended when the text has neither "*"
 // nor "?"; then "*" and "*.*" (trimmed) become "" (no filter).
 QString NormaliseIncludeMasks(const QString &text);
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <unistd.h>
 
+namespace quorbis {
+
 RawPathAlias::~RawPathAlias()
 {
     RemoveLink();
@@ -35,3 +37,5 @@ QString RawPathAlias::PathFor(const QString &path, const QByteArray &rawPath, co
     m_link = link;
     return alias;
 }
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace quorbis {
+
 class RawPathAlias {
 public:
     RawPathAlias() = default;
@@ -28,3 +30,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder; // made at the first alias
     QByteArray m_link;
 };
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 #include "catalogue/QORBText.h"
 #include "shell/ErrorReport.h"
 
+namespace quorbis {
+
 namespace {
 
 const char kTagPrepareInsert[] = "{27C7A670-6AE5-4EEE-9025-B7E05F21F3D3}";
@@ -99,3 +101,5 @@ void ScanEntryWriter::SetBlobText(int index, const QString &text)
     const ISC_QUAD id = m_database.Context()->PutBlob(text.toUtf8());
     m_insert.SetBlob(index, &id);
 }
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace quorbis {
+
 class ScanEntryWriter {
 public:
     enum class WriteMode {
@@ -46,3 +48,5 @@ private:
     WriteMode m_mode;
     QORBStatement m_insert; // prepared in Direct mode only
 };
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quorbis {
+
 namespace {
 
 bool PassesSize(const TScanningParams &params, std::int64_t size)
@@ -49,3 +51,5 @@ bool PassesScanFilters(const TScanningParams &params, const QString &name,
         return false;
     return PassesSize(params, entry.Size) && PassesDate(params, entry);
 }
+
+} // namespace quorbis

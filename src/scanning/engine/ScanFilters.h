@@ -7,6 +7,10 @@
 
 #include <QString>
 
+namespace quorbis {
+
 // True when the file name with its status passes every filter of params.
 bool PassesScanFilters(const TScanningParams &params, const QString &name,
                        const DiskEntry &entry);
+
+} // namespace quorbis

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagWalk[] = "{66236DCF-0F48-4FDB-8237-E64BF6032D31}";
@@ -196,3 +198,5 @@ void VolumeScan::Walk()
         ReportException(kTagWalk);
     }
 }
+
+} // namespace quorbis

@@ -13,6 +13,8 @@
 #include <future>
 #include <thread>
 
+namespace quorbis {
+
 // The wizard's fields a scan starts from (texts as typed where the wizard has texts).
 struct ScanSettings {
     QString FolderPath; // the folder to scan, as typed
@@ -110,3 +112,5 @@ private:
     std::future<void> m_finished;
     QElapsedTimer m_elapsed;
 };
+
+} // namespace quorbis

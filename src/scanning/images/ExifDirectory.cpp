@@ -9,6 +9,8 @@
 #include <array>
 #include <utility>
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kReadEXIFDirectoryTag[] = "{A5D70D8D-3918-4245-BC4F-DBC6CD189F3A}";
@@ -249,3 +251,5 @@ bool ReadTIFFHeader(QByteArrayView block, std::uint32_t &offset, bool &littleEnd
     offset = cursor.U32(littleEndian);
     return tiff && cursor.Ok();
 }
+
+} // namespace quorbis

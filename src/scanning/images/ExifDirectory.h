@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <cstdint>
 
+namespace quorbis {
+
 class TQORBFile;
 
 // Reads the directory at offset (counted from the block's start) into properties of
@@ -15,3 +17,5 @@ void ReadEXIFDirectory(QByteArrayView block, std::uint32_t offset, TQORBFile &en
 // The header of a TIFF-structured block: "II" or "MM", 42, the first directory's
 // offset. False when the block does not begin so.
 bool ReadTIFFHeader(QByteArrayView block, std::uint32_t &offset, bool &littleEndian);
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kReadIPTCBlockTag[] = "{C594EFCB-D78C-45BA-BAEB-45D1372ADAA0}";
@@ -129,3 +131,5 @@ void ReadIPTCBlock(ByteCursor &source, std::int64_t size, TQORBFile &entry)
             IPTCScanner(block, entry).Run();
     });
 }
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <cstdint>
 
+namespace quorbis {
+
 class ByteCursor;
 class TQORBFile;
 
@@ -18,3 +20,5 @@ struct TIPTCRecord {
 // Reads size bytes from the source's current position and adds the datasets found in
 // them to entry; nothing when fewer bytes are there (the source is then failed).
 void ReadIPTCBlock(ByteCursor &source, std::int64_t size, TQORBFile &entry);
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <tiffio.h>
 
+namespace quorbis {
+
 namespace {
 
 // Enough for a 6000 x 6000 scan at 16 bits per channel (288 MB, decoded whole:
@@ -177,3 +179,5 @@ QImage ImageCodec::OverBackground(const QImage &image, const QColor &background)
     painter.end();
     return result;
 }
+
+} // namespace quorbis

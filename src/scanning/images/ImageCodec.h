@@ -12,6 +12,8 @@
 
 class QPainter;
 
+namespace quorbis {
+
 class ImageCodec {
 public:
     // The pixel size as stored (no rotation applied), read from the header where the
@@ -39,3 +41,5 @@ public:
     // An opaque copy of image with its transparent parts filled with background.
     static QImage OverBackground(const QImage &image, const QColor &background);
 };
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 
 #include <QByteArrayView>
 
+namespace quorbis {
+
 // Extractors (gates "<jpg><jpeg>", "<tif><tiff>", "<psd><pdd>", "<png>").
 void ReadJPGInfo(const QString &fileName, TQORBFile &file, TScanningParams &params);
 void ReadTIFInfo(const QString &fileName, TQORBFile &file, TScanningParams &params);
@@ -18,3 +20,5 @@ void ReadJPGData(QByteArrayView data, TQORBFile &file);
 void ReadTIFData(QByteArrayView data, TQORBFile &file);
 void ReadPSDData(QByteArrayView data, TQORBFile &file);
 void ReadPNGData(QByteArrayView data, TQORBFile &file);
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kMakeImagePreviewTag[] = "{A58D4E1D-1A0A-43CF-B3EC-0BBF6D305418}";
@@ -50,3 +52,5 @@ void MakeImagePreview(const QString &fileName, TQORBFile &file, TScanningParams 
         std::memcpy(file.AttachData.data(), jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
     });
 }
+
+} // namespace quorbis

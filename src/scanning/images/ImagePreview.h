@@ -6,6 +6,8 @@
 
 #include <QSize>
 
+namespace quorbis {
+
 // Longest side of a preview, in pixels.
 constexpr int kPreviewSide = 128;
 
@@ -15,3 +17,5 @@ QSize PreviewSize(const QSize &imageSize);
 
 // Extractor (gate "<bmp><dib><rle><jpg><jpeg><jpe><jfif><gif><emf><wmf><tiff><tif><png><ico>").
 void MakeImagePreview(const QString &fileName, TQORBFile &file, TScanningParams &params);
+
+} // namespace quorbis

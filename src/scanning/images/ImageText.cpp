@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+namespace quorbis {
+
 namespace {
 
 QByteArrayView UpToZero(QByteArrayView bytes)
@@ -53,3 +55,5 @@ void ReadImageFile(const QString &fileName, QLatin1StringView gate, const char *
         return;
     Guarded(tag, [&] { ReadMapped(fileName, file, reader); });
 }
+
+} // namespace quorbis

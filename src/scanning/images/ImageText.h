@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace quorbis {
+
 // The bytes up to the first zero byte: UTF-8 when they are valid UTF-8, else Latin-1
 // (older cameras and editors write 8-bit texts in no stated character set).
 QString TextUpToZero(QByteArrayView bytes);
@@ -23,3 +25,5 @@ using ImageDataReader = void (*)(QByteArrayView data, TQORBFile &file);
 // taken back when the file shrank meanwhile. tag reports other failures.
 void ReadImageFile(const QString &fileName, QLatin1StringView gate, const char *tag,
                    ImageDataReader reader, TQORBFile &file);
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kReadJPGInfoTag[] = "{7E399989-02A7-465B-BCB1-DF5751421A3D}";
@@ -70,3 +72,5 @@ void ReadJPGInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     ReadImageFile(fileName, QLatin1StringView("<jpg><jpeg>"), kReadJPGInfoTag, ReadJPGData, file);
 }
+
+} // namespace quorbis

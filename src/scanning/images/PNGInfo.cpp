@@ -3,6 +3,8 @@
 #include "scanning/images/ImageInfo.h"
 #include "scanning/images/ImageText.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kReadPNGInfoTag[] = "{3CD3CF00-2FD4-47E3-9C09-DF6F8E024ADC}";
@@ -49,3 +51,5 @@ void ReadPNGInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     ReadImageFile(fileName, QLatin1StringView("<png>"), kReadPNGInfoTag, ReadPNGData, file);
 }
+
+} // namespace quorbis

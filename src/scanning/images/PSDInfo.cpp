@@ -3,6 +3,8 @@
 #include "scanning/images/ImageInfo.h"
 #include "scanning/images/ImageText.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kReadPSDInfoTag[] = "{FD4F969F-94E4-4868-8336-E572C0AABCF6}";
@@ -57,3 +59,5 @@ void ReadPSDInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     ReadImageFile(fileName, QLatin1StringView("<psd><pdd>"), kReadPSDInfoTag, ReadPSDData, file);
 }
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 #include "scanning/images/ImageInfo.h"
 #include "scanning/images/ImageText.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr char kReadTIFInfoTag[] = "{6A4F4D0F-17B9-4DF4-9699-124845A6699F}";
@@ -23,3 +25,5 @@ void ReadTIFInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
 {
     ReadImageFile(fileName, QLatin1StringView("<tif><tiff>"), kReadTIFInfoTag, ReadTIFData, file);
 }
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 
 #include <pcre2.h>
 
+namespace quorbis {
+
 void BytePattern::CodeFree::operator()(pcre2_real_code_8 *code) const
 {
     pcre2_code_free(code);
@@ -58,3 +60,5 @@ bool BytePattern::Find(QByteArrayView subject, qsizetype offset, Match &match) c
     match.end = static_cast<qsizetype>(vector[1]);
     return true;
 }
+
+} // namespace quorbis

@@ -8,6 +8,8 @@
 
 struct pcre2_real_code_8;
 
+namespace quorbis {
+
 class BytePattern {
 public:
     // Compiles the pattern (its option head such as "(?is)" included); a pattern that
@@ -34,3 +36,5 @@ private:
     };
     std::unique_ptr<pcre2_real_code_8, CodeFree> m_code;
 };
+
+} // namespace quorbis

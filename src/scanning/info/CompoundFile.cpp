@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+namespace quorbis {
+
 namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
@@ -79,8 +81,8 @@ bool CompoundFile::ReadHeader()
 }
 
 std::optional<QByteArray> CompoundFile::ChainBytes(const QList<std::uint32_t> &table, std::uint32_t start,
-                                                    QByteArrayView area, qsizetype sectorSize, qsizetype areaOffset,
-                                                    quint64 size) const
+                                                   QByteArrayView area, qsizetype sectorSize, qsizetype areaOffset,
+                                                   quint64 size) const
 {
     QByteArray bytes;
     QSet<std::uint32_t> seen;
@@ -178,3 +180,5 @@ std::optional<QByteArray> CompoundFile::RootStream(const QString &name) const
     }
     return std::nullopt;
 }
+
+} // namespace quorbis

@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+namespace quorbis {
+
 class CompoundFile {
 public:
     // True when bytes start with the compound file signature.
@@ -49,3 +51,5 @@ private:
     QList<Entry> m_entries;
     QByteArray m_miniStream;
 };
+
+} // namespace quorbis

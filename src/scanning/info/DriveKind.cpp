@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+namespace quorbis {
+
 QString DiskOfPath(const QString &path)
 {
     const QStorageInfo storage(path);
@@ -42,3 +44,5 @@ bool IsVolumeRoot(const QString &folder)
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return !canonical.isEmpty() && QDir::cleanPath(QStorageInfo(folder).rootPath()) == canonical;
 }
+
+} // namespace quorbis

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quorbis {
+
 // The block device's name of the disk (not the partition) holding path, "" when the
 // path lies on no block device (tmpfs, overlay, network).
 QString DiskOfPath(const QString &path);
@@ -12,3 +14,5 @@ bool IsOpticalDrive(const QString &path);
 bool IsRemovableDrive(const QString &path);
 // True when folder is the root folder of its mounted volume.
 bool IsVolumeRoot(const QString &folder);
+
+} // namespace quorbis

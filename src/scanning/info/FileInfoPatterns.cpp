@@ -2,6 +2,8 @@
 
 #include "scanning/info/BytePattern.h"
 
+namespace quorbis {
+
 const BytePattern &HtmlTitlePattern()
 {
     static const BytePattern pattern("(?is)<title>(.*?)</title>");
@@ -37,3 +39,5 @@ const BytePattern &OggCommentHeaderPattern()
     static const BytePattern pattern("(?s)(.*?)OggS(.+?)OggS(.+?)vorbis");
     return pattern;
 }
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 
 #include "scanning/ScanningParams.h"
 
+namespace quorbis {
+
 // ID3v1 tag and first MPEG audio frame header; gate "<mp3><mp2>".
 void ReadMP3Info(const QString &fileName, TQORBFile &file, TScanningParams &params);
 // Vorbis comments of the first pages; gate "<ogg>".
@@ -26,3 +28,5 @@ void ReadDOCInfo(const QString &fileName, TQORBFile &file, TScanningParams &para
 // Marks rootEntry as a volume root and adds "PATH", "ID", "Volume name" and
 // "File system" for folderPath.
 void ReadVolumeInfo(const QString &folderPath, TQORBFile &rootEntry);
+
+} // namespace quorbis

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace quorbis {
+
 namespace {
 
 bool IsBlankOrControl(QChar c)
@@ -106,3 +108,5 @@ QByteArrayView UpToZero(QByteArrayView bytes)
     const qsizetype zero = bytes.indexOf('\0');
     return zero < 0 ? bytes : bytes.first(zero);
 }
+
+} // namespace quorbis

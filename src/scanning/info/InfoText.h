@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace quorbis {
+
 // True when the extension key of fileName occurs in gate ("<mp3><mp2>").
 bool PassesGate(const QString &fileName, const char *gate);
 
@@ -27,3 +29,5 @@ QString CodePageToText(QByteArrayView bytes, const QByteArray &codeName);
 
 // The bytes before the first zero byte.
 QByteArrayView UpToZero(QByteArrayView bytes);
+
+} // namespace quorbis

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+namespace quorbis {
+
 namespace {
 
 // Minute, second and frame of a position field (frame, second, minute, unused).
@@ -59,3 +61,5 @@ void ReadCDAInfo(const QString &fileName, TQORBFile &file, TScanningParams &para
         return;
     ReadCDATrack(fileName, file, params);
 }
+
+} // namespace quorbis

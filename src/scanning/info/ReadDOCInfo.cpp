@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+namespace quorbis {
+
 namespace {
 
 constexpr std::uint32_t kTypeI2 = 2;
@@ -22,8 +24,8 @@ struct PropertyName {
 };
 
 constexpr PropertyName kSummary[] = {{2, true, "Title"},     {3, true, "Subject"},   {4, true, "Author"},
-                                      {5, true, "Keywords"},  {6, true, "Comments"},  {9, true, "Revision"},
-                                      {15, false, "Words"},   {16, false, "Chars"},   {18, true, "Application"}};
+                                     {5, true, "Keywords"},  {6, true, "Comments"},  {9, true, "Revision"},
+                                     {15, false, "Words"},   {16, false, "Chars"},   {18, true, "Application"}};
 
 constexpr PropertyName kDocumentSummary[] = {
     {2, true, "Category"}, {3, true, "Presentation"}, {4, false, "Bytes"},  {5, false, "Lines"},
@@ -144,3 +146,5 @@ void ReadDOCInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
     if (PassesGate(fileName, "<doc><xls><dot><wiz>"))
         ReadMapped(fileName, file, AddSummaries);
 }
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include "scanning/info/InfoText.h"
 #include "scanning/info/VersionResource.h"
 
+namespace quorbis {
+
 namespace {
 
 struct StringKey {
@@ -71,3 +73,5 @@ void ReadEXEInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
     if (PassesGate(fileName, "<exe><dll><bpl><ocx>"))
         ReadMapped(fileName, file, AddVersionInfo);
 }
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include "scanning/info/FileInfoPatterns.h"
 #include "scanning/info/InfoText.h"
 
+namespace quorbis {
+
 namespace {
 
 QString CleanGroup(QByteArrayView bytes)
@@ -35,3 +37,5 @@ void ReadHTMInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         at = match.end;
     }
 }
+
+} // namespace quorbis

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 
+namespace quorbis {
+
 namespace {
 
 constexpr qint64 kHeadSize = 16385;
@@ -219,3 +221,5 @@ void ReadMP3Info(const QString &fileName, TQORBFile &file, TScanningParams &)
     }
     AddFrameHeader(head, size - start, file);
 }
+
+} // namespace quorbis

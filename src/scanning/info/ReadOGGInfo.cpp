@@ -5,6 +5,8 @@
 #include "scanning/info/FileInfoPatterns.h"
 #include "scanning/info/InfoText.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr qint64 kHeadSize = 16385;
@@ -70,3 +72,5 @@ void ReadOGGInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         AddComment(comment, file);
     }
 }
+
+} // namespace quorbis

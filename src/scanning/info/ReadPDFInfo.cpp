@@ -5,6 +5,8 @@
 #include "scanning/info/FileInfoPatterns.h"
 #include "scanning/info/InfoText.h"
 
+namespace quorbis {
+
 namespace {
 
 // Leading and trailing blanks and control bytes removed, then CR and LF inside.
@@ -48,3 +50,5 @@ void ReadPDFInfo(const QString &fileName, TQORBFile &file, TScanningParams &)
         at += pair.end;
     }
 }
+
+} // namespace quorbis

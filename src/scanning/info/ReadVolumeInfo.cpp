@@ -4,6 +4,8 @@
 
 #include <QStorageInfo>
 
+namespace quorbis {
+
 void ReadVolumeInfo(const QString &folderPath, TQORBFile &rootEntry)
 {
     rootEntry.Attributes |= faVolume | faDirectory;
@@ -16,3 +18,5 @@ void ReadVolumeInfo(const QString &folderPath, TQORBFile &rootEntry)
     rootEntry.AddProperty(QStringLiteral("Volume name"), storage.name());
     rootEntry.AddProperty(QStringLiteral("File system"), QString::fromUtf8(storage.fileSystemType()));
 }
+
+} // namespace quorbis

@@ -2,6 +2,8 @@
 
 #include "scanning/ByteCursor.h"
 
+namespace quorbis {
+
 namespace {
 
 constexpr std::uint32_t kVersionType = 16;
@@ -176,3 +178,5 @@ std::optional<QString> VersionResource::Text(const QString &path) const
     }
     return text;
 }
+
+} // namespace quorbis

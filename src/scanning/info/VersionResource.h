@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace quorbis {
+
 class VersionResource {
 public:
     // The version resource of the PE image held in bytes; empty when there is none.
@@ -34,3 +36,5 @@ private:
 
     QByteArrayView m_data;
 };
+
+} // namespace quorbis

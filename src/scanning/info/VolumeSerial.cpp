@@ -5,6 +5,8 @@
 #include <blkid/blkid.h>
 #include <memory>
 
+namespace quorbis {
+
 namespace {
 
 struct ProbeFree {
@@ -57,3 +59,5 @@ QString VolumeSerialText(const QString &id)
         return {};
     return digits.right(8).rightJustified(8, QLatin1Char('0'));
 }
+
+} // namespace quorbis

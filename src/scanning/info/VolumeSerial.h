@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace quorbis {
+
 // The ID ("UUID" tag) of the file system on device ("/dev/sdb1"); "" when the device
 // cannot be read or carries none.
 QString VolumeId(const QString &device);
@@ -10,3 +12,5 @@ QString VolumeId(const QString &device);
 // The low 32 bits of an ID ("ABCD-1234", "0123456789ABCDEF", a UUID) as 8 upper-case
 // hexadecimal digits; "" when the ID holds no hexadecimal digits.
 QString VolumeSerialText(const QString &id);
+
+} // namespace quorbis

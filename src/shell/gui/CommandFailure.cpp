@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <cstdio>
 
+namespace quorbis {
+
 void ShowCommandFailure(const QString &text) noexcept
 {
     try {
@@ -24,3 +26,5 @@ void RunCommand(const char *tag, const std::function<void()> &body) noexcept
         ShowCommandFailure(CurrentExceptionText());
     }
 }
+
+} // namespace quorbis

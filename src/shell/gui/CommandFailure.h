@@ -7,9 +7,13 @@
 #include <QString>
 #include <functional>
 
+namespace quorbis {
+
 // Runs body; a failure inside it is reported, shown and ends only this handler.
 void RunCommand(const char *tag, const std::function<void()> &body) noexcept;
 
 // The stop box that ends a failed user command: title "Talvern Quorbis", the
 // failure's text, OK.
 void ShowCommandFailure(const QString &text) noexcept;
+
+} // namespace quorbis

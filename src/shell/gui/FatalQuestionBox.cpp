@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+namespace quorbis {
+
 namespace {
 
 bool AskOnUiThread(const QString &entryText)
@@ -35,3 +37,5 @@ void InstallFatalQuestionBox()
         return yes;
     });
 }
+
+} // namespace quorbis

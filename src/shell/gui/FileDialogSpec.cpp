@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
+namespace quorbis {
+
 namespace {
 
 // "*.*" meant every file on the old platform; here it would miss names without a dot.
@@ -48,3 +50,5 @@ void FileDialogSpec::ApplyTo(QFileDialog &dialog) const
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(m_defaultExt);
 }
+
+} // namespace quorbis

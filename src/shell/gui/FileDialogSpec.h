@@ -9,6 +9,8 @@
 
 class QFileDialog;
 
+namespace quorbis {
+
 class FileDialogSpec : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ Title WRITE SetTitle)
@@ -37,3 +39,5 @@ private:
     QString m_filter;
     QString m_defaultExt;
 };
+
+} // namespace quorbis

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QWizardPage>
 
+namespace quorbis {
+
 namespace {
 
 const char kTagTranslateForm[] = "{6C093E67-90C9-4BD6-821B-6B7869827C01}";
@@ -122,3 +124,5 @@ void TranslateForm(QWidget &form)
             ApplyLine(form, line);
     });
 }
+
+} // namespace quorbis

@@ -10,4 +10,8 @@
 
 class QWidget;
 
+namespace quorbis {
+
 void TranslateForm(QWidget &form);
+
+} // namespace quorbis

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QThread>
 
+namespace quorbis {
+
 namespace {
 
 constexpr int kBoxWidth = 160;
@@ -141,3 +143,5 @@ void TPauseHolder::ShowBox()
     m_box = std::make_unique<PauseBox>(m_text ? m_text() : QString(), reference);
     m_box->show();
 }
+
+} // namespace quorbis

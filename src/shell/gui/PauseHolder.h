@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+namespace quorbis {
+
 class PauseBox : public QWidget {
     Q_OBJECT
 public:
@@ -63,3 +65,5 @@ private:
     QTimer m_delay;
     std::unique_ptr<PauseBox> m_box;
 };
+
+} // namespace quorbis

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 using namespace ArchiveTesting;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace quorbis {
+
 namespace ArchiveTesting {
 
 namespace {
@@ -116,3 +118,5 @@ QByteArray ZipBytes(const std::vector<TZipMember> &members)
 }
 
 } // namespace ArchiveTesting
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorbis {
+
 namespace ArchiveTesting {
 
 struct TListed {
@@ -52,3 +54,5 @@ struct TZipMember {
 QByteArray ZipBytes(const std::vector<TZipMember> &members);
 
 } // namespace ArchiveTesting
+
+} // namespace quorbis

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <map>
 
+using namespace quorbis;
+
 using namespace ArchiveTesting;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+using namespace quorbis;
+
 namespace {
 
 // A sine at a quarter of full scale on both channels (or one) sums to twice that,

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 // Runs the scanner's chain with only the text cache switched on: the masks and the

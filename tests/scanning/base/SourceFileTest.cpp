@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace quorbis;
+
 namespace {
 
 constexpr qsizetype kPage = 4096;

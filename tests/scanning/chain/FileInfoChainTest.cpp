@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+using namespace quorbis;
+
 namespace {
 
 const QByteArray kPage = "<html><head><title>Page</title></head></html>";

@@ -18,6 +18,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using namespace quorbis;
+
 using namespace ScanFixture;
 using TestSupport::WriteFile;
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace quorbis;
+
 using namespace ScanFixture;
 using TestSupport::WriteFile;
 

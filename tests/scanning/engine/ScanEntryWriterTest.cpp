@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace quorbis;
+
 using namespace ScanFixture;
 using TestSupport::WriteFile;
 

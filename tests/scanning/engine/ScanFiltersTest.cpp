@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 constexpr DateTime kDay = 45000; // a midnight

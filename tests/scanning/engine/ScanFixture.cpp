@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace quorbis {
+
 namespace ScanFixture {
 
 namespace {
@@ -101,3 +103,5 @@ void SetFileTime(const QString &path, std::int64_t seconds)
 }
 
 } // namespace ScanFixture
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+namespace quorbis {
+
 namespace ScanFixture {
 
 // A new empty catalogue, open.
@@ -41,3 +43,5 @@ std::int32_t PrepareWalk(TQORBDatabase &database, TScanningParams &params, const
 void SetFileTime(const QString &path, std::int64_t seconds);
 
 } // namespace ScanFixture
+
+} // namespace quorbis

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+using namespace quorbis;
+
 using namespace ScanFixture;
 using TestSupport::WriteFile;
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace quorbis;
+
 namespace {
 
 TEST(ImageCodecTest, WorksOnWorkerThreadWithoutDisplay)

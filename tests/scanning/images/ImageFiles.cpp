@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorbis {
+
 namespace ImageFiles {
 
 QString Convert(const QString &folder, const QString &name, const QStringList &arguments)
@@ -29,3 +31,5 @@ QStringList Lines(const QString &properties)
 }
 
 } // namespace ImageFiles
+
+} // namespace quorbis

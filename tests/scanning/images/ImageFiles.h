@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quorbis {
+
 namespace ImageFiles {
 
 // convert <arguments> <folder>/<name>; returns the path (fails the test on error).
@@ -14,3 +16,5 @@ void ExifTool(const QString &path, const QStringList &arguments);
 QStringList Lines(const QString &properties);
 
 } // namespace ImageFiles
+
+} // namespace quorbis

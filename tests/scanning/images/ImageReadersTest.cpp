@@ -18,6 +18,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 using ImageFiles::Lines;
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 TEST(OggInfoTest, CommentsOfAFileMadeByOggenc)

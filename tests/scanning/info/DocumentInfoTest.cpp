@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 QList<PropertyLine> ReadText(ExtractorFunction extractor, const QString &name, const QByteArray &bytes)
@@ -22,10 +24,10 @@ TEST(HtmInfoTest, TitleBaseAndMetas)
                             "<META NAME=keywords CONTENT=three>\n"
                             "<meta name=\"Description\" content=\"A\npage\">\n</head>";
     const QList<PropertyLine> expected = {{QStringLiteral("Title"), QStringLiteral("First line second line")},
-                                           {QStringLiteral("Base"), QStringLiteral("http://example.org/x/")},
-                                           {QStringLiteral("Meta(keywords)"), QStringLiteral("one, two")},
-                                           {QStringLiteral("Meta(keywords)"), QStringLiteral("three")},
-                                           {QStringLiteral("Meta(description)"), QStringLiteral("Apage")}};
+                                          {QStringLiteral("Base"), QStringLiteral("http://example.org/x/")},
+                                          {QStringLiteral("Meta(keywords)"), QStringLiteral("one, two")},
+                                          {QStringLiteral("Meta(keywords)"), QStringLiteral("three")},
+                                          {QStringLiteral("Meta(description)"), QStringLiteral("Apage")}};
     EXPECT_EQ(ReadText(ReadHTMInfo, QStringLiteral("page.html"), page), expected);
     // A zero byte ends the text; a head beyond 4096 bytes is not seen.
     EXPECT_TRUE(ReadText(ReadHTMInfo, QStringLiteral("z.htm"), QByteArray("<p>", 3) + '\0' + page).isEmpty());
@@ -39,8 +41,8 @@ TEST(PdfInfoTest, DictionaryOneKeyPerLineVersusOneLine)
     const QByteArray perLine = head + "5 0 obj\n<<\n/Creator (Writer (v2)\n/Title (Annual report)\r\n"
                                       "/Producer (Lib 1.0)\n>>\nendobj\n%%EOF\n";
     const QList<PropertyLine> expected = {{QStringLiteral("Creator"), QStringLiteral("Writer (v2")},
-                                           {QStringLiteral("Title"), QStringLiteral("Annual report")},
-                                           {QStringLiteral("Producer"), QStringLiteral("Lib 1.0")}};
+                                          {QStringLiteral("Title"), QStringLiteral("Annual report")},
+                                          {QStringLiteral("Producer"), QStringLiteral("Lib 1.0")}};
     EXPECT_EQ(ReadText(ReadPDFInfo, QStringLiteral("a.pdf"), perLine), expected);
     const QByteArray oneLine = head + "5 0 obj << /Title (Annual report) /Producer (Lib 1.0) >> endobj\n";
     EXPECT_EQ(ReadText(ReadPDFInfo, QStringLiteral("b.PDF"), oneLine),
@@ -149,10 +151,10 @@ TEST(DocInfoTest, BothSummarySetsInOrderWithCodePage)
                                             {16, 30, Text("not a number")}});
     const QByteArray documentSummary = PropertySet({{15, 30, Text("Quorbis Ltd")}, {5, 3, U32(0xFFFFFFFF)}});
     const QList<PropertyLine> expected = {{QStringLiteral("Author"), QStringLiteral("Jörg")},
-                                           {QStringLiteral("Words"), QStringLiteral("1234")},
-                                           {QStringLiteral("Application"), QStringLiteral("Writer")},
-                                           {QStringLiteral("Company"), QStringLiteral("Quorbis Ltd")},
-                                           {QStringLiteral("Lines"), QStringLiteral("-1")}};
+                                          {QStringLiteral("Words"), QStringLiteral("1234")},
+                                          {QStringLiteral("Application"), QStringLiteral("Writer")},
+                                          {QStringLiteral("Company"), QStringLiteral("Quorbis Ltd")},
+                                          {QStringLiteral("Lines"), QStringLiteral("-1")}};
     const QByteArray file = CompoundFile(summary, documentSummary);
     EXPECT_EQ(ReadText(ReadDOCInfo, QStringLiteral("letter.doc"), file), expected);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 const char kResource[] = R"(1 VERSIONINFO

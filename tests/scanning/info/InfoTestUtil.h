@@ -6,6 +6,8 @@
 
 #include <QMap>
 
+namespace quorbis {
+
 namespace InfoTest {
 
 // The property lines an extractor adds to a fresh record for fileName.
@@ -35,3 +37,5 @@ inline QStringList Names(const QList<PropertyLine> &lines)
 }
 
 } // namespace InfoTest
+
+} // namespace quorbis

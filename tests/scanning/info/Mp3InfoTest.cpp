@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 // A 128-byte ID3v1 tag.

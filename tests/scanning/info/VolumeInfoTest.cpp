@@ -7,6 +7,8 @@
 #include <QStorageInfo>
 #include <gtest/gtest.h>
 
+using namespace quorbis;
+
 namespace {
 
 TEST(VolumeInfoTest, RootEntryOfAFolder)
