@@ -501,7 +501,10 @@ void TDialogMain::OnChangeFolder()
             return;
         const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
         FillFilesPanel(id);
-        OnUpdateNotesPanel();
+        // The notes are read once the folder's rows are in (ShowFiles): read now,
+        // they would be read twice.
+        ++m_notesTicket;
+        ShowNotes({});
         const int ticket = ++m_statusTicket;
         m_catalogue.Request<QString>(
             CatalogueOwner::Wait::Box, this,
@@ -620,8 +623,7 @@ void TDialogMain::OnUpdateNotesPanel()
                 if (ticket != m_notesTicket.load())
                     return notes; // outdated: dropped on arrival
                 QORBFilePtr record = TQORBFile::Acquire(id);
-                notes.found = database.ReadEntry(*record) && database.ReadNotes(*record);
-                if (!notes.found)
+                if (!database.ReadEntry(*record) || !database.ReadNotes(*record))
                     return notes;
                 notes.comment = record->Comment;
                 notes.properties = record->Properties;

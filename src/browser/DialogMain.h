@@ -127,7 +127,6 @@ private:
     };
     // The notes panel's content for one entry.
     struct EntryNotes {
-        bool found = false;
         QString comment;
         QString text;
         QString properties;

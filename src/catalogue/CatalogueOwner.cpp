@@ -9,10 +9,10 @@ namespace quorbis {
 
 namespace {
 
+// A failure inside a step or an answer is reported with these tags and ends only
+// that request: nothing may unwind through the event dispatch.
 const char kTagStep[] = "{0B7E3D52-A4C9-4F18-9E6B-2C85D1F7A340}";
 const char kTagAnswer[] = "{C94A1F6E-3B28-4D7C-A5E0-81F2B6D93C47}";
-// A failure inside a step or an answer is reported and ends only that request:
-// nothing may unwind through the event dispatch.
 
 } // namespace
 
@@ -52,8 +52,7 @@ void CatalogueOwner::EndRequest(Wait wait)
         --m_waits;
         EndWait();
     }
-    if (--m_pending == 0)
-        emit Idle();
+    --m_pending;
 }
 
 void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<void()> step,
@@ -77,21 +76,16 @@ void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<void(
     });
 }
 
-void CatalogueOwner::Enqueue(Wait wait, QObject *context, Job job, std::function<void()> answer)
-{
-    RunOnOwner(
-        wait, context,
-        [this, job = std::move(job)] {
-            if (m_database && m_database->IsOpen())
-                job(*m_database);
-        },
-        std::move(answer), false);
-}
-
 void CatalogueOwner::Post(Wait wait, QObject *context, std::function<void(TQORBDatabase &)> work,
                           std::function<void()> done)
 {
-    Enqueue(wait, context, std::move(work), std::move(done));
+    RunOnOwner(
+        wait, context,
+        [this, work = std::move(work)] {
+            if (m_database)
+                work(*m_database);
+        },
+        std::move(done), false);
 }
 
 void CatalogueOwner::Open(const QString &fileName, QObject *context, std::function<void(OpenResult)> done)

@@ -59,7 +59,7 @@ public:
                  std::function<void(Result)> done)
     {
         auto result = std::make_shared<std::optional<Result>>();
-        Enqueue(
+        Post(
             wait, context,
             [work = std::move(work), result](TQORBDatabase &database) { *result = work(database); },
             [done = std::move(done), result] {
@@ -72,16 +72,9 @@ public:
     void Post(Wait wait, QObject *context, std::function<void(TQORBDatabase &)> work,
               std::function<void()> done = {});
 
-signals:
-    // Pending dropped to 0: every posted request has been answered.
-    void Idle();
-
 private:
-    using Job = std::function<void(TQORBDatabase &)>;
-    // Runs job on the owner thread (with the catalogue, or not at all without one),
-    // then answer on context's thread when the catalogue is still the same one.
-    void Enqueue(Wait wait, QObject *context, Job job, std::function<void()> answer);
-    // Runs step on the owner thread whatever is open; answer afterwards as above.
+    // Runs step on the owner thread whatever is open, then answer on context's
+    // thread when the catalogue is still the same one (or anySession).
     void RunOnOwner(Wait wait, QObject *context, std::function<void()> step,
                     std::function<void()> answer, bool anySession);
     void BeginRequest(Wait wait);

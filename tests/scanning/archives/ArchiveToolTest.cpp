@@ -97,15 +97,21 @@ struct TToolCase {
     const char *Command; // %1 is the archive's name
 };
 
+// Runs the tool's command in folder; the path of the archive it wrote.
+QString MakeArchive(const TToolCase &tool, const QString &folder)
+{
+    const QString archive = QString::fromUtf8(tool.Archive);
+    Shell(folder, QString::fromUtf8(tool.Command).arg(archive));
+    return folder + QLatin1Char('/') + archive;
+}
+
 class ArchiveToolTest : public testing::TestWithParam<TToolCase> {};
 
 TEST_P(ArchiveToolTest, MembersEqualTheToolsListing)
 {
     const TToolCase &tool = GetParam();
     const QString folder = MakeFixture();
-    const QString archive = QString::fromUtf8(tool.Archive);
-    Shell(folder, QString::fromUtf8(tool.Command).arg(archive));
-    const QString path = folder + QLatin1Char('/') + archive;
+    const QString path = MakeArchive(tool, folder);
 
     const TListing listing = ListArchiveFile(path);
     const std::map<QString, std::int64_t> expected = SevenZipFiles(path);
@@ -230,10 +236,8 @@ TEST_P(ArchiveNameToolTest, Utf8AndLongNamesReadAsWritten)
 {
     const TToolCase &tool = GetParam();
     const QString folder = MakeNamesFixture();
-    const QString archive = QString::fromUtf8(tool.Archive);
-    Shell(folder, QString::fromUtf8(tool.Command).arg(archive));
     const std::map<QString, std::int64_t> expected = {{kUtf8Name, 5}, {kLongPath, 3000}};
-    EXPECT_EQ(ListedFiles(ListArchiveFile(folder + QLatin1Char('/') + archive)), expected);
+    EXPECT_EQ(ListedFiles(ListArchiveFile(MakeArchive(tool, folder))), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
