@@ -46,13 +46,12 @@ void CatalogueOwner::BeginRequest(Wait wait)
     }
 }
 
-void CatalogueOwner::EndRequest(Wait wait)
+void CatalogueOwner::EndWaitOf(Wait wait)
 {
     if (wait != Wait::None) {
         --m_waits;
         EndWait();
     }
-    --m_pending;
 }
 
 void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<void()> step,
@@ -68,9 +67,12 @@ void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<void(
         QMetaObject::invokeMethod(
             this,
             [this, wait, session, receiver, anySession, answer] {
+                // The wait ends before the answer: an answer may ask the user
+                // something, and no hourglass or busy box belongs over that.
+                EndWaitOf(wait);
                 if (answer && receiver && (anySession || session == m_session))
                     Reported(kTagAnswer, answer);
-                EndRequest(wait);
+                --m_pending; // after the answer, which may post the next request
             },
             Qt::QueuedConnection);
     });

@@ -78,7 +78,7 @@ private:
     void RunOnOwner(Wait wait, QObject *context, std::function<void()> step,
                     std::function<void()> answer, bool anySession);
     void BeginRequest(Wait wait);
-    void EndRequest(Wait wait);
+    void EndWaitOf(Wait wait);
 
     QThread m_thread;
     std::unique_ptr<QObject> m_worker; // lives on m_thread: the target of posted steps

@@ -61,6 +61,7 @@ struct ShownBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool busyCursor = false; // the wait indicator's hourglass was up while it showed
 };
 
 // Answers the next message boxes in turn with buttons and keeps their texts
@@ -75,7 +76,8 @@ inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons,
             if (texts)
                 *texts << box->text();
             if (shown)
-                shown->push_back({box->windowTitle(), box->text(), box->icon()});
+                shown->push_back({box->windowTitle(), box->text(), box->icon(),
+                                  QApplication::overrideCursor() != nullptr});
             box->button(buttons.at((*next)++))->click();
         }
         if (*next < buttons.size())

@@ -71,6 +71,19 @@ TEST_F(PauseHolderTest, ShortWaitsAndCursorOnlyWaitsShowNoBox)
     m_holder.EndWait();
 }
 
+TEST(PauseBox, WideEnoughForItsText)
+{
+    // The language files' text does not fit 160 pixels in every font.
+    for (const QString &text : {QStringLiteral("Please wait"), QStringLiteral("Please wait, the database is busy..."),
+                                QString::fromUtf8("Подождите, база данных занята...")}) {
+        const PauseBox box(text, QRect(0, 0, 800, 600));
+        EXPECT_GE(box.width(), 160);
+        EXPECT_EQ(box.height(), 40);
+        EXPECT_GE(box.width() - 40, box.fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        EXPECT_EQ(box.x(), (800 - box.width()) / 2) << text.toStdString(); // still centred
+    }
+}
+
 TEST_F(PauseHolderTest, SuspendedWhileTheUserIsAsked)
 {
     m_holder.BeginWait(true);

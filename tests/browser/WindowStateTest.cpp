@@ -197,6 +197,7 @@ TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 10000)) << c.file.toStdString();
         EXPECT_EQ(shown.front().text, c.expected);
         EXPECT_EQ(shown.front().title, QStringLiteral("Talvern Quorbis"));
+        EXPECT_FALSE(shown.front().busyCursor); // the wait ended before the message
         EXPECT_FALSE(window.IsDatabaseOpen());
     }
 }

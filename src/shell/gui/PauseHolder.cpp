@@ -1,6 +1,7 @@
 #include "shell/gui/PauseHolder.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
@@ -35,8 +36,11 @@ PauseBox::PauseBox(QString text, const QRect &reference) : m_text(std::move(text
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowOpacity(245.0 / 255.0);
     setCursor(Qt::WaitCursor);
-    setGeometry(reference.left() + (reference.width() - kBoxWidth) / 2,
-                reference.top() + (reference.height() - kBoxHeight) / 2, kBoxWidth, kBoxHeight);
+    // 160 pixels, wider when the text needs more room in this font (40 pixels at the
+    // right hold the icon; a few more keep the text off the edge).
+    const int width = std::max(kBoxWidth, fontMetrics().horizontalAdvance(m_text) + 40 + 12);
+    setGeometry(reference.left() + (reference.width() - width) / 2,
+                reference.top() + (reference.height() - kBoxHeight) / 2, width, kBoxHeight);
     connect(&m_animation, &QTimer::timeout, this, [this] {
         m_frame = (m_frame + 1) % 4;
         update();
