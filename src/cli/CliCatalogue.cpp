@@ -40,8 +40,8 @@ private:
     bool m_active = false;
 };
 
-// Waits until a line can be read or Ctrl+C was pressed; the engine takes SIGINT and
-// restarts an interrupted read, so the prompt looks at the flag between short waits.
+// Waits until a line can be read or Ctrl+C was pressed; Ctrl+C never interrupts this
+// thread (another one takes it), so the prompt looks at the flag between short waits.
 bool WaitForInputLine()
 {
     constexpr int kPollMs = 100;

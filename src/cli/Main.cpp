@@ -12,6 +12,8 @@
 #include <QTextStream>
 #include <algorithm>
 #include <atomic>
+#include <pthread.h>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 
@@ -21,15 +23,29 @@ namespace {
 
 std::atomic<bool> cancelRequested{false};
 
-extern "C" void OnInterrupt(int)
+// Ctrl+C is taken by one thread of its own: SIGINT is blocked before any other thread
+// starts, so it never lands in one of the engine's threads (a wait of the engine
+// interrupted by it left a later detach spinning) nor runs the engine's own handler,
+// which would shut the engine down under an open attachment. The first press asks
+// the command to stop between entries; a second one ends the program the usual way.
+void WatchInterrupts()
 {
-    // A second Ctrl+C ends the program the usual way.
-    if (cancelRequested.exchange(true))
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    std::thread([interrupt] {
+        int signal = 0;
+        while (sigwait(&interrupt, &signal) == 0 && !cancelRequested.exchange(true)) {
+        }
         std::signal(SIGINT, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+        std::raise(SIGINT);
+    }).detach();
 }
 
-// Once the engine is loaded it receives Ctrl+C: the first press only asks the
-// command to stop between entries, a second one lets the engine shut down.
+// A signal the engine itself takes (SIGTERM) asks first: like Ctrl+C, the first one
+// only asks the command to stop, a second one lets the engine shut down.
 bool OnEngineInterrupt()
 {
     static std::atomic<int> presses{0};
@@ -142,13 +158,13 @@ using namespace quorbis;
 
 int main(int argc, char *argv[])
 {
+    WatchInterrupts(); // before any other thread starts
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorbis"));
     PrepareEngineLockFolder();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    std::signal(SIGINT, OnInterrupt);
     SetEngineInterruptHandler(OnEngineInterrupt);
     InstallCliFailureWatch();
 

@@ -2,6 +2,7 @@
 
 #include "QrbProcess.h"
 #include "catalogue/QORBDatabase.h"
+#include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -12,8 +13,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -350,48 +349,17 @@ TEST_F(CliCatalogueTest, NewCataloguesFollowTheUmask)
     }
 }
 
-// Disabled: on this machine qrb did not end within 30 s of Ctrl+C at the prompt in
-// three runs of the whole suite (it passed when run on its own); to be found and
-// mended before the test is switched on again.
-TEST_F(CliCatalogueTest, DISABLED_CtrlCAtThePasswordPromptEndsWith130)
+TEST_F(CliCatalogueTest, CtrlCAtThePasswordPromptEndsWith130)
 {
     ASSERT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("s3cret")}).code, 0);
-    const QByteArray program = QFile::encodeName(QrbProgram());
-    const QByteArray catalogue = QFile::encodeName(m_file);
-    int terminal = -1;
-    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::execl(program.constData(), program.constData(), "ls", catalogue.constData(), nullptr);
-        ::_exit(127);
-    }
+    TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("ls"), m_file});
+    ASSERT_TRUE(qrb.Started());
     // Wait for the prompt, then press Ctrl+C on the terminal as a user would.
-    QByteArray seen;
-    pollfd output{terminal, POLLIN, 0};
-    for (int waited = 0; !seen.contains("Password for") && waited < 600; ++waited) {
-        char buffer[256];
-        if (::poll(&output, 1, 100) > 0) {
-            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            seen.append(buffer, got);
-        }
-    }
-    EXPECT_TRUE(seen.contains("Password for")) << seen.toStdString();
-    ASSERT_EQ(::write(terminal, "\x03", 1), 1);
-    int status = 0;
-    pid_t ended = 0;
-    for (int waited = 0; ended == 0 && waited < 300; ++waited) {
-        ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == 0)
-            ::usleep(100000);
-    }
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    ::close(terminal);
-    ASSERT_EQ(ended, pid) << "qrb did not end after Ctrl+C";
+    const auto prompted = [](const QByteArray &seen) { return seen.contains("Password for"); };
+    ASSERT_TRUE(qrb.WaitForOutput(prompted, 30000)) << qrb.Seen().toStdString();
+    ASSERT_TRUE(qrb.Type("\x03"));
+    const int status = qrb.WaitForEnd(30000);
+    ASSERT_NE(status, -1) << "qrb did not end after Ctrl+C";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 130);
 }

@@ -1,4 +1,5 @@
 #include "ScanFixture.h"
+#include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
 #include "catalogue/PropertyList.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quorbis;
@@ -191,14 +193,20 @@ TEST(QrbScan, AScanKilledMidwayLeavesNamedFoldersAndAnUnfinishedVolume)
         for (int i = 0; i < 120; ++i)
             WriteFile(tree + QStringLiteral("/d%1/e%2/f%3.txt").arg(folder).arg(i % 6).arg(i), "some text");
     const QString catalogue = NewCatalogueFile(QStringLiteral("cli-kill"));
-    QProcess qrb;
-    qrb.start(Qrb(), {QStringLiteral("scan"), catalogue, tree, QStringLiteral("--caption"), QStringLiteral("Killed")});
-    ASSERT_TRUE(qrb.waitForStarted());
-    // Long enough for several batches to be committed, well before the end.
-    QThread::msleep(2500);
-    ASSERT_EQ(qrb.state(), QProcess::Running) << "the scan ended before it could be killed";
-    ::kill(static_cast<pid_t>(qrb.processId()), SIGKILL);
-    ASSERT_TRUE(qrb.waitForFinished(60000));
+    // On a terminal qrb shows its progress: it is killed once a batch is committed,
+    // well before the end, however fast this machine scans.
+    TestSupport::TerminalProcess qrb(Qrb(), {QStringLiteral("scan"), catalogue, tree, QStringLiteral("--caption"),
+                                             QStringLiteral("Killed")});
+    ASSERT_TRUE(qrb.Started());
+    const auto pastFirstBatch = [](const QByteArray &seen) {
+        const qsizetype end = seen.lastIndexOf(" scanned");
+        const qsizetype start = seen.lastIndexOf('K', end) + 1;
+        return end > 0 && seen.mid(start, end - start).toInt() >= 1500;
+    };
+    ASSERT_TRUE(qrb.WaitForOutput(pastFirstBatch, 120000)) << qrb.Seen().toStdString();
+    ::kill(qrb.Pid(), SIGKILL);
+    const int status = qrb.WaitForEnd(60000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the scan ended before it could be killed";
 
     TQORBDatabase database;
     ASSERT_TRUE(database.Open(catalogue));
