@@ -36,7 +36,7 @@ set(QRB_TEST_ENVIRONMENT
   ASAN_OPTIONS=detect_leaks=1
   LSAN_OPTIONS=suppressions=${QRB_SANITIZER_DIR}/lsan.supp:print_suppressions=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  TSAN_OPTIONS=suppressions=${QRB_SANITIZER_DIR}/tsan.supp:history_size=4:detect_deadlocks=0:die_after_fork=0)
+  TSAN_OPTIONS=suppressions=${QRB_SANITIZER_DIR}/tsan.supp:history_size=4:detect_deadlocks=0:die_after_fork=0:ignore_noninstrumented_modules=1)
 
 # qrb_core_library(NAME sources... DEPS libs...) - one static library per subsystem
 # of the core; none of them may link Qt Widgets.

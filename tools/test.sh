@@ -30,13 +30,14 @@ stage asan-configure cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
 stage asan-build cmake --build build-asan
 stage asan-test ctest --test-dir build-asan --output-on-failure -j2
 
-# ThreadSanitizer: the tests that run more than one thread. Not yet here: the window
-# tests and the image tests, whose threads hand work over through Qt's event queue
-# and thread pool; Qt is not instrumented, so TSan cannot see that hand-over and
-# reports every one of them until the hand-over points carry TSan annotations.
-tsan_tests=(shell_tests catalogue_tests scanning_base_tests scanner_tests search_tests)
+# ThreadSanitizer: the tests that run more than one thread, the window's included.
+# Qt is not built for it: the project's own hand-overs through Qt's event queue are
+# marked (shell/ThreadHandOff.h), and what Qt does inside itself is left out
+# (ignore_noninstrumented_modules, in the tests' TSAN_OPTIONS).
+tsan_tests=(shell_tests catalogue_tests scanning_base_tests scanner_tests search_tests
+  scanning_images_tests browser_tests desktop_process_tests)
 stage tsan-configure cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQRB_TSAN=ON \
-  -DQRB_WERROR=ON >/dev/null
+  -DQRB_CORE_ONLY=OFF -DQRB_WERROR=ON >/dev/null
 stage tsan-build cmake --build build-tsan --target "${tsan_tests[@]}"
 tsan_regex="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 stage tsan-test ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_regex"

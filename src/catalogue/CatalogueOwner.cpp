@@ -1,9 +1,8 @@
 #include "catalogue/CatalogueOwner.h"
 
 #include "shell/ErrorReport.h"
+#include "shell/ThreadHandOff.h"
 #include "shell/WaitIndicator.h"
-
-#include <future>
 
 namespace quorbis {
 
@@ -26,12 +25,14 @@ CatalogueOwner::CatalogueOwner(QObject *parent) : QObject(parent), m_worker(std:
 CatalogueOwner::~CatalogueOwner()
 {
     // The catalogue is closed on its own thread, after every step already posted.
-    QMetaObject::invokeMethod(m_worker.get(), [this] {
+    PostCall(m_worker.get(), [this] {
         Reported(kTagStep, [this] { m_database.reset(); });
         m_worker->moveToThread(nullptr);
+        HandOverSent(this);
         QThread::currentThread()->quit();
     });
     m_thread.wait();
+    HandOverReceived(this);
     // The answers still queued are dropped with this object; so are their waits.
     for (; m_waits > 0; --m_waits)
         EndWait();
@@ -61,20 +62,17 @@ void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<void(
     BeginRequest(wait);
     const int session = m_session;
     QPointer<QObject> receiver(context);
-    QMetaObject::invokeMethod(m_worker.get(), [this, wait, session, receiver, anySession,
-                                               step = std::move(step), answer = std::move(answer)] {
+    PostCall(m_worker.get(), [this, wait, session, receiver, anySession, step = std::move(step),
+                               answer = std::move(answer)] {
         Reported(kTagStep, step);
-        QMetaObject::invokeMethod(
-            this,
-            [this, wait, session, receiver, anySession, answer] {
-                // The wait ends before the answer: an answer may ask the user
-                // something, and no hourglass or busy box belongs over that.
-                EndWaitOf(wait);
-                if (answer && receiver && (anySession || session == m_session))
-                    Reported(kTagAnswer, answer);
-                --m_pending; // after the answer, which may post the next request
-            },
-            Qt::QueuedConnection);
+        PostCall(this, [this, wait, session, receiver, anySession, answer] {
+            // The wait ends before the answer: an answer may ask the user
+            // something, and no hourglass or busy box belongs over that.
+            EndWaitOf(wait);
+            if (answer && receiver && (anySession || session == m_session))
+                Reported(kTagAnswer, answer);
+            --m_pending; // after the answer, which may post the next request
+        });
     });
 }
 
@@ -127,12 +125,7 @@ void CatalogueOwner::CloseNow()
 {
     ++m_session;
     m_fileName.clear();
-    std::promise<void> closed;
-    QMetaObject::invokeMethod(m_worker.get(), [this, &closed] {
-        Reported(kTagStep, [this] { m_database.reset(); });
-        closed.set_value();
-    });
-    closed.get_future().wait();
+    CallAndWait(m_worker.get(), [this] { Reported(kTagStep, [this] { m_database.reset(); }); });
 }
 
 void CatalogueOwner::Create(const QString &fileName, QObject *context, std::function<void(bool)> done)

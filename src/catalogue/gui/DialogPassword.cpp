@@ -2,6 +2,7 @@
 
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
+#include "shell/ThreadHandOff.h"
 #include "shell/WaitIndicator.h"
 #include "shell/gui/LanguagerForms.h"
 
@@ -164,8 +165,7 @@ bool TDialogPassword::RequestFromAnyThread(const QString &fileName, QString &pas
         return ExecuteRequest(fileName, password);
     // Windows live on the UI thread; the worker waits for the answer.
     bool ok = false;
-    QMetaObject::invokeMethod(
-        app, [&] { ok = ExecuteRequest(fileName, password); }, Qt::BlockingQueuedConnection);
+    CallAndWait(app, [&] { ok = ExecuteRequest(fileName, password); });
     return ok;
 }
 

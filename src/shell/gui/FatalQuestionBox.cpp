@@ -1,10 +1,10 @@
 #include "shell/gui/FatalQuestionBox.h"
 
 #include "shell/ErrorReport.h"
+#include "shell/ThreadHandOff.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QThread>
 
 namespace quorbis {
@@ -31,9 +31,7 @@ void InstallFatalQuestionBox()
         if (QThread::currentThread() == app->thread())
             return AskOnUiThread(entryText);
         bool yes = false;
-        QMetaObject::invokeMethod(
-            app, [&yes, entryText] { yes = AskOnUiThread(entryText); },
-            Qt::BlockingQueuedConnection);
+        CallAndWait(app, [&yes, entryText] { yes = AskOnUiThread(entryText); });
         return yes;
     });
 }

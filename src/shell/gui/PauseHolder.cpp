@@ -1,10 +1,12 @@
 #include "shell/gui/PauseHolder.h"
 
+#include "shell/ThreadHandOff.h"
+
 #include <QApplication>
-#include <algorithm>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 
 namespace quorbis {
 
@@ -85,8 +87,7 @@ void TPauseHolder::BeginWait(bool showWindow)
     if (QThread::currentThread() == thread())
         BeginOnUi(showWindow);
     else
-        QMetaObject::invokeMethod(this, [this, showWindow] { BeginOnUi(showWindow); },
-                                  Qt::QueuedConnection);
+        PostCall(this, [this, showWindow] { BeginOnUi(showWindow); });
 }
 
 void TPauseHolder::EndWait()
@@ -94,7 +95,7 @@ void TPauseHolder::EndWait()
     if (QThread::currentThread() == thread())
         EndOnUi();
     else
-        QMetaObject::invokeMethod(this, [this] { EndOnUi(); }, Qt::QueuedConnection);
+        PostCall(this, [this] { EndOnUi(); });
 }
 
 void TPauseHolder::BeginOnUi(bool showWindow)
