@@ -1,0 +1,376 @@
+#include "tools/CatalogueTools.h"
+
+#include "catalogue/BookmarkList.h"
+#include "catalogue/QORBAttachment.h"
+#include "catalogue/QORBStatus.h"
+#include "shell/ShrUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quorbis {
+
+namespace {
+
+const char kTagRepairAttach[] = "{56884DC8-CF37-482E-89B7-B0454D0FC373}";
+const char kTagRepairQuery[] = "{56C293C5-EB16-4B70-8393-B9A91CCA77E2}";
+const char kTagRepairDetach[] = "{A4B770DD-BE78-408D-B45F-41F7088F04B2}";
+
+const QString kPasswordValue = QStringLiteral("DB_PASSWORD");
+const QString kBookmarksValue = QStringLiteral("DB_BOOKMARKS_LIST");
+
+using IdMap = std::map<std::int32_t, std::int32_t>;
+
+// A file descriptor closed when it goes.
+class FileDescriptor {
+public:
+    FileDescriptor(const QString &path, int flags)
+        : m_fd(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC))
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Sync() const { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+    // The engine's own lock on a file it has attached is an flock(); holding ours
+    // keeps any other attach away until this descriptor closes.
+    bool LockExclusive() const { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int m_fd;
+};
+
+// One record, read whole from source and written as a new child of targetParent;
+// its new ID, -1 when the target refused the row.
+std::int32_t CopyEntry(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabase &source,
+                       TQORBFile &file)
+{
+    source.ReadEntry(file);
+    source.ReadNotes(file);
+    source.ReadAttach(file);
+    file.ID = target.CreateEntry(targetParent);
+    if (file.ID < 0)
+        return -1;
+    target.WriteEntry(file);
+    target.WriteNotes(file);
+    target.WriteAttach(file);
+    return file.ID;
+}
+
+// Entries below parentId, the parent itself not counted.
+std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId)
+{
+    std::vector<std::int32_t> ids;
+    catalogue.ReadChildIDs(parentId, ids);
+    std::int64_t count = static_cast<std::int64_t>(ids.size());
+    for (const std::int32_t id : ids)
+        count += CountBranch(catalogue, id);
+    return count;
+}
+
+// The password hash as it is, and the bookmarks of the folders that were copied,
+// pointing to their new IDs.
+void CopyValues(TQORBDatabase &target, TQORBDatabase &source, const IdMap &idMap)
+{
+    target.WriteValue(kPasswordValue, nullptr, source.ReadValue(kPasswordValue));
+    QByteArray stream;
+    source.ReadValue(kBookmarksValue, &stream);
+    const BookmarkList old = BookmarkList::Load(stream);
+    BookmarkList renumbered;
+    for (const Bookmark &bookmark : old.Items) {
+        const auto found = idMap.find(bookmark.FolderId);
+        if (found != idMap.end())
+            renumbered.Items.push_back({bookmark.Caption, found->second});
+    }
+    const QByteArray newStream = renumbered.Save();
+    target.WriteValue(kBookmarksValue, &newStream, QString());
+}
+
+// Opens source for reading with the given password request; the tool's result when
+// it cannot.
+ToolResult OpenSource(TQORBDatabase &source, const QString &fileName, const PasswordRequest &password)
+{
+    if (password)
+        source.SetPasswordRequest(password);
+    if (source.Open(fileName, TQORBDatabase::Access::ReadOnly))
+        return ToolResult::Ok;
+    return source.LastOpenResult() == TQORBDatabase::OpenResult::InUse ? ToolResult::InUse
+                                                                       : ToolResult::Failed;
+}
+
+// The result of checking that fileName is a catalogue no one has attached.
+ToolResult CheckFree(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return ToolResult::Failed;
+    return TQORBDatabase::CanOpenExclusive(fileName) ? ToolResult::Ok : ToolResult::InUse;
+}
+
+// Builds the renumbered copy of path in packed. created tells whether packed was
+// made by this run (a leftover one in use elsewhere is not).
+ToolResult BuildPacked(const QString &path, const QString &packed, ToolProgress &progress,
+                       const PasswordRequest &password, bool &created)
+{
+    TQORBDatabase source;
+    const ToolResult opened = OpenSource(source, path, password);
+    if (opened != ToolResult::Ok)
+        return opened;
+    created = TQORBDatabase::CreateDatabase(packed);
+    TQORBDatabase target;
+    if (!created || !target.Open(packed))
+        return ToolResult::Failed;
+    IdMap idMap;
+    if (!CopyChildren(target, 0, source, 0, QString(), progress, &idMap))
+        return ToolResult::Failed;
+    if (progress.Cancelled())
+        return ToolResult::Cancelled;
+    CopyValues(target, source, idMap);
+    target.Close();
+    source.Close();
+    // The copy takes the catalogue's place only when it holds every entry: a write
+    // the engine refused on the way (a full disk) was reported, not returned.
+    if (!target.Open(packed, TQORBDatabase::Access::ReadOnly))
+        return ToolResult::Failed;
+    const bool whole = CountBranch(target, 0) == static_cast<std::int64_t>(idMap.size());
+    return whole ? ToolResult::Ok : ToolResult::Failed;
+}
+
+bool SyncFolderOf(const QString &path)
+{
+    return FileDescriptor(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY).Sync();
+}
+
+// Puts packed in path's place with one rename, once packed is on disk: at every
+// moment one whole catalogue carries the name.
+ToolResult ReplaceWithPacked(const QString &path, const QString &packed)
+{
+    const FileDescriptor original(path, O_RDWR);
+    if (!original.LockExclusive())
+        return ToolResult::InUse;
+    QFile::setPermissions(packed, QFile::permissions(path));
+    if (!FileDescriptor(packed, O_RDONLY).Sync())
+        return ToolResult::Failed;
+    if (::rename(QFile::encodeName(packed).constData(), QFile::encodeName(path).constData()) != 0)
+        return ToolResult::Failed;
+    SyncFolderOf(path);
+    return ToolResult::Ok;
+}
+
+// The services manager attached for the lifetime of the object.
+class ServiceManager {
+public:
+    ServiceManager()
+    {
+        const QByteArray spb = DatabaseParameterBuffer();
+        isc_service_attach(m_status.Vector(), 0, "service_mgr", &m_handle,
+                           static_cast<unsigned short>(spb.size()), spb.constData());
+        if (!CheckStatus(m_status, kTagRepairAttach))
+            m_handle = 0;
+    }
+    ~ServiceManager()
+    {
+        if (m_handle == 0)
+            return;
+        QORBStatus status;
+        isc_service_detach(status.Vector(), &m_handle);
+        CheckStatus(status, kTagRepairDetach);
+    }
+    ServiceManager(const ServiceManager &) = delete;
+    ServiceManager &operator=(const ServiceManager &) = delete;
+
+    bool IsAttached() const { return m_handle != 0; }
+    // The attach's SQL code, never 0 for a refused attach.
+    int AttachCode() const { return m_status.SqlCode() != 0 ? static_cast<int>(m_status.SqlCode()) : -1; }
+
+    int Start(const QByteArray &request)
+    {
+        QORBStatus status;
+        isc_service_start(status.Vector(), &m_handle, nullptr, static_cast<unsigned short>(request.size()),
+                          request.constData());
+        return static_cast<int>(status.SqlCode());
+    }
+
+    // Reads the service's output to its end, which comes when the request has been
+    // carried out and the engine has let go of the file; false when a query failed.
+    bool WaitForEnd()
+    {
+        const char items[] = {isc_info_svc_line};
+        char answer[1024];
+        for (;;) {
+            QORBStatus status;
+            isc_service_query(status.Vector(), &m_handle, nullptr, 0, nullptr, sizeof(items), items,
+                              sizeof(answer), answer);
+            if (!CheckStatus(status, kTagRepairQuery))
+                return false;
+            if (answer[0] != isc_info_svc_line)
+                return true;
+            const ISC_LONG length = isc_vax_integer(answer + 1, 2);
+            if (length == 0 && answer[3] != isc_info_truncated)
+                return true;
+        }
+    }
+
+private:
+    isc_svc_handle m_handle = 0;
+    QORBStatus m_status;
+};
+
+void AppendLittleEndian(QByteArray &buffer, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        buffer.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The repair request: validate the database, fully.
+QByteArray RepairRequest(const QString &fileName)
+{
+    constexpr std::uint32_t kValidateFull = isc_spb_rpr_validate_db | isc_spb_rpr_full;
+    const QByteArray name = QFile::encodeName(fileName);
+    QByteArray request(1, static_cast<char>(isc_action_svc_repair));
+    request.append(static_cast<char>(isc_spb_dbname));
+    AppendLittleEndian(request, static_cast<std::uint32_t>(name.size()), 2);
+    request.append(name);
+    request.append(static_cast<char>(isc_spb_options));
+    AppendLittleEndian(request, kValidateFull, 4);
+    return request;
+}
+
+void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &displayPath,
+              ToolProgress &progress)
+{
+    std::vector<std::int32_t> ids;
+    catalogue.ReadChildIDs(folderId, ids);
+    for (const std::int32_t id : ids) {
+        if (progress.Cancelled())
+            return;
+        const QORBFilePtr file = TQORBFile::Acquire(id);
+        if (!catalogue.ReadEntry(*file))
+            continue;
+        const QString path = displayPath + QLatin1Char('\\') + file->Name;
+        progress.Advance(path, file->FileSize);
+        if (file->IsFolder())
+            AddSizes(catalogue, id, path, progress);
+    }
+}
+
+} // namespace
+
+bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabase &source,
+                  std::int32_t sourceParent, const QString &displayPath, ToolProgress &progress,
+                  std::map<std::int32_t, std::int32_t> *idMap)
+{
+    std::vector<std::int32_t> ids;
+    source.ReadChildIDs(sourceParent, ids);
+    for (const std::int32_t oldId : ids) {
+        if (progress.Cancelled())
+            return true;
+        QString path;
+        std::int32_t newId = -1;
+        {
+            // Released before the branch below is copied, so that a deep branch
+            // does not hold the attachments of all its ancestors.
+            const QORBFilePtr file = TQORBFile::Acquire(oldId);
+            newId = CopyEntry(target, targetParent, source, *file);
+            if (newId < 0)
+                return false;
+            path = displayPath + QLatin1Char('\\') + file->Name;
+        }
+        if (idMap)
+            (*idMap)[oldId] = newId;
+        progress.Advance(path);
+        if (!CopyChildren(target, newId, source, oldId, path, progress, idMap))
+            return false;
+    }
+    return true;
+}
+
+ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress, const PasswordRequest &password)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const ToolResult free = CheckFree(path);
+    if (free != ToolResult::Ok)
+        return free;
+    const QString packed = path + QStringLiteral(".packed");
+    bool created = false;
+    ToolResult result = BuildPacked(path, packed, progress, password, created);
+    if (result == ToolResult::Ok)
+        result = ReplaceWithPacked(path, packed);
+    if (result != ToolResult::Ok && created)
+        QFile::remove(packed);
+    return result;
+}
+
+int RepairCatalogue(const QString &fileName)
+{
+    ServiceManager service;
+    if (!service.IsAttached())
+        return service.AttachCode();
+    const int code = service.Start(RepairRequest(QFileInfo(fileName).absoluteFilePath()));
+    if (code == 0 && !service.WaitForEnd())
+        return -1;
+    return code;
+}
+
+ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
+                        ToolProgress &progress)
+{
+    TQORBDatabase target;
+    if (!catalogue.IsOpen() || !TQORBDatabase::CreateDatabase(newFile) || !target.Open(newFile))
+        return ToolResult::Failed;
+    if (!CopyChildren(target, 0, catalogue, folderId, QString(), progress))
+        return ToolResult::Failed;
+    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
+}
+
+ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
+                           ToolProgress &progress, std::int32_t *newFolderId, const PasswordRequest &password)
+{
+    if (newFolderId)
+        *newFolderId = 0;
+    const ToolResult free = CheckFree(sourceFile);
+    if (free != ToolResult::Ok)
+        return free;
+    TQORBDatabase source;
+    const ToolResult opened = OpenSource(source, sourceFile, password);
+    if (opened != ToolResult::Ok)
+        return opened;
+    if (!catalogue.IsOpen())
+        return ToolResult::Failed;
+
+    const QORBFilePtr folder = TQORBFile::Acquire(catalogue.CreateEntry(folderId));
+    if (folder->ID < 0)
+        return ToolResult::Failed;
+    folder->Attributes = faDirectory;
+    folder->Created = folder->Modified = folder->Accessed = NowDateTime();
+    folder->FileSize = 0;
+    folder->AttachType = atNone;
+    folder->Name = QFileInfo(sourceFile).fileName();
+    catalogue.WriteEntry(*folder);
+    catalogue.WriteNotes(*folder);
+    if (newFolderId)
+        *newFolderId = folder->ID;
+
+    if (!CopyChildren(catalogue, folder->ID, source, 0, QString(), progress))
+        return ToolResult::Failed;
+    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
+}
+
+ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress)
+{
+    if (!catalogue.IsOpen())
+        return ToolResult::Failed;
+    AddSizes(catalogue, folderId, QString(), progress);
+    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
+}
+
+} // namespace quorbis

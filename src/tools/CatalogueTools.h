@@ -1,0 +1,63 @@
+#pragma once
+// The maintenance tools of a catalogue: the subtree copy they share, Compress and
+// Repair of a whole catalogue file that is not open anywhere, and Export, Import and
+// Total size of a folder of an open catalogue. Each runs on the calling thread (a
+// worker of the window, or qrb's main thread) and stops between entries when its
+// progress is cancelled.
+
+#include "catalogue/QORBDatabase.h"
+#include "tools/ToolProgress.h"
+
+#include <QString>
+#include <cstdint>
+#include <map>
+
+namespace quorbis {
+
+enum class ToolResult {
+    Ok,
+    Failed,    // could not open, create, copy or replace (msgOperationFail)
+    Cancelled, // stopped by ToolProgress::Cancel; what was written stays, as each tool says
+    InUse,     // the catalogue file is attached elsewhere (msgErrDatabaseShare)
+};
+
+// Copies the children of sourceParent in source, each with everything below it,
+// under targetParent in target: depth-first, an entry before its children, with its
+// columns, comment, properties and attachment. Every entry advances progress once,
+// with displayPath + "\" + its name. idMap, when given, receives old ID -> new ID.
+// False when the target refused a new entry (the copy stops there); a cancel
+// returns true.
+bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabase &source,
+                  std::int32_t sourceParent, const QString &displayPath, ToolProgress &progress,
+                  std::map<std::int32_t, std::int32_t> *idMap = nullptr);
+
+// Rebuilds fileName into fileName + ".packed" (IDs renumbered from 1 in copy order,
+// the password hash kept, bookmarks kept with their folder IDs renumbered, those of
+// folders that are gone dropped), then puts the copy in the catalogue's place with
+// one atomic rename after syncing it to disk: at every moment either the old file or
+// the new one is whole. A cancelled or failed run leaves the catalogue untouched and
+// no ".packed". password asks for the source's password (empty: the default request).
+ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress,
+                             const PasswordRequest &password = {});
+
+// Validates and mends fileName through the engine's services manager. Returns the
+// engine's SQL code of the request (0 = success); InUse is checked by the caller.
+int RepairCatalogue(const QString &fileName);
+
+// Writes the contents of folderId (0: the whole catalogue) into a new catalogue
+// newFile (an existing file is replaced), at its top level.
+ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
+                        ToolProgress &progress);
+
+// Adds under folderId a new folder named after sourceFile's file name, dated now, and
+// copies sourceFile's whole contents into it. *newFolderId gets its ID (0 when
+// nothing was added: the source could not be opened, InUse, Failed).
+ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
+                           ToolProgress &progress, std::int32_t *newFolderId = nullptr,
+                           const PasswordRequest &password = {});
+
+// Counts every entry below folderId and adds up their sizes (folders included) in
+// progress's counter and total.
+ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress);
+
+} // namespace quorbis
