@@ -78,22 +78,41 @@ std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId)
     return count;
 }
 
-// The password hash as it is, and the bookmarks of the folders that were copied,
-// pointing to their new IDs.
-void CopyValues(TQORBDatabase &target, TQORBDatabase &source, const IdMap &idMap)
+// The values a compressed catalogue keeps: the password hash as it is, and the
+// bookmarks of the folders that were copied, pointing to their new IDs.
+struct KeptValues {
+    QString PasswordHash;
+    QByteArray Bookmarks;
+};
+
+KeptValues RenumberedValues(TQORBDatabase &source, const IdMap &idMap)
 {
-    target.WriteValue(kPasswordValue, nullptr, source.ReadValue(kPasswordValue));
     QByteArray stream;
     source.ReadValue(kBookmarksValue, &stream);
-    const BookmarkList old = BookmarkList::Load(stream);
     BookmarkList renumbered;
-    for (const Bookmark &bookmark : old.Items) {
+    for (const Bookmark &bookmark : BookmarkList::Load(stream).Items) {
         const auto found = idMap.find(bookmark.FolderId);
         if (found != idMap.end())
             renumbered.Items.push_back({bookmark.Caption, found->second});
     }
-    const QByteArray newStream = renumbered.Save();
-    target.WriteValue(kBookmarksValue, &newStream, QString());
+    return {source.ReadValue(kPasswordValue), renumbered.Save()};
+}
+
+void WriteValues(TQORBDatabase &target, const KeptValues &values)
+{
+    target.WriteValue(kPasswordValue, nullptr, values.PasswordHash);
+    target.WriteValue(kBookmarksValue, &values.Bookmarks, QString());
+}
+
+// Read back after the commit: a write or commit the engine refused on the way (a
+// full disk) was reported, not returned, and such a copy must not take the
+// catalogue's place.
+bool HoldsEverything(TQORBDatabase &target, const IdMap &idMap, const KeptValues &values)
+{
+    QByteArray bookmarks;
+    return CountBranch(target, 0) == static_cast<std::int64_t>(idMap.size())
+        && target.ReadValue(kPasswordValue) == values.PasswordHash
+        && target.ReadValue(kBookmarksValue, &bookmarks) == QString() && bookmarks == values.Bookmarks;
 }
 
 // Opens source for reading with the given password request; the tool's result when
@@ -134,15 +153,10 @@ ToolResult BuildPacked(const QString &path, const QString &packed, ToolProgress 
         return ToolResult::Failed;
     if (progress.Cancelled())
         return ToolResult::Cancelled;
-    CopyValues(target, source, idMap);
-    target.Close();
-    source.Close();
-    // The copy takes the catalogue's place only when it holds every entry: a write
-    // the engine refused on the way (a full disk) was reported, not returned.
-    if (!target.Open(packed, TQORBDatabase::Access::ReadOnly))
-        return ToolResult::Failed;
-    const bool whole = CountBranch(target, 0) == static_cast<std::int64_t>(idMap.size());
-    return whole ? ToolResult::Ok : ToolResult::Failed;
+    const KeptValues values = RenumberedValues(source, idMap);
+    WriteValues(target, values);
+    target.Commit();
+    return HoldsEverything(target, idMap, values) ? ToolResult::Ok : ToolResult::Failed;
 }
 
 bool SyncFolderOf(const QString &path)
