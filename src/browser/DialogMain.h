@@ -182,6 +182,12 @@ private:
     bool OpenChecked(const QString &fileName, bool checkSpace, std::function<void(OpenResult)> done = {});
     // Opens fileName and tells the user why when it cannot be opened.
     void OpenReported(const QString &fileName, std::function<void(OpenResult)> done = {});
+    // The maintenance tools: Compress and Repair of a catalogue file, Import,
+    // Export and Total size of the selected folder.
+    void OnDatabaseTool(bool compress);
+    void OnFolderTool(const QString &action);
+    // More than 100 MB free where the last opened catalogue lies, or the user goes on anyway.
+    bool FreeSpaceConfirmed();
 
     // DialogMainNavigation.cpp
     bool HandleFolderKey(QKeyEvent *event);

@@ -8,9 +8,15 @@
 #include "shell/Languager.h"
 #include "shell/gui/LanguagerForms.h"
 #include "shell/gui/CommandFailure.h"
+#include "tools/gui/DialogCompress.h"
+#include "tools/gui/DialogExport.h"
+#include "tools/gui/DialogImport.h"
+#include "tools/gui/DialogRepair.h"
+#include "tools/gui/DialogTotal.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -24,6 +30,8 @@ const char kTagNew[] = "{0E7B3D95-A2C6-4F18-9B4D-6C1A8E3F2D70}";
 const char kTagOpenCommand[] = "{D3A85F2C-71E9-4B06-8C4A-5F2E9B1D7C38}";
 const char kTagRecent[] = "{61F4C8B2-D09A-4E73-A5B1-3E7D2C9F8A04}";
 const char kTagStartup[] = "{B7C2E5A9-4D18-4F3B-9E06-8A5D1F3C7B92}";
+const char kTagDatabaseTool[] = "{4F8A2C61-B37D-4E90-A5C2-9D16E7B3F048}";
+const char kTagFolderTool[] = "{C0D59E27-6A1B-4F3C-8E74-B2A98D51C6E3}";
 
 struct ActionInfo {
     const char *name;
@@ -38,13 +46,13 @@ const ActionInfo kActions[] = {
     {"actDatabaseOpen", "Open...", "Open existing database", "Ctrl+O", true},
     {"actDatabasePassword", "Secure...", "Set or remove the database password", "", false},
     {"actDatabaseClose", "Close", "Close the opened database", "", true},
-    {"actDatabaseRepair", "Repair...", "Repair a corrupted database file", "", false},
-    {"actDatabaseCompress", "Compress...", "Compress the database file", "", false},
+    {"actDatabaseRepair", "Repair...", "Repair a corrupted database file", "", true},
+    {"actDatabaseCompress", "Compress...", "Compress the database file", "", true},
     {"actFolderAdd", "Add...", "Add a new folder", "Alt+A", false},
     {"actFolderDelete", "Delete", "Delete existing folder", "Alt+D", false},
-    {"actFolderImport", "Import...", "Create a new folder and import the content from the existing database", "", false},
-    {"actFolderExport", "Export...", "Export the content from the selected folder into a new database", "", false},
-    {"actFolderSize", "Total size...", "Calculate the total folder size", "Alt+T", false},
+    {"actFolderImport", "Import...", "Create a new folder and import the content from the existing database", "", true},
+    {"actFolderExport", "Export...", "Export the content from the selected folder into a new database", "", true},
+    {"actFolderSize", "Total size...", "Calculate the total folder size", "Alt+T", true},
     {"actFolderMove", "Move", "Change a folder location", "Alt+M", false},
     {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", false},
     {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", false},
@@ -116,6 +124,11 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
     connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
     connect(Action(QStringLiteral("actFolderVolume")), &QAction::triggered, this, [this] { OnFolderVolume(); });
+    connect(Action(QStringLiteral("actDatabaseCompress")), &QAction::triggered, this, [this] { OnDatabaseTool(true); });
+    connect(Action(QStringLiteral("actDatabaseRepair")), &QAction::triggered, this, [this] { OnDatabaseTool(false); });
+    for (const char *name : {"actFolderImport", "actFolderExport", "actFolderSize"})
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
+                [this, action = QString::fromLatin1(name)] { OnFolderTool(action); });
     const std::pair<const char *, QWidget *> panels[] = {
         {"actViewFiles", m_filesTabs.widget(0)},       {"actViewImages", m_filesTabs.widget(1)},
         {"actViewSearch", m_notesTabs.widget(0)},      {"actViewBookmarks", m_notesTabs.widget(1)},
@@ -403,6 +416,63 @@ void TDialogMain::OnRecent(const QString &fileName, std::function<void(OpenResul
 void TDialogMain::OnDatabaseClose()
 {
     CloseDatabase();
+}
+
+bool TDialogMain::FreeSpaceConfirmed()
+{
+    // The volume of the catalogue last chosen in the Open dialog, else the current one.
+    const QString where = m_lastOpenFile.isEmpty() ? QDir::currentPath() : QFileInfo(m_lastOpenFile).absolutePath();
+    return HasFreeSpace(where, 100)
+           || QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                   TLanguager::Instance().GetText(QStringLiteral("msgDiskSpaceWarning")),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                  == QMessageBox::Yes;
+}
+
+void TDialogMain::OnDatabaseTool(bool compress)
+{
+    RunCommand(kTagDatabaseTool, [&] {
+        if (!FreeSpaceConfirmed())
+            return;
+        // The tools attach the file themselves: the one open here is refused as in use.
+        if (compress)
+            TDialogCompress::Execute(this);
+        else
+            TDialogRepair::Execute(this);
+    });
+}
+
+void TDialogMain::OnFolderTool(const QString &action)
+{
+    RunCommand(kTagFolderTool, [&] {
+        if (!m_catalogue.IsOpen()) {
+            ShowMessage(QStringLiteral("msgErrDatabaseMissed"));
+            return;
+        }
+        const QStandardItem *node = FocusedNode();
+        if (!node) {
+            ShowMessage(QStringLiteral("msgErrFolderMissed"));
+            return;
+        }
+        const std::int32_t folderId = node->data(FolderTreeModel::IdRole).toInt();
+        if (action == QStringLiteral("actFolderSize")) {
+            TDialogTotal::Execute(m_catalogue, folderId, this);
+            return;
+        }
+        if (!FreeSpaceConfirmed())
+            return;
+        const QPersistentModelIndex index(node->index());
+        if (action == QStringLiteral("actFolderImport"))
+            TDialogImport::Execute(m_catalogue, folderId, this);
+        else
+            TDialogExport::Execute(m_catalogue, folderId, this);
+        // What a tool wrote (or a cancelled one left) is kept.
+        m_catalogue.Post(CatalogueOwner::Wait::Cursor, this, [](TQORBDatabase &database) { database.Commit(); });
+        if (action == QStringLiteral("actFolderImport") && NodeAt(index)) {
+            ReloadNode(NodeAt(index));
+            FillFilesPanel(folderId);
+        }
+    });
 }
 
 void TDialogMain::ApplyLanguage(int index)

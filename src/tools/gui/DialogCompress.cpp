@@ -1,0 +1,35 @@
+#include "tools/gui/DialogCompress.h"
+
+#include "shell/ErrorReport.h"
+
+namespace quorbis {
+
+namespace {
+
+const char kTagExecute[] = "{F28176D9-CA71-475D-8DEB-39F9D820E524}";
+const ToolDialog::Shape kShape{"DialogCompress", "Compress database", "Database/Compress.html",
+                               ToolDialog::FileRow::Open, true, false, true};
+
+} // namespace
+
+TDialogCompress::TDialogCompress(QWidget *parent) : ToolDialog(kShape, parent) {}
+
+void TDialogCompress::Execute(QWidget *parent)
+{
+    Guarded(kTagExecute, [&] {
+        TDialogCompress dialog(parent);
+        dialog.exec();
+    });
+}
+
+bool TDialogCompress::CanStart(const QString &fileName)
+{
+    return CheckFileFree(fileName);
+}
+
+void TDialogCompress::Launch(const QString &fileName)
+{
+    RunOnThread([fileName](ToolProgress &progress) { return CompressCatalogue(fileName, progress); });
+}
+
+} // namespace quorbis

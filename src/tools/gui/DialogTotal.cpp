@@ -1,0 +1,37 @@
+#include "tools/gui/DialogTotal.h"
+
+#include "catalogue/CatalogueOwner.h"
+#include "shell/ErrorReport.h"
+
+namespace quorbis {
+
+namespace {
+
+const char kTagExecute[] = "{62C70537-A1E3-40D8-AB98-AE02E1BDE49C}";
+const ToolDialog::Shape kShape{"DialogTotal", "Total folder size", "Folders/Total.html",
+                               ToolDialog::FileRow::None, true, true, false};
+
+} // namespace
+
+TDialogTotal::TDialogTotal(CatalogueOwner &catalogue, std::int32_t folderId, QWidget *parent)
+    : ToolDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
+{
+}
+
+void TDialogTotal::Execute(CatalogueOwner &catalogue, std::int32_t folderId, QWidget *parent)
+{
+    Guarded(kTagExecute, [&] {
+        TDialogTotal dialog(catalogue, folderId, parent);
+        dialog.exec();
+    });
+}
+
+void TDialogTotal::Launch(const QString &)
+{
+    const std::int32_t folderId = m_folderId;
+    RunOnCatalogue(m_catalogue, [folderId](TQORBDatabase &catalogue, ToolProgress &progress) {
+        return TotalSize(catalogue, folderId, progress);
+    });
+}
+
+} // namespace quorbis

@@ -1,0 +1,394 @@
+#include "tools/gui/ToolDialog.h"
+
+#include "catalogue/CatalogueOwner.h"
+#include "shell/ErrorReport.h"
+#include "shell/Languager.h"
+#include "shell/ShrUtils.h"
+#include "shell/ThreadHandOff.h"
+#include "shell/gui/CommandFailure.h"
+#include "shell/gui/LanguagerForms.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace quorbis {
+
+namespace {
+
+const char kTagStart[] = "{5C1E8A73-92D4-4B6F-A0E8-3D7F1B52C946}";
+const char kTagEnded[] = "{A84F2D16-6B3E-4C97-8F05-E2C91D7A4B38}";
+const char kTagBrowse[] = "{2E97B4C1-D05A-4F83-B6E2-71A9C38F5D04}";
+const char kTagCancel[] = "{F3B6D829-4A17-4E5C-9D38-B0C6E21F7A95}";
+const char kTagWorker[] = "{7D0A3C5E-18F2-4B94-A6C7-5E39F2B8D160}";
+
+constexpr int kRefreshMs = 500;
+
+QString Text(const char *key)
+{
+    return TLanguager::Instance().GetText(QString::fromLatin1(key));
+}
+
+// Elapsed time as hours (not limited to a day), minutes and seconds: "1:02:03".
+QString ElapsedText(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void SetupLabel(QLabel &label, const char *name, const char *caption, QWidget *buddy)
+{
+    label.setObjectName(QString::fromLatin1(name));
+    label.setText(QString::fromLatin1(caption));
+    label.setBuddy(buddy);
+}
+
+void SetupReadOnly(QLineEdit &edit, const char *name)
+{
+    edit.setObjectName(QString::fromLatin1(name));
+    edit.setReadOnly(true);
+    edit.setFocusPolicy(Qt::ClickFocus); // Tab goes between the commands
+}
+
+void SetupButton(QPushButton &button, const char *name, const char *caption)
+{
+    button.setObjectName(QString::fromLatin1(name));
+    button.setText(QString::fromLatin1(caption));
+    button.setAutoDefault(false);
+}
+
+} // namespace
+
+ToolDialog::ToolDialog(const Shape &shape, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowContextHelpButtonHint),
+      m_fileRow(shape.file), m_autoStart(!shape.startButton),
+      m_helpTopic(QString::fromLatin1(shape.helpTopic)),
+      m_mainWindow(parent ? parent->window() : nullptr)
+{
+    setObjectName(QString::fromLatin1(shape.name));
+    setWindowTitle(QString::fromLatin1(shape.caption));
+    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    setModal(true);
+    BuildFrame(shape);
+    TranslateForm(*this);
+
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(&m_startButton, &QPushButton::clicked, this, [this] { Start(); });
+    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { OnMinimize(); });
+    connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(&m_browseButton, &QToolButton::clicked, this, [this] { Browse(); });
+    connect(&m_databaseEdit, &QLineEdit::textChanged, this, [this] { UpdateStartEnabled(); });
+    SetIdle();
+}
+
+ToolDialog::~ToolDialog()
+{
+    // Only when the dialog is torn down under a run (the program ending): the worker
+    // stops at its next entry and is waited for, never killed.
+    m_progress->Cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ToolDialog::BuildFrame(const Shape &shape)
+{
+    auto grid = std::make_unique<QGridLayout>();
+    int row = 0;
+    const auto addRow = [&](QLabel &label, QWidget &edit, QWidget *extra = nullptr) {
+        grid->addWidget(&label, row, 0);
+        grid->addWidget(&edit, row, 1, 1, extra ? 1 : 2);
+        if (extra)
+            grid->addWidget(extra, row, 2);
+        ++row;
+    };
+    const bool hasFile = shape.file != FileRow::None;
+    m_databaseEdit.setObjectName(QStringLiteral("dxedtDatabase"));
+    m_databaseEdit.setMinimumWidth(320);
+    m_browseButton.setObjectName(QStringLiteral("btnDatabaseBrowse"));
+    m_browseButton.setText(QStringLiteral("..."));
+    SetupLabel(m_databaseLabel, "lblDatabase", "Database", &m_databaseEdit);
+    if (hasFile) {
+        m_fileDialogSpec = std::make_unique<FileDialogSpec>(
+            shape.file == FileRow::Save ? QStringLiteral("dlgDatabaseSave") : QStringLiteral("dlgDatabaseOpen"),
+            this);
+        m_fileDialogSpec->SetTitle(shape.file == FileRow::Save ? QStringLiteral("Save database")
+                                                               : QStringLiteral("Open database"));
+        m_fileDialogSpec->SetFilter(QStringLiteral("Databases (*.qrb)|*.qrb|All files (*.*)|*.*"));
+        m_fileDialogSpec->SetDefaultExt(QStringLiteral("qrb"));
+    }
+    addRow(m_databaseLabel, m_databaseEdit, &m_browseButton);
+    SetupReadOnly(m_currentFolderEdit, "dxedtCurrentFolder");
+    SetupLabel(m_currentFolderLabel, "lblCurrentFolder", "Current folder", &m_currentFolderEdit);
+    SetupReadOnly(m_counterEdit, "dxedtCounter");
+    SetupLabel(m_counterLabel, "lblCounter", "Files", &m_counterEdit);
+    m_currentFolderEdit.setMinimumWidth(320);
+    addRow(m_currentFolderLabel, m_currentFolderEdit);
+    addRow(m_counterLabel, m_counterEdit);
+    SetupReadOnly(m_sizeEdit, "dxedtFolderSize");
+    SetupLabel(m_sizeLabel, "lblFolderSize", "Total size", &m_sizeEdit);
+    addRow(m_sizeLabel, m_sizeEdit);
+    SetupReadOnly(m_elapsedEdit, "dxedtElapsed");
+    SetupLabel(m_elapsedLabel, "lblElapsed", "Elapsed", &m_elapsedEdit);
+    addRow(m_elapsedLabel, m_elapsedEdit);
+    grid->setColumnStretch(1, 1);
+
+    SetupButton(m_startButton, "btnStart", "Start");
+    SetupButton(m_minimizeButton, "btnMinimize", "Minimize");
+    SetupButton(m_cancelButton, "btnCancel", "Cancel");
+    m_startButton.setDefault(shape.startButton);
+    auto buttons = std::make_unique<QHBoxLayout>();
+    buttons->addStretch(1);
+    buttons->addWidget(&m_startButton);
+    buttons->addWidget(&m_minimizeButton);
+    buttons->addWidget(&m_cancelButton);
+
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->addLayout(grid.release());
+    layout->addStretch(1);
+    layout->addLayout(buttons.release());
+    setLayout(layout.release());
+    // Now that every widget belongs to the dialog: a tool's unused rows are hidden.
+    for (QWidget *widget : std::initializer_list<QWidget *>{&m_databaseLabel, &m_databaseEdit, &m_browseButton})
+        widget->setHidden(!hasFile);
+    for (QWidget *widget : std::initializer_list<QWidget *>{&m_currentFolderLabel, &m_currentFolderEdit,
+                                                            &m_counterLabel, &m_counterEdit})
+        widget->setHidden(!shape.progressRows);
+    m_sizeLabel.setHidden(!shape.sizeRow);
+    m_sizeEdit.setHidden(!shape.sizeRow);
+    m_startButton.setHidden(!shape.startButton);
+}
+
+QString ToolDialog::FileName() const
+{
+    return m_databaseEdit.text().trimmed();
+}
+
+void ToolDialog::SetFileName(const QString &fileName)
+{
+    m_databaseEdit.setText(fileName);
+}
+
+void ToolDialog::Browse()
+{
+    RunCommand(kTagBrowse, [&] {
+        QFileDialog dialog(this);
+        m_fileDialogSpec->ApplyTo(dialog);
+        const bool save = m_fileRow == FileRow::Save;
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        // Save asks before replacing a file (Qt's default for AcceptSave).
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!FileName().isEmpty()) {
+            const QFileInfo current(FileName());
+            dialog.setDirectory(current.absolutePath());
+            dialog.selectFile(current.fileName());
+        }
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            SetFileName(dialog.selectedFiles().first());
+    });
+}
+
+bool ToolDialog::CanStart(const QString &)
+{
+    return true;
+}
+
+bool ToolDialog::CheckFileFree(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName)) {
+        ShowWarning(QStringLiteral("msgErrDatabaseExists"), fileName);
+        return false;
+    }
+    if (!TQORBDatabase::CanOpenExclusive(fileName)) {
+        ShowWarning(QStringLiteral("msgErrDatabaseShare"), fileName);
+        return false;
+    }
+    return true;
+}
+
+void ToolDialog::Start()
+{
+    RunCommand(kTagStart, [&] {
+        if (m_running)
+            return;
+        const QString fileName = FileName();
+        if (m_fileRow != FileRow::None && fileName.isEmpty())
+            return;
+        if (!CanStart(fileName))
+            return;
+        m_runFile = fileName;
+        m_progress->Reset();
+        m_cancelConfirmed = false;
+        m_endedWhileAsking.reset();
+        m_running = true;
+        m_startButton.setEnabled(false);
+        m_minimizeButton.setEnabled(true);
+        m_cancelButton.setFocus();
+        m_clock.start();
+        Refresh();
+        m_refresh.start();
+        Launch(fileName);
+    });
+}
+
+void ToolDialog::RunOnThread(std::function<ToolResult(ToolProgress &)> work)
+{
+    m_thread = std::thread([this, progress = m_progress, work = std::move(work)] {
+        ToolResult result = ToolResult::Failed;
+        // A failure is reported (the error log) and the run counts as failed.
+        Reported(kTagWorker, [&] { result = work(*progress); });
+        // The dialog joins this thread before it goes, so it is still there.
+        PostCall(this, [this, result] { WorkerEnded(result); });
+    });
+}
+
+void ToolDialog::RunOnCatalogue(CatalogueOwner &catalogue,
+                                std::function<ToolResult(TQORBDatabase &, ToolProgress &)> work)
+{
+    auto result = std::make_shared<ToolResult>(ToolResult::Failed);
+    catalogue.Post(
+        CatalogueOwner::Wait::None, this,
+        [result, progress = m_progress, work = std::move(work)](TQORBDatabase &database) {
+            *result = work(database, *progress);
+        },
+        [this, result] { WorkerEnded(*result); });
+}
+
+void ToolDialog::WorkerEnded(ToolResult result)
+{
+    RunCommand(kTagEnded, [&] {
+        if (m_thread.joinable())
+            m_thread.join(); // its last act was posting this call
+        m_refresh.stop();
+        Refresh();
+        m_running = false;
+        RestoreWindows();
+        if (m_asking) {
+            m_endedWhileAsking = result; // reported once the question is answered
+            return;
+        }
+        Report(result);
+    });
+}
+
+void ToolDialog::Report(ToolResult result)
+{
+    if (result == ToolResult::Ok) {
+        QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), Text("msgOperationOK"));
+        if (m_cancelConfirmed) // the user asked to close; the work was done first
+            done(QDialog::Rejected);
+    } else if (m_progress->Cancelled()) {
+        done(QDialog::Rejected);
+    } else if (result == ToolResult::InUse) {
+        ShowWarning(QStringLiteral("msgErrDatabaseShare"), m_runFile);
+    } else {
+        ShowWarning(QStringLiteral("msgOperationFail"));
+    }
+    SetIdle();
+}
+
+void ToolDialog::SetIdle()
+{
+    UpdateStartEnabled();
+    m_minimizeButton.setEnabled(false);
+}
+
+void ToolDialog::UpdateStartEnabled()
+{
+    m_startButton.setEnabled(!m_running && (m_fileRow == FileRow::None || !FileName().isEmpty()));
+}
+
+void ToolDialog::Refresh()
+{
+    m_elapsedEdit.setText(ElapsedText(m_clock.isValid() ? m_clock.elapsed() : 0));
+    const ToolProgress::Snapshot state = m_progress->Read();
+    m_currentFolderEdit.setText(state.CurrentPath);
+    m_counterEdit.setText(QString::number(state.Counter));
+    m_sizeEdit.setText(QStringLiteral("%1 (%2)").arg(FormatKBMB(state.Total), FormatBytes(state.Total)));
+}
+
+void ToolDialog::OnCancel()
+{
+    RunCommand(kTagCancel, [&] {
+        if (!m_running) {
+            done(QDialog::Rejected);
+            return;
+        }
+        if (m_asking)
+            return;
+        m_asking = true;
+        const bool yes = QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgOperationCancel"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                         == QMessageBox::Yes;
+        m_asking = false;
+        if (yes) {
+            // The worker stops after its entry; the dialog closes when it has ended.
+            m_progress->Cancel();
+            m_cancelConfirmed = true;
+        }
+        if (m_endedWhileAsking) {
+            const ToolResult result = *m_endedWhileAsking;
+            m_endedWhileAsking.reset();
+            Report(result);
+        }
+    });
+}
+
+void ToolDialog::reject()
+{
+    if (m_running || m_asking)
+        OnCancel();
+    else
+        QDialog::reject();
+}
+
+void ToolDialog::OnMinimize()
+{
+    // No notification-area icon yet: the program is minimised until the run ends.
+    m_minimized = true;
+    if (m_mainWindow)
+        m_mainWindow->showMinimized();
+    showMinimized();
+}
+
+void ToolDialog::RestoreWindows()
+{
+    if (!m_minimized)
+        return;
+    m_minimized = false;
+    if (m_mainWindow)
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    activateWindow();
+}
+
+void ToolDialog::ShowWarning(const QString &key, const QString &argument)
+{
+    QString text = TLanguager::Instance().GetText(key);
+    if (!argument.isEmpty())
+        text = text.arg(argument);
+    QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), text);
+}
+
+void ToolDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce || event->spontaneous())
+        return;
+    m_shownOnce = true;
+    if (m_autoStart) // after the first paint
+        QTimer::singleShot(0, this, [this] { Start(); });
+}
+
+} // namespace quorbis

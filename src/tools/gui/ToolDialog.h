@@ -1,0 +1,129 @@
+#pragma once
+// The frame shared by the maintenance tools' dialogs: the catalogue file row, the
+// progress rows, Start / Minimize / Cancel, and one run at a time on a worker (a
+// thread of the dialog's own, or the thread of the window's open catalogue). The
+// dialog keeps its event loop while the worker runs: a timer refreshes the figures
+// every 500 ms, and the worker's end comes back as a queued call.
+
+#include "shell/gui/FileDialogSpec.h"
+#include "tools/CatalogueTools.h"
+#include "tools/ToolProgress.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace quorbis {
+
+class CatalogueOwner;
+
+class ToolDialog : public QDialog {
+    Q_OBJECT
+    // The help topic of the dialog (path and anchor in the help collection).
+    Q_PROPERTY(QString helpTopic READ HelpTopic CONSTANT)
+
+public:
+    enum class FileRow { None, Open, Save };
+    // What differs between the tools' dialogs.
+    struct Shape {
+        const char *name;      // objectName: the language file's section
+        const char *caption;
+        const char *helpTopic;
+        FileRow file;
+        bool progressRows;     // current folder and counter
+        bool sizeRow;          // running total of the sizes
+        bool startButton;      // false: the run starts by itself once shown
+    };
+
+    ~ToolDialog() override;
+    ToolDialog(const ToolDialog &) = delete;
+    ToolDialog &operator=(const ToolDialog &) = delete;
+
+    QString HelpTopic() const { return m_helpTopic; }
+    bool IsRunning() const { return m_running; }
+    // The catalogue file of the file row.
+    QString FileName() const;
+    void SetFileName(const QString &fileName);
+
+    // Escape, the title bar's close button: while running, asks to cancel.
+    void reject() override;
+
+protected:
+    ToolDialog(const Shape &shape, QWidget *parent);
+
+    // Checks of the Start button before a run (the user is told why not); true by default.
+    virtual bool CanStart(const QString &fileName);
+    // Starts the worker through RunOnThread or RunOnCatalogue.
+    virtual void Launch(const QString &fileName) = 0;
+    // The Start button (also the automatic start).
+    void Start();
+    // Runs work on a thread of the dialog's own.
+    void RunOnThread(std::function<ToolResult(ToolProgress &)> work);
+    // Runs work on the open catalogue's thread; Failed when no catalogue is open there.
+    void RunOnCatalogue(CatalogueOwner &catalogue,
+                        std::function<ToolResult(TQORBDatabase &, ToolProgress &)> work);
+    // For the tools that need the file to themselves: false (and the user told)
+    // when it is missing or attached by this or another process.
+    bool CheckFileFree(const QString &fileName);
+    // A warning box with the language text of key, its %1 filled with argument.
+    void ShowWarning(const QString &key, const QString &argument = {});
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildFrame(const Shape &shape);
+    void Browse();
+    void OnCancel();
+    void OnMinimize();
+    void Refresh();
+    void WorkerEnded(ToolResult result);
+    void Report(ToolResult result);
+    void SetIdle();
+    void RestoreWindows();
+    void UpdateStartEnabled();
+
+    const FileRow m_fileRow;
+    const bool m_autoStart;
+    QString m_helpTopic;
+
+    // Shared with the worker, which may outlive a dialog torn down by force.
+    std::shared_ptr<ToolProgress> m_progress = std::make_shared<ToolProgress>();
+    std::thread m_thread; // the dialog's own worker, joined when it has ended
+    bool m_running = false;
+    bool m_asking = false; // the cancel question is up
+    bool m_cancelConfirmed = false;
+    bool m_shownOnce = false;
+    bool m_minimized = false;
+    std::optional<ToolResult> m_endedWhileAsking;
+    QString m_runFile;
+    QElapsedTimer m_clock;
+    QTimer m_refresh;
+    QPointer<QWidget> m_mainWindow; // minimised with the dialog
+
+    QLabel m_databaseLabel;
+    QLineEdit m_databaseEdit;
+    QToolButton m_browseButton;
+    std::unique_ptr<FileDialogSpec> m_fileDialogSpec;
+    QLabel m_currentFolderLabel;
+    QLineEdit m_currentFolderEdit;
+    QLabel m_counterLabel;
+    QLineEdit m_counterEdit;
+    QLabel m_elapsedLabel;
+    QLineEdit m_elapsedEdit;
+    QLabel m_sizeLabel;
+    QLineEdit m_sizeEdit;
+    QPushButton m_startButton;
+    QPushButton m_minimizeButton;
+    QPushButton m_cancelButton;
+};
+
+} // namespace quorbis
