@@ -246,6 +246,11 @@ TEST(ToolDialog, ConfirmedCancelClosesOnceTheWaitingWorkerEnds)
     std::future<void> askedFuture = asked.get_future();
     ASSERT_TRUE(QTest::qWaitFor([&] { return askedFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
 
+    // Minimize hides the program until the run ends (no notification-area icon yet).
+    Child<QPushButton>(dialog, "btnMinimize")->click();
+    EXPECT_TRUE(dialog.isMinimized());
+    dialog.showNormal();
+
     QStringList texts;
     AnswerMessageBoxes({QMessageBox::Yes}, &texts);
     Child<QPushButton>(dialog, "btnCancel")->click();
@@ -255,6 +260,7 @@ TEST(ToolDialog, ConfirmedCancelClosesOnceTheWaitingWorkerEnds)
     release.set_value();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isMinimized());
     EXPECT_FALSE(QFileInfo::exists(catalogue.fileName + QStringLiteral(".packed")));
     TQORBDatabase::SetDefaultPasswordRequest({});
     // The catalogue is as it was (the engine's attach alone touches its header).
