@@ -72,25 +72,11 @@ QString PromptPassword(const QString &fileName)
     return QString::fromStdString(line);
 }
 
-// What happened to the password request during Open.
-struct PasswordState {
-    bool asked = false;
-    bool missing = false; // asked, but no password could be had
-};
-
 } // namespace
 
-std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
-                                             CliAccess access)
+PasswordRequest CliPasswordRequest(const CliContext &context, CliPasswordState &state)
 {
-    if (!QFileInfo(fileName).isFile())
-        throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
-    if (!TQORBDatabase::CanOpenExclusive(fileName))
-        throw QrbError(QStringLiteral("the catalogue is in use or cannot be written: %1").arg(fileName));
-
-    auto db = std::make_unique<TQORBDatabase>();
-    PasswordState state;
-    db->SetPasswordRequest([&context, &state](const QString &name, QString &password) {
+    return [&context, &state](const QString &name, QString &password) {
         state.asked = true;
         if (context.passwordGiven) {
             password = context.password;
@@ -102,7 +88,34 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
         }
         state.missing = true;
         return false;
-    });
+    };
+}
+
+void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName)
+{
+    if (state.missing)
+        throw QrbError(QStringLiteral("the catalogue is protected by a password; give it with "
+                                      "--password or QRB_PASSWORD: %1").arg(fileName));
+    if (state.asked)
+        throw QrbError(QStringLiteral("wrong password for %1").arg(fileName));
+    throw QrbError(QStringLiteral("not a catalogue that can be opened: %1").arg(fileName));
+}
+
+void CheckCatalogueFree(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
+    if (!TQORBDatabase::CanOpenExclusive(fileName))
+        throw QrbError(QStringLiteral("the catalogue is in use or cannot be written: %1").arg(fileName));
+}
+
+std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
+                                             CliAccess access)
+{
+    CheckCatalogueFree(fileName);
+    auto db = std::make_unique<TQORBDatabase>();
+    CliPasswordState state;
+    db->SetPasswordRequest(CliPasswordRequest(context, state));
     const bool readOnly = access == CliAccess::Read;
     const bool opened =
         db->Open(fileName, readOnly ? TQORBDatabase::Access::ReadOnly : TQORBDatabase::Access::ReadWrite);
@@ -117,12 +130,7 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
                                       "run 'qrb repair %2' first")
                            .arg(CliFirstFailure(), fileName));
     }
-    if (state.missing)
-        throw QrbError(QStringLiteral("the catalogue is protected by a password; give it with "
-                                      "--password or QRB_PASSWORD: %1").arg(fileName));
-    if (state.asked)
-        throw QrbError(QStringLiteral("wrong password for %1").arg(fileName));
-    throw QrbError(QStringLiteral("not a catalogue that can be opened: %1").arg(fileName));
+    ThrowOpenRefused(state, fileName);
 }
 
 QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id)

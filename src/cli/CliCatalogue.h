@@ -23,6 +23,24 @@ enum class CliAccess { Read, Write };
 std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
                                              CliAccess access);
 
+// What happened to a password request while a catalogue was being opened.
+struct CliPasswordState {
+    bool asked = false;
+    bool missing = false; // asked, but no password could be had
+};
+
+// The password request of a command: --password or QRB_PASSWORD, else a prompt
+// without echo when stdin is a terminal (CliCancelled on Ctrl+C there); state
+// records what happened, for ThrowOpenRefused.
+PasswordRequest CliPasswordRequest(const CliContext &context, CliPasswordState &state);
+
+// Throws the QrbError for a catalogue that was free but did not open: no password at
+// hand, a wrong one, or not a catalogue.
+[[noreturn]] void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName);
+
+// Throws QrbError when the file is missing or attached right now by anyone.
+void CheckCatalogueFree(const QString &fileName);
+
 // Reads the entry with its notes and attachment; throws QrbError when it does not
 // exist (ID 0, the root, is no entry).
 QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);

@@ -1,0 +1,107 @@
+#include "cli/CliToolRun.h"
+
+#include "cli/CliCatalogue.h"
+#include "cli/CliCommand.h"
+#include "shell/ErrorReport.h"
+
+#include <QTime>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
+
+namespace quorbis {
+
+namespace {
+
+constexpr std::chrono::milliseconds kWatchPeriod{200};
+constexpr qsizetype kPathRoom = 60;
+
+} // namespace
+
+CliToolWatch::CliToolWatch(ToolProgress &progress)
+    : m_progress(progress)
+    , m_showProgress(::isatty(STDERR_FILENO) != 0)
+    , m_start(std::chrono::steady_clock::now())
+    , m_thread([this](const std::stop_token &stop) { Watch(stop); })
+{
+}
+
+CliToolWatch::~CliToolWatch()
+{
+    m_thread.request_stop();
+    m_thread.join();
+    if (m_lineShown) {
+        std::fputs("\r\x1b[K", stderr);
+        std::fflush(stderr);
+    }
+}
+
+void CliToolWatch::Watch(const std::stop_token &stop)
+{
+    std::mutex lock;
+    std::condition_variable_any wake;
+    std::unique_lock hold(lock);
+    while (!wake.wait_for(hold, stop, kWatchPeriod, [&stop] { return stop.stop_requested(); })) {
+        if (CliCancelRequested())
+            m_progress.Cancel();
+        ShowLine();
+    }
+}
+
+void CliToolWatch::ShowLine()
+{
+    const ToolProgress::Snapshot state = m_progress.Read();
+    // Nothing before the first entry: a password prompt may stand on the line.
+    if (!m_showProgress || state.Counter == 0)
+        return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+    QString path = m_progress.Cancelled() ? QStringLiteral("stopping...") : state.CurrentPath;
+    if (path.size() > kPathRoom)
+        path = QStringLiteral("...") + path.right(kPathRoom - 3);
+    const QString line = QStringLiteral("\r\x1b[K%1 done  %2  %3")
+                             .arg(state.Counter)
+                             .arg(QTime(0, 0).addMSecs(static_cast<int>(elapsed.count())).toString(QStringLiteral("HH:mm:ss")),
+                                  path);
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    m_lineShown = true;
+}
+
+PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &fileName)
+{
+    CheckCatalogueFree(fileName);
+    CliPasswordState state;
+    const PasswordRequest ask = CliPasswordRequest(context, state);
+    QString given;
+    TQORBDatabase probe;
+    probe.SetPasswordRequest([&ask, &given](const QString &name, QString &password) {
+        const bool answered = ask(name, password);
+        given = password;
+        return answered;
+    });
+    if (!probe.Open(fileName, TQORBDatabase::Access::ReadOnly))
+        ThrowOpenRefused(state, fileName);
+    return [given](const QString &, QString &password) {
+        password = given;
+        return true;
+    };
+}
+
+int ToolExit(ToolResult result, const QString &fileName, const QString &failedText)
+{
+    switch (result) {
+    case ToolResult::Ok:
+        return ExitOk;
+    case ToolResult::Cancelled:
+        return ExitCancelled;
+    case ToolResult::InUse:
+        throw QrbError(QStringLiteral("the catalogue is in use: %1").arg(fileName));
+    case ToolResult::Failed:
+        break;
+    }
+    throw QrbError(failedText);
+}
+
+} // namespace quorbis

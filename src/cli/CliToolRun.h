@@ -1,0 +1,45 @@
+#pragma once
+// What a terminal shows of a maintenance tool that runs on qrb's main thread: a
+// thread of its own passes Ctrl+C on to the tool's progress and, when stderr is a
+// terminal, rewrites one progress line (entries done, elapsed, the current path).
+
+#include "tools/CatalogueTools.h"
+
+#include <QString>
+#include <chrono>
+#include <thread>
+
+namespace quorbis {
+
+class CliToolWatch {
+public:
+    explicit CliToolWatch(ToolProgress &progress);
+    // Stops the thread and clears the progress line.
+    ~CliToolWatch();
+    CliToolWatch(const CliToolWatch &) = delete;
+    CliToolWatch &operator=(const CliToolWatch &) = delete;
+
+private:
+    void Watch(const std::stop_token &stop);
+    void ShowLine();
+
+    ToolProgress &m_progress;
+    const bool m_showProgress;
+    bool m_lineShown = false; // the thread's own until it is joined
+    const std::chrono::steady_clock::time_point m_start;
+    std::jthread m_thread;
+};
+
+struct CliContext;
+
+// Opens a catalogue that a tool is to read once, as any command would (a missing,
+// busy, protected or foreign file throws the command's usual QrbError), and returns
+// a password request that answers with the password that opened it, so that the
+// tool's own open asks nobody again.
+PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &fileName);
+
+// A tool's result as qrb's exit: 0 for Ok, 130 for Cancelled; InUse and Failed throw
+// QrbError (failedText for Failed).
+int ToolExit(ToolResult result, const QString &fileName, const QString &failedText);
+
+} // namespace quorbis

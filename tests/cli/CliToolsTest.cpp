@@ -1,0 +1,272 @@
+// The maintenance commands of qrb (compress, repair, export, import, total), run as
+// the built program.
+
+#include "QrbProcess.h"
+#include "catalogue/QORBDatabase.h"
+#include "support/TerminalProcess.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+
+using namespace quorbis;
+
+namespace {
+
+// Names of every entry below parent, each with its catalogue path.
+void CollectPaths(TQORBDatabase &db, std::int32_t parent, const QString &path, QStringList &paths)
+{
+    TQORBFileList children;
+    db.ReadChildren(parent, children);
+    for (const QORBFilePtr &file : children) {
+        paths << path + file->Name;
+        CollectPaths(db, file->ID, path + file->Name + QLatin1Char('/'), paths);
+    }
+}
+
+// The sorted paths of the whole catalogue; empty when it does not open.
+QStringList CataloguePaths(const QString &fileName, const QString &password = {})
+{
+    TQORBDatabase db;
+    db.SetPasswordRequest([password](const QString &, QString &given) {
+        given = password;
+        return true;
+    });
+    QStringList paths;
+    if (!db.Open(fileName, TQORBDatabase::Access::ReadOnly))
+        return paths;
+    CollectPaths(db, 0, QString(), paths);
+    paths.sort();
+    return paths;
+}
+
+std::vector<std::int32_t> ChildIds(const QString &fileName, std::int32_t parent)
+{
+    TQORBDatabase db;
+    EXPECT_TRUE(db.Open(fileName, TQORBDatabase::Access::ReadOnly));
+    std::vector<std::int32_t> ids;
+    db.ReadChildIDs(parent, ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+class CliToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = TestSupport::NewFolder(QStringLiteral("cli-tools"));
+        m_file = m_folder + QStringLiteral("/main.qrb");
+        ASSERT_TRUE(TQORBDatabase::CreateDatabase(m_file));
+    }
+
+    // Entries written through the library: under each of folders top-level folders,
+    // files files of size bytes each; IDs left with gaps by a deleted first folder.
+    void Fill(const QString &fileName, int folders, int files, std::int64_t size = 1000)
+    {
+        TQORBDatabase db;
+        ASSERT_TRUE(db.Open(fileName));
+        db.DeleteEntry(Add(db, 0, QStringLiteral("deleted"), faDirectory, 0));
+        for (int f = 0; f < folders; ++f) {
+            const std::int32_t folder = Add(db, 0, QStringLiteral("folder%1").arg(f), faDirectory, 0);
+            for (int i = 0; i < files; ++i)
+                Add(db, folder, QStringLiteral("file%1.txt").arg(i), faArchive, size);
+        }
+    }
+
+    static std::int32_t Add(TQORBDatabase &db, std::int32_t parent, const QString &name,
+                            std::uint32_t attributes, std::int64_t size)
+    {
+        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        file->Name = name;
+        file->Attributes = attributes;
+        file->FileSize = size;
+        file->Comment = QStringLiteral("about ") + name;
+        db.WriteEntry(*file);
+        db.WriteNotes(*file);
+        return file->ID;
+    }
+
+    QString m_folder;
+    QString m_file;
+};
+
+TEST_F(CliToolsTest, CompressRenumbersAndKeepsEverything)
+{
+    Fill(m_file, 2, 3);
+    const QStringList before = CataloguePaths(m_file);
+    ASSERT_EQ(before.size(), 8);
+    ASSERT_NE(ChildIds(m_file, 0).front(), 1);
+
+    const QrbResult compressed = Qrb({QStringLiteral("compress"), m_file});
+    EXPECT_EQ(compressed.code, 0) << compressed.err.toStdString();
+    EXPECT_TRUE(compressed.out.isEmpty());
+    EXPECT_TRUE(compressed.err.isEmpty()) << "no progress when stderr is no terminal";
+    EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
+    EXPECT_EQ(CataloguePaths(m_file), before);
+    EXPECT_EQ(ChildIds(m_file, 0), (std::vector<std::int32_t>{1, 5}));
+}
+
+TEST_F(CliToolsTest, CompressOfAProtectedCatalogueNeedsItsPassword)
+{
+    Fill(m_file, 1, 2);
+    ASSERT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("pw")}).code, 0);
+    const QStringList before = CataloguePaths(m_file, QStringLiteral("pw"));
+
+    struct Case {
+        QStringList env;
+        int code;
+        const char *message;
+    };
+    const Case cases[] = {{{}, 1, "protected by a password"},
+                          {{QStringLiteral("QRB_PASSWORD=nope")}, 1, "wrong password"},
+                          {{QStringLiteral("QRB_PASSWORD=pw")}, 0, ""}};
+    for (const Case &c : cases) {
+        const QrbResult result = Qrb({QStringLiteral("compress"), m_file}, c.env);
+        EXPECT_EQ(result.code, c.code) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+    }
+    EXPECT_TRUE(CataloguePaths(m_file).isEmpty()) << "still protected";
+    EXPECT_EQ(CataloguePaths(m_file, QStringLiteral("pw")), before);
+}
+
+TEST_F(CliToolsTest, RepairMendsASoundCatalogueAndRefusesOtherFiles)
+{
+    Fill(m_file, 1, 2);
+    const QrbResult repaired = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(repaired.code, 0) << repaired.err.toStdString();
+    EXPECT_TRUE(repaired.out.isEmpty());
+    EXPECT_EQ(CataloguePaths(m_file).size(), 3);
+
+    const QString text = m_folder + QStringLiteral("/text.qrb");
+    TestSupport::WriteFile(text, QByteArray(8192, 't'));
+    const QrbResult refused = Qrb({QStringLiteral("repair"), text});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("could not validate")) << refused.err.toStdString();
+}
+
+TEST_F(CliToolsTest, ExportThenImportCarriesAFolderAcross)
+{
+    Fill(m_file, 2, 2);
+    const std::int32_t folder = ChildIds(m_file, 0).back();
+    const QString exported = m_folder + QStringLiteral("/part.qrb");
+
+    const QrbResult exportRun =
+        Qrb({QStringLiteral("export"), m_file, QString::number(folder), exported});
+    ASSERT_EQ(exportRun.code, 0) << exportRun.err.toStdString();
+    EXPECT_TRUE(exportRun.out.isEmpty());
+    EXPECT_EQ(CataloguePaths(exported), (QStringList{QStringLiteral("file0.txt"), QStringLiteral("file1.txt")}));
+
+    const QrbResult importRun = Qrb({QStringLiteral("import"), m_file, QString::number(folder), exported});
+    ASSERT_EQ(importRun.code, 0) << importRun.err.toStdString();
+    const std::int32_t newFolder = importRun.out.trimmed().toInt();
+    EXPECT_GT(newFolder, 0) << importRun.out.toStdString();
+    EXPECT_EQ(ChildIds(m_file, newFolder).size(), 2U);
+    EXPECT_TRUE(CataloguePaths(m_file).contains(QStringLiteral("folder1/part.qrb/file1.txt")));
+
+    const QrbResult missingFolder = Qrb({QStringLiteral("export"), m_file, QStringLiteral("999"), exported});
+    EXPECT_EQ(missingFolder.code, 1);
+    EXPECT_TRUE(missingFolder.err.contains("no entry with ID 999")) << missingFolder.err.toStdString();
+}
+
+TEST_F(CliToolsTest, TotalPrintsSizeAndEntries)
+{
+    Fill(m_file, 2, 1, 1000000);
+    const QrbResult text = Qrb({QStringLiteral("total"), m_file});
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("(2 000 000 bytes)")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("4 entries")) << text.out.toStdString();
+
+    const std::int32_t folder = ChildIds(m_file, 0).front();
+    const QrbResult json = Qrb({QStringLiteral("total"), m_file, QString::number(folder), QStringLiteral("--json")});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(object.value(QStringLiteral("entries")).toInteger(), 1);
+    EXPECT_EQ(object.value(QStringLiteral("size")).toInteger(), 1000000);
+}
+
+TEST_F(CliToolsTest, CommandsRefuseACatalogueInUseOrMissing)
+{
+    Fill(m_file, 1, 1);
+    const QString other = m_folder + QStringLiteral("/other.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(other));
+    const QString missing = m_folder + QStringLiteral("/missing.qrb");
+    const QString newFile = m_folder + QStringLiteral("/new.qrb");
+
+    TQORBDatabase holder;
+    ASSERT_TRUE(holder.Open(m_file));
+    const QStringList inUse[] = {{QStringLiteral("compress"), m_file},
+                                 {QStringLiteral("repair"), m_file},
+                                 {QStringLiteral("export"), m_file, QStringLiteral("0"), newFile},
+                                 {QStringLiteral("import"), m_file, QStringLiteral("0"), other},
+                                 {QStringLiteral("import"), other, QStringLiteral("0"), m_file},
+                                 {QStringLiteral("total"), m_file}};
+    for (const QStringList &args : inUse) {
+        const QrbResult result = Qrb(args);
+        EXPECT_EQ(result.code, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(result.err.contains("in use")) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    holder.Close();
+    EXPECT_TRUE(CataloguePaths(other).isEmpty()) << "nothing imported";
+
+    const QStringList absent[] = {{QStringLiteral("compress"), missing},
+                                  {QStringLiteral("repair"), missing},
+                                  {QStringLiteral("export"), missing, QStringLiteral("0"), newFile},
+                                  {QStringLiteral("import"), m_file, QStringLiteral("0"), missing},
+                                  {QStringLiteral("total"), missing}};
+    for (const QStringList &args : absent) {
+        const QrbResult result = Qrb(args);
+        EXPECT_EQ(result.code, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(result.err.contains("no such catalogue")) << result.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(newFile));
+}
+
+// The count of the progress line last shown on the terminal ("\r\x1b[K<n> done ...").
+std::int64_t LastShownCount(const QByteArray &seen)
+{
+    const qsizetype end = seen.lastIndexOf(" done");
+    const qsizetype start = seen.lastIndexOf('K', end) + 1;
+    return end > 0 ? seen.mid(start, end - start).toLongLong() : -1;
+}
+
+TEST_F(CliToolsTest, CompressKilledAtAnyMomentLeavesAWholeCatalogue)
+{
+    constexpr int kFolders = 10;
+    constexpr int kFiles = 400;
+    Fill(m_file, kFolders, kFiles);
+    const QStringList all = CataloguePaths(m_file);
+    ASSERT_EQ(all.size(), kFolders * (kFiles + 1));
+
+    // Killed once its progress has passed each of these counts; the last one is the
+    // end of the copy, where the kill may land in the commit, the sync or the rename,
+    // or come after the run.
+    const std::int64_t moments[] = {1, all.size() / 4, all.size() / 2, all.size() * 3 / 4, all.size()};
+    for (const std::int64_t moment : moments) {
+        TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("compress"), m_file});
+        ASSERT_TRUE(qrb.Started());
+        const bool reached = qrb.WaitForOutput(
+            [moment](const QByteArray &seen) { return LastShownCount(seen) >= moment; }, 120000);
+        ::kill(qrb.Pid(), SIGKILL);
+        const int status = qrb.WaitForEnd(60000);
+        if (moment < all.size()) {
+            ASSERT_TRUE(reached) << "compress ended before " << moment << ": " << qrb.Seen().toStdString();
+            EXPECT_TRUE(WIFSIGNALED(status));
+        }
+        EXPECT_EQ(CataloguePaths(m_file), all) << "killed after " << moment;
+    }
+
+    // A leftover copy of a killed run is replaced by the next one.
+    const QrbResult finished = Qrb({QStringLiteral("compress"), m_file});
+    EXPECT_EQ(finished.code, 0) << finished.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
+    EXPECT_EQ(CataloguePaths(m_file), all);
+}
+
+} // namespace
