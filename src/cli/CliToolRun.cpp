@@ -2,6 +2,7 @@
 
 #include "cli/CliCatalogue.h"
 #include "cli/CliCommand.h"
+#include "cli/CliFailureWatch.h"
 #include "shell/ErrorReport.h"
 
 #include <QTime>
@@ -25,6 +26,10 @@ CliToolWatch::CliToolWatch(ToolProgress &progress)
     , m_start(std::chrono::steady_clock::now())
     , m_thread([this](const std::stop_token &stop) { Watch(stop); })
 {
+    m_previousHandler = SetFatalQuestionHandler([this](const QString &entryText) {
+        m_progress.Cancel();
+        return m_previousHandler ? m_previousHandler(entryText) : false;
+    });
 }
 
 CliToolWatch::~CliToolWatch()
@@ -35,6 +40,7 @@ CliToolWatch::~CliToolWatch()
         std::fputs("\r\x1b[K", stderr);
         std::fflush(stderr);
     }
+    SetFatalQuestionHandler(m_previousHandler);
 }
 
 void CliToolWatch::Watch(const std::stop_token &stop)
@@ -83,6 +89,10 @@ PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &
     });
     if (!probe.Open(fileName, TQORBDatabase::Access::ReadOnly))
         ThrowOpenRefused(state, fileName);
+    // A file the engine found fault with is not copied: the copy could miss a part.
+    if (CliFailureCount() > 0)
+        throw QrbError(QStringLiteral("%1; the catalogue may be damaged: run 'qrb repair %2' first")
+                           .arg(CliFirstFailure(), fileName));
     return [given](const QString &, QString &password) {
         password = given;
         return true;

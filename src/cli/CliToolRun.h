@@ -2,7 +2,11 @@
 // What a terminal shows of a maintenance tool that runs on qrb's main thread: a
 // thread of its own passes Ctrl+C on to the tool's progress and, when stderr is a
 // terminal, rewrites one progress line (entries done, elapsed, the current path).
+// A failure the engine reports while the tool runs cancels it at once, so that a
+// compress never puts a copy with a hole in the catalogue's place; the command then
+// ends with that failure.
 
+#include "shell/ErrorReport.h"
 #include "tools/CatalogueTools.h"
 
 #include <QString>
@@ -14,7 +18,7 @@ namespace quorbis {
 class CliToolWatch {
 public:
     explicit CliToolWatch(ToolProgress &progress);
-    // Stops the thread and clears the progress line.
+    // Stops the thread, clears the progress line, puts the failure handler back.
     ~CliToolWatch();
     CliToolWatch(const CliToolWatch &) = delete;
     CliToolWatch &operator=(const CliToolWatch &) = delete;
@@ -24,6 +28,7 @@ private:
     void ShowLine();
 
     ToolProgress &m_progress;
+    FatalQuestionHandler m_previousHandler;
     const bool m_showProgress;
     bool m_lineShown = false; // the thread's own until it is joined
     const std::chrono::steady_clock::time_point m_start;

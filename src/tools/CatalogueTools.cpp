@@ -317,6 +317,9 @@ ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress, co
     const QString packed = path + QStringLiteral(".packed");
     bool created = false;
     ToolResult result = BuildPacked(path, packed, progress, password, created);
+    // A cancel that came while the copy was being finished still keeps the old file.
+    if (result == ToolResult::Ok && progress.Cancelled())
+        result = ToolResult::Cancelled;
     if (result == ToolResult::Ok)
         result = ReplaceWithPacked(path, packed);
     if (result != ToolResult::Ok && created)

@@ -6,6 +6,7 @@
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -228,6 +229,26 @@ TEST_F(CliToolsTest, CommandsRefuseACatalogueInUseOrMissing)
     EXPECT_FALSE(QFileInfo::exists(newFile));
 }
 
+TEST_F(CliToolsTest, ADamagedCatalogueIsNeitherCompressedNorImported)
+{
+    Fill(m_file, 4, 100);
+    const qint64 cutSize = QFileInfo(m_file).size() / 2;
+    ASSERT_TRUE(QFile::resize(m_file, cutSize));
+    const QString other = m_folder + QStringLiteral("/other.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(other));
+
+    for (const QStringList &args : {QStringList{QStringLiteral("compress"), m_file},
+                                    QStringList{QStringLiteral("import"), other, QStringLiteral("0"), m_file}}) {
+        const QrbResult result = Qrb(args);
+        EXPECT_EQ(result.code, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(result.err.contains("damaged")) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    EXPECT_EQ(QFileInfo(m_file).size(), cutSize);
+    EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
+    EXPECT_TRUE(CataloguePaths(other).isEmpty());
+}
+
 // The count of the progress line last shown on the terminal ("\r\x1b[K<n> done ...").
 std::int64_t LastShownCount(const QByteArray &seen)
 {
@@ -266,6 +287,25 @@ TEST_F(CliToolsTest, CompressKilledAtAnyMomentLeavesAWholeCatalogue)
     const QrbResult finished = Qrb({QStringLiteral("compress"), m_file});
     EXPECT_EQ(finished.code, 0) << finished.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
+    EXPECT_EQ(CataloguePaths(m_file), all);
+}
+
+TEST_F(CliToolsTest, CtrlCStopsCompressAndKeepsTheCatalogue)
+{
+    Fill(m_file, 10, 400);
+    const QStringList all = CataloguePaths(m_file);
+    const std::vector<std::int32_t> topIds = ChildIds(m_file, 0);
+
+    TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("compress"), m_file});
+    ASSERT_TRUE(qrb.Started());
+    ASSERT_TRUE(qrb.WaitForOutput([](const QByteArray &seen) { return LastShownCount(seen) >= 1; }, 120000))
+        << qrb.Seen().toStdString();
+    ASSERT_TRUE(qrb.Type("\x03"));
+    const int status = qrb.WaitForEnd(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << qrb.Seen().toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
+    EXPECT_EQ(ChildIds(m_file, 0), topIds) << "not renumbered: the old file stays";
     EXPECT_EQ(CataloguePaths(m_file), all);
 }
 
