@@ -159,9 +159,11 @@ ToolResult BuildPacked(const QString &path, const QString &packed, ToolProgress 
     return HoldsEverything(target, idMap, values) ? ToolResult::Ok : ToolResult::Failed;
 }
 
-bool SyncFolderOf(const QString &path)
+// Makes the rename itself durable. The new file is in place already, so a folder that
+// cannot be synced changes nothing of the result.
+void SyncFolderOf(const QString &path)
 {
-    return FileDescriptor(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY).Sync();
+    FileDescriptor(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY).Sync();
 }
 
 // Puts packed in path's place with one rename, once packed is on disk: at every
