@@ -15,7 +15,7 @@ namespace quorbis {
 
 namespace {
 
-constexpr std::chrono::milliseconds kWatchPeriod{200};
+constexpr std::chrono::milliseconds kWatchPeriod{100};
 constexpr qsizetype kPathRoom = 60;
 
 } // namespace

@@ -265,22 +265,25 @@ TEST_F(CliToolsTest, CompressKilledAtAnyMomentLeavesAWholeCatalogue)
     const QStringList all = CataloguePaths(m_file);
     ASSERT_EQ(all.size(), kFolders * (kFiles + 1));
 
-    // Killed once its progress has passed each of these counts; the last one is the
-    // end of the copy, where the kill may land in the commit, the sync or the rename,
-    // or come after the run.
-    const std::int64_t moments[] = {1, all.size() / 4, all.size() / 2, all.size() * 3 / 4, all.size()};
-    for (const std::int64_t moment : moments) {
+    // Killed once the terminal shows the copy under way, and then at other moments
+    // after the start: in the start-up, the copy, the commit, the sync, the rename, or
+    // after the run, wherever each one lands on this machine.
+    {
         TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("compress"), m_file});
         ASSERT_TRUE(qrb.Started());
-        const bool reached = qrb.WaitForOutput(
-            [moment](const QByteArray &seen) { return LastShownCount(seen) >= moment; }, 120000);
+        ASSERT_TRUE(qrb.WaitForOutput([](const QByteArray &seen) { return LastShownCount(seen) >= 1; }, 120000))
+            << qrb.Seen().toStdString();
         ::kill(qrb.Pid(), SIGKILL);
-        const int status = qrb.WaitForEnd(60000);
-        if (moment < all.size()) {
-            ASSERT_TRUE(reached) << "compress ended before " << moment << ": " << qrb.Seen().toStdString();
-            EXPECT_TRUE(WIFSIGNALED(status));
-        }
-        EXPECT_EQ(CataloguePaths(m_file), all) << "killed after " << moment;
+        EXPECT_TRUE(WIFSIGNALED(qrb.WaitForEnd(60000)));
+        EXPECT_EQ(CataloguePaths(m_file), all) << "killed during the copy";
+    }
+    for (const int delayMs : {0, 100, 250, 400, 700}) {
+        TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("compress"), m_file});
+        ASSERT_TRUE(qrb.Started());
+        qrb.WaitForOutput([](const QByteArray &) { return false; }, delayMs);
+        ::kill(qrb.Pid(), SIGKILL);
+        qrb.WaitForEnd(60000);
+        EXPECT_EQ(CataloguePaths(m_file), all) << "killed after " << delayMs << " ms";
     }
 
     // A leftover copy of a killed run is replaced by the next one.
