@@ -1,6 +1,6 @@
 # Every third-party library the project uses, found once.
 # Only what some target links is required; each later window adds its own.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Test Multimedia)
 if(NOT QRB_CORE_ONLY)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 endif()
