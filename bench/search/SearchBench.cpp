@@ -155,10 +155,10 @@ void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const Sea
     TQORBFileList results;
     TSearchingParams params;
     FillSearchingParams(criteria, db, folder, params);
-    params.Results = &results;
+    params.Receiver = CollectInto(results);
     const TStopwatch clock;
     SearchRun run(params);
-    run.Execute(false);
+    run.Execute();
     Report(out, what, params.Scanned, clock, params.Found);
 }
 
@@ -170,7 +170,7 @@ void TimeWalker(QTextStream &out, TQORBDatabase &db, const char *what,
     TQORBFileList results;
     TSearchingParams params;
     FillSearchingParams(criteria, db, folder, params);
-    params.Results = &results;
+    params.Receiver = CollectInto(results);
     const TStopwatch clock;
     SearchWalker(params, reading).Run();
     Report(out, what, params.Scanned, clock, params.Found);

@@ -83,13 +83,12 @@ int Search(CliContext &context)
     if (folderId != 0)
         ReadWholeEntry(*db, folderId);
 
-    TQORBFileList results;
     TSearchingParams params;
     FillSearchingParams(criteria, *db, folderId, params);
-    params.Results = &results;
     QJsonArray hits;
     // On the worker, which waits meanwhile: the catalogue is free for the path.
-    params.Receiver = [&](TQORBFile &hit, int) {
+    params.Receiver = [&](QORBFilePtr record) {
+        const TQORBFile &hit = *record;
         const QString folder = db->GetEntryPath(hit.ID, 1);
         if (context.json) {
             QJsonObject entry = EntryToJson(hit);
@@ -108,7 +107,6 @@ int Search(CliContext &context)
     SearchRun run(params);
     bool cancelled = false;
     run.Execute(
-        false,
         [&](std::int64_t elapsedMs) {
             if (showProgress)
                 ShowProgress(params, elapsedMs, context.err);

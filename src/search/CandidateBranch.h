@@ -26,8 +26,8 @@ public:
     };
 
     // Reads the rows of the branch below folderId (whose path is folderPath) that
-    // pass prefilter. False when the read failed or more than maxCount rows passed:
-    // the branch is then better walked as a whole.
+    // pass prefilter. False when the read failed, was stopped (params.Stopped) or
+    // more than maxCount rows passed: the branch is then better walked as a whole.
     bool Read(TQORBContext &context, const TSearchingParams &params,
               const SearchPrefilter &prefilter, const QString &folderPath, std::size_t maxCount);
 

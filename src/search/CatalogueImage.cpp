@@ -27,8 +27,15 @@ bool CatalogueImage::Read(TQORBContext &context, const TSearchingParams &params)
     if (!read.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare)
         || !read.Execute(context.Transaction(), kTagExecute))
         return false;
-    while (read.Fetch(kTagFetch))
+    while (read.Fetch(kTagFetch)) {
+        // A cancel is honoured inside the read too: it may take a while.
+        if (params.Stopped) {
+            read.CloseCursor();
+            m_entries.Clear();
+            return false;
+        }
         m_entries.Append(read, params.FileDate);
+    }
     if (!IndexByID()) {
         m_entries.Clear();
         return false;

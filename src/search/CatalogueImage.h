@@ -21,8 +21,8 @@ public:
     static constexpr RowSlot kNoSlot = UINT32_MAX;
 
     // Reads every row with the columns the tests of params read. False when the
-    // read failed or the IDs are too sparse for a table indexed by ID; the image is
-    // empty then.
+    // read failed, was stopped (params.Stopped) or the IDs are too sparse for a table
+    // indexed by ID; the image is empty then.
     bool Read(TQORBContext &context, const TSearchingParams &params);
 
     RowSlot SlotOf(std::int32_t id) const;

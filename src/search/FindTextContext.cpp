@@ -37,7 +37,9 @@ qsizetype FindPosition(const CodePoints &original, const CodePoints &text,
 {
     const qsizetype last = text.size() - pattern.size();
     for (qsizetype at = 0; at <= last; ++at) {
-        if (wholeWord && at > 0 && IsWordChar(original[at - 1]))
+        // A whole word starts at the buffer's start or at a word's first character
+        // (so a pattern beginning with a blank matches only at the very start).
+        if (wholeWord && at > 0 && (IsWordChar(original[at - 1]) || !IsWordChar(original[at])))
             continue;
         if (!MatchesAt(text, pattern, at))
             continue;

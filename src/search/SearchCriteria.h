@@ -27,7 +27,7 @@ struct SearchCriteria {
     bool MatchCase = false;
     bool WholeWord = false;
     double Limit = 500;         // hits after which the search stops
-    bool Accumulate = false;    // keep the earlier hits in Results
+    bool Accumulate = false;    // the window keeps its earlier hits
 };
 
 // The include field as the scanner prepares it ("abc" -> "abc*", "*" and "*.*" ->
@@ -36,7 +36,7 @@ void PrepareSearchMasks(const SearchCriteria &criteria, TSearchingParams &params
 
 // Fills params for a search of folderId: masks, bounds rounded, kinds outside their
 // range as 0, the counters and Stopped cleared, the hit notes from the language
-// file. Results and the receiver are left to the caller.
+// file. The receiver is left to the caller.
 void FillSearchingParams(const SearchCriteria &criteria, TQORBDatabase &database,
                          std::int32_t folderId, TSearchingParams &params);
 

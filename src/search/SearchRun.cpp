@@ -23,15 +23,11 @@ SearchRun::~SearchRun()
     Join();
 }
 
-void SearchRun::Execute(bool accumulate, const ProgressCallback &progress, const IdleCallback &idle,
-                        int idlePeriodMs)
+void SearchRun::Execute(const ProgressCallback &progress, const IdleCallback &idle, int idlePeriodMs)
 {
     Guarded(kTagExecute, [&] {
-        if (!CheckConsistency(m_params.Database != nullptr && m_params.Results != nullptr,
-                              kTagParams))
+        if (!CheckConsistency(m_params.Database != nullptr, kTagParams))
             return;
-        if (!accumulate)
-            m_params.Results->Clear();
         QElapsedTimer clock;
         clock.start();
         Start();

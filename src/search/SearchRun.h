@@ -1,7 +1,7 @@
 #pragma once
 // One search from start to end on the thread that asks for it (the window's or
-// qrb's): clears the hit list unless accumulating, runs the worker, reports
-// progress at a fixed period while it waits, commits when the worker has ended.
+// qrb's): runs the worker, reports progress at a fixed period while it waits,
+// commits when the worker has ended. The hits go to params.Receiver.
 
 #include "search/SearchingParams.h"
 
@@ -25,7 +25,7 @@ public:
     // a command tests for Ctrl+C); the wait then sleeps at most idlePeriodMs.
     using IdleCallback = std::function<void()>;
 
-    // params must be filled (FillSearchingParams) and carry Results.
+    // params must be filled (FillSearchingParams).
     explicit SearchRun(TSearchingParams &params);
     ~SearchRun(); // stops a worker still running and waits for it
     SearchRun(const SearchRun &) = delete;
@@ -33,7 +33,7 @@ public:
 
     // Runs the whole search; returns when the worker has ended and the catalogue is
     // committed. A failure of the worker is passed on here, after the commit.
-    void Execute(bool accumulate, const ProgressCallback &progress = {}, const IdleCallback &idle = {},
+    void Execute(const ProgressCallback &progress = {}, const IdleCallback &idle = {},
                  int idlePeriodMs = 20);
     // Asks the worker to stop before its next entry (any thread).
     void Stop() { m_params.Stopped = true; }

@@ -13,7 +13,6 @@ namespace quorbis {
 namespace {
 
 constexpr const char *kTagThread = "{1CF68D3D-7A1F-4CDD-8FCB-277F237C68F5}";
-constexpr const char *kTagResults = "{DA67D871-3328-465A-B10E-86558D1FB423}";
 constexpr const char *kTagOpen = "{CCE6F36F-A548-4103-BC91-2DF10E7B195D}";
 constexpr const char *kTagPrepare = "{65BEC32B-4C09-4EEF-BECF-73B9DDE9DD0B}";
 constexpr const char *kTagExecute = "{C556066A-A82A-43EE-BB3D-F55EFA1992DA}";
@@ -55,6 +54,11 @@ std::int64_t LastEntryID(TQORBContext &context)
 }
 
 } // namespace
+
+SearchReceiver CollectInto(TQORBFileList &list)
+{
+    return [&list](QORBFilePtr hit) { list.Add(std::move(hit)); };
+}
 
 SearchWalker::SearchWalker(TSearchingParams &params, ReadingMode reading)
     : m_params(params), m_database(*params.Database), m_imageTried(reading == ReadingMode::PerFolder),
@@ -100,7 +104,7 @@ bool SearchWalker::SearchCandidates(const QString &path)
         return false;
     CandidateBranch branch;
     if (!branch.Read(context, m_params, prefilter, path, kMaxCandidates))
-        return false;
+        return m_params.Stopped; // stopped: nothing is left to walk
     m_prefiltered = true;
     const SearchEntries &entries = branch.Entries();
     for (const CandidateBranch::Candidate &candidate : branch.InWalkOrder()) {
@@ -127,6 +131,10 @@ void SearchWalker::ReadChildren(std::int32_t id, SearchEntries &children)
     if (!m_readChildren.Execute(context.Transaction(), kTagExecute))
         return;
     while (m_readChildren.Fetch(kTagFetch)) {
+        if (m_params.Stopped) { // a large folder is a long read
+            m_readChildren.CloseCursor();
+            return;
+        }
         children.Append(m_readChildren, m_params.FileDate);
         children.Row(children.Count() - 1).HasChildren =
             !m_readChildren.IsNull(SearchEntries::kColumnCount);
@@ -261,10 +269,8 @@ void SearchWalker::AddHit(std::int32_t id, const QString &note)
         m_database.ReadNotes(*hit);
         m_database.ReadAttach(*hit);
         hit->SearchNote = note;
-        TQORBFile &record = *hit;
-        m_params.Results->Add(std::move(hit));
         if (m_params.Receiver)
-            m_params.Receiver(record, m_params.Results->Count() - 1);
+            m_params.Receiver(std::move(hit));
         if (found >= m_params.SearchLimit)
             m_params.Stopped = true;
     });
@@ -273,8 +279,6 @@ void SearchWalker::AddHit(std::int32_t id, const QString &note)
 void SearchThread(TSearchingParams &params)
 {
     Guarded(kTagThread, [&] {
-        if (!CheckConsistency(params.Results != nullptr, kTagResults))
-            return;
         SearchWalker walker(params);
         walker.Run();
     });

@@ -1,6 +1,6 @@
 #pragma once
 // The search worker: walks one branch of the catalogue in the catalogue's own order
-// and hands every entry that passes the criteria to Results and the receiver.
+// and hands every entry that passes the criteria to the receiver.
 
 #include "catalogue/QORBFile.h"
 #include "catalogue/QORBStatement.h"

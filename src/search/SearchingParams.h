@@ -2,6 +2,7 @@
 // The criteria of one search and the state its worker shares with whoever started
 // it (the search window, qrb, the tests).
 
+#include "catalogue/QORBFile.h"
 #include "shell/ShrUtils.h"
 
 #include <QString>
@@ -14,13 +15,17 @@
 namespace quorbis {
 
 class TQORBDatabase;
-class TQORBFile;
-class TQORBFileList;
 
-// Called on the worker thread for every hit once it is in Results; index is its
-// position there. The worker waits until the call returns, so the receiver may use
-// the catalogue inside it (the window adds a row; qrb prints the hit).
-using SearchReceiver = std::function<void(TQORBFile &hit, int index)>;
+// Called on the worker thread for every hit, fully loaded; the receiver takes the
+// record over. The worker waits until the call returns, so the receiver may use the
+// catalogue inside it (qrb prints the hit; the window reads its folder path and
+// posts both to its own thread). The engine keeps no list of hits: nobody else ever
+// reads a container the worker grows.
+using SearchReceiver = std::function<void(QORBFilePtr hit)>;
+
+// A receiver that appends every hit to list (which must outlive the search and is
+// not read before it has ended).
+SearchReceiver CollectInto(TQORBFileList &list);
 
 // Attachment kinds a search may ask for.
 enum SearchAttach : std::int32_t {
@@ -35,8 +40,7 @@ struct TSearchingParams {
     TQORBDatabase *Database = nullptr; // lent to the worker while it runs
     std::atomic<bool> Stopped{false};  // Cancel, or the hit limit reached
     std::int32_t FolderID = 0;
-    SearchReceiver Receiver;          // may be empty
-    TQORBFileList *Results = nullptr;  // receives the hit records
+    SearchReceiver Receiver;           // empty: hits are only counted
     QString CurrentPath;               // guarded by Lock
     std::int32_t Scanned = 0;          // guarded by Lock
     std::atomic<std::uint32_t> Found{0}; // written by the worker only

@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"café au lait", "caf", false, true, true, "café au lait"},
         TextCase{"a2cat", "cat", false, true, false, ""},
         TextCase{"concatenate", "cat", false, false, true, "concatenate"},
+        // A pattern that begins with a blank stands only at the very start.
+        TextCase{"a, cat", " cat", false, true, false, ""},
+        TextCase{" cat here", " cat", false, true, true, "cat here"},
         // Line breaks become blanks; the ends are trimmed; a NUL ends the excerpt.
         TextCase{"\r\nfirst\r\nneedle\nlast\n", "needle", false, false, true, "first  needle last"},
         TextCase{"", "x", false, false, false, ""}));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace quorbis;
@@ -54,15 +55,17 @@ protected:
     {
         TSearchingParams params;
         FillSearchingParams(criteria, m_cat->Database(), folder, params);
-        params.Results = &m_results;
-        m_received.clear();
-        params.Receiver = [this](TQORBFile &hit, int index) {
-            // The record is already in Results, fully loaded.
-            EXPECT_EQ(&m_results.Items(index), &hit);
-            m_received.push_back(index);
+        m_results.Clear();
+        m_receivedOnWorker = true;
+        const std::thread::id caller = std::this_thread::get_id();
+        params.Receiver = [this, caller](QORBFilePtr hit) {
+            // Fully loaded, and handed over on the worker while the walk waits.
+            m_receivedOnWorker = m_receivedOnWorker && std::this_thread::get_id() != caller;
+            m_results.Add(std::move(hit));
         };
         SearchRun run(params);
-        run.Execute(criteria.Accumulate);
+        run.Execute();
+        EXPECT_TRUE(m_receivedOnWorker);
         m_scanned = params.Scanned;
         m_stopped = params.Stopped;
         QStringList names;
@@ -84,7 +87,7 @@ protected:
     static inline std::int32_t m_volume = -1;
     static inline std::int32_t m_docs = -1;
     TQORBFileList m_results;
-    std::vector<int> m_received;
+    bool m_receivedOnWorker = true;
     std::int32_t m_scanned = 0;
     bool m_stopped = false;
 };
@@ -243,7 +246,6 @@ TEST_F(SearchEngineTest, LimitStopsAtExactlyTheLimit)
     criteria.Limit = 10;
     EXPECT_EQ(Search(criteria, many).size(), 10);
     EXPECT_TRUE(m_stopped);
-    EXPECT_EQ(m_received, std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
     criteria.Limit = 30;
     EXPECT_EQ(Search(criteria, many).size(), 30);
@@ -261,27 +263,18 @@ TEST_F(SearchEngineTest, SubfoldersOffExaminesOnlyDirectChildren)
     EXPECT_EQ(m_scanned, 4);
 }
 
-TEST_F(SearchEngineTest, AccumulateAppends)
-{
-    SearchCriteria criteria;
-    criteria.Include = QStringLiteral("abc");
-    Search(criteria, m_volume);
-    criteria.Accumulate = true;
-    EXPECT_EQ(Search(criteria, m_volume), Names({"abcdef.txt", "abcdef.txt"}));
-    EXPECT_EQ(m_received, std::vector<int>({1}));
-    criteria.Accumulate = false;
-    EXPECT_EQ(Search(criteria, m_volume), Names({"abcdef.txt"}));
-}
-
 TEST_F(SearchEngineTest, StopFromTheReceiverEndsTheWalk)
 {
     TSearchingParams params;
     FillSearchingParams(SearchCriteria{}, m_cat->Database(), m_volume, params);
-    params.Results = &m_results;
-    params.Receiver = [&params](TQORBFile &, int) { params.Stopped = true; };
+    m_results.Clear();
+    params.Receiver = [&](QORBFilePtr hit) {
+        m_results.Add(std::move(hit));
+        params.Stopped = true;
+    };
     int progressCalls = 0;
     SearchRun run(params);
-    run.Execute(false, [&](std::int64_t) { ++progressCalls; }, [] {});
+    run.Execute([&](std::int64_t) { ++progressCalls; }, [] {});
     EXPECT_EQ(m_results.Count(), 1);
     EXPECT_EQ(params.Scanned, 1);
 }
@@ -330,7 +323,7 @@ TEST_F(SearchEngineTest, WholeCatalogueReadFindsWhatPerFolderQueriesFind)
         TQORBFileList results;
         TSearchingParams params;
         FillSearchingParams(criteria, m_cat->Database(), 0, params);
-        params.Results = &results;
+        params.Receiver = CollectInto(results);
         SearchWalker(params, reading).Run();
         m_cat->Database().Commit();
         QStringList hits;

@@ -58,7 +58,7 @@ protected:
         TQORBFileList results;
         TSearchingParams params;
         FillSearchingParams(criteria, m_cat->Database(), folder, params);
-        params.Results = &results;
+        params.Receiver = CollectInto(results);
         SearchWalker walker(params, reading);
         walker.Run();
         m_cat->Database().Commit();
