@@ -43,6 +43,14 @@ QString DataFile(const QString &name)
     return DataFolder() + QLatin1Char('/') + name;
 }
 
+QString BuiltDataFile(const QString &name)
+{
+    const QString installed = DataFile(name);
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QStringLiteral(QRB_BUILD_DATA_DIR) + QLatin1Char('/') + name;
+}
+
 } // namespace AppPaths
 
 } // namespace quorbis

@@ -16,6 +16,9 @@ QString WritableFile(const QString &name);
 // tree it is the source tree's data folder.
 QString DataFolder();
 QString DataFile(const QString &name);
+// A data file that the build makes (the help files): the data folder's when it is
+// there, else the build tree's.
+QString BuiltDataFile(const QString &name);
 
 } // namespace AppPaths
 

@@ -81,7 +81,8 @@ void TLanguager::SelectLanguage(int index)
         const std::lock_guard guard(m_lock);
         m_index = index;
         m_fileName = ExistingOrEnglish(files.Language, english.Language);
-        m_helpFile = ExistingOrEnglish(files.Help, english.Help);
+        const QString help = AppPaths::BuiltDataFile(files.Help);
+        m_helpFile = QFileInfo::exists(help) ? help : AppPaths::BuiltDataFile(english.Help);
     });
 }
 

@@ -1,0 +1,117 @@
+#include "shell/help/HelpWindow.h"
+
+#include "shell/gui/LanguagerForms.h"
+
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpIndexWidget>
+#include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QHelpSearchResultWidget>
+#include <QVBoxLayout>
+
+namespace quorbis {
+
+HelpWindow::HelpWindow(QHelpEngine &engine, const QUrl &home)
+    : m_engine(engine), m_home(home), m_browser(engine)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Talvern Quorbis Help"));
+    resize(900, 640);
+
+    // The engine's views become the window's children; the engine keeps their models.
+    QHelpContentWidget *contents = engine.contentWidget();
+    contents->setObjectName(QStringLiteral("dxtrlContents"));
+    connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::ShowUrl);
+    m_tabs.setObjectName(QStringLiteral("pcHelp"));
+    m_tabs.addTab(contents, QStringLiteral("Contents"));
+    m_tabs.widget(ContentsPage)->setObjectName(QStringLiteral("tsContents"));
+    m_tabs.addTab(BuildIndexPage(), QStringLiteral("Index"));
+    m_tabs.addTab(BuildSearchPage(), QStringLiteral("Search"));
+
+    m_splitter.addWidget(&m_tabs);
+    m_splitter.addWidget(&m_browser);
+    m_splitter.setStretchFactor(1, 1);
+    m_splitter.setSizes({260, 640});
+    auto *layout = new QVBoxLayout(this); // owned by the window
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&m_splitter);
+    TranslateForm(*this);
+}
+
+QWidget *HelpWindow::BuildIndexPage()
+{
+    auto *page = new QWidget; // owned by the tab widget
+    page->setObjectName(QStringLiteral("tsIndex"));
+    m_indexLabel.setObjectName(QStringLiteral("lblIndex"));
+    m_indexLabel.setText(QStringLiteral("&Look for"));
+    m_indexLabel.setBuddy(&m_indexFilter);
+    m_indexFilter.setObjectName(QStringLiteral("dxedtIndex"));
+    m_indexFilter.setClearButtonEnabled(true);
+    QHelpIndexWidget *index = m_engine.indexWidget();
+    index->setObjectName(QStringLiteral("lstIndex"));
+    connect(&m_indexFilter, &QLineEdit::textChanged, index,
+            [index](const QString &text) { index->filterIndices(text); });
+    connect(&m_indexFilter, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
+    connect(index, &QHelpIndexWidget::documentActivated, this,
+            [this](const QHelpLink &document) { ShowUrl(document.url); });
+    connect(index, &QHelpIndexWidget::documentsActivated, this, [this](const QList<QHelpLink> &documents) {
+        if (!documents.isEmpty())
+            ShowUrl(documents.first().url); // one keyword on several pages: the first
+    });
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(&m_indexLabel);
+    layout->addWidget(&m_indexFilter);
+    layout->addWidget(index);
+    return page;
+}
+
+QWidget *HelpWindow::BuildSearchPage()
+{
+    auto *page = new QWidget; // owned by the tab widget
+    page->setObjectName(QStringLiteral("tsSearch"));
+    QHelpSearchEngine *search = m_engine.searchEngine();
+    QHelpSearchQueryWidget *query = search->queryWidget();
+    QHelpSearchResultWidget *results = search->resultWidget();
+    query->setObjectName(QStringLiteral("dxedtSearch"));
+    results->setObjectName(QStringLiteral("lstSearchResults"));
+    connect(query, &QHelpSearchQueryWidget::search, search,
+            [search, query] { search->search(query->searchInput()); });
+    connect(results, &QHelpSearchResultWidget::requestShowLink, this, &HelpWindow::ShowUrl);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(query);
+    layout->addWidget(results, 1);
+    return page;
+}
+
+void HelpWindow::ShowPage(Page page)
+{
+    m_tabs.setCurrentIndex(page);
+    if (m_browser.source().isEmpty())
+        m_browser.setSource(m_home);
+    Raise();
+    switch (page) {
+    case ContentsPage: m_tabs.currentWidget()->setFocus(); break;
+    case IndexPage: m_indexFilter.setFocus(); break;
+    case SearchPage: m_engine.searchEngine()->queryWidget()->setFocus(); break;
+    }
+}
+
+void HelpWindow::ShowUrl(const QUrl &url)
+{
+    m_browser.setSource(url);
+    Raise();
+}
+
+void HelpWindow::Raise()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+} // namespace quorbis
