@@ -9,6 +9,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/FatalQuestionBox.h"
+#include "shell/help/THelpViewer.h"
 #include "shell/Languager.h"
 #include "shell/StartupCheck.h"
 
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorbis/quorbis.png")));
     InstallFatalQuestionBox();
     TLanguager::Instance().SelectLanguage(TLanguager::FromSettings);
+    THelpViewer helpViewer; // before any window: every help request of the program ends in it
 
     PrepareEngineLockFolder();
     const QuitOnSignal quitOnSignal;

@@ -14,6 +14,7 @@
 #include "browser/PreviewTreeView.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBFile.h"
+#include "sound/TSoundPlayer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -103,6 +104,8 @@ public:
     const TQORBFileList &FileRecords() const { return m_fileRecords; }
     TQORBFileList &SearchRecords() { return m_searchRecords; }
     QAction *Action(const QString &name) const;
+    // The program's one sound player.
+    TSoundPlayer &SoundPlayer() { return *m_soundPlayer; }
     // True when the content tab of page shows its "has content" image.
     bool ContentTabFull(const QWidget *page) const;
     TPauseHolder &PauseHolder() { return *m_pauseHolder; }
@@ -189,6 +192,15 @@ private:
     // More than 100 MB free where the last opened catalogue lies, or the user goes on anyway.
     bool FreeSpaceConfirmed();
 
+    // DialogMainSound.cpp
+    void ConnectSoundActions();
+    void OnSoundsPlay();
+    // Queues the previews of a list's selected rows in display order.
+    void PlaySelectedRows(const QTreeView &view, const EntryListModel &model, const TQORBFileList &records);
+
+    // DialogMainHelp.cpp: the Help menu and the window's own topic.
+    void ConnectHelpActions();
+
     // DialogMainNavigation.cpp
     bool HandleFolderKey(QKeyEvent *event);
     bool HandleFilesKey(QKeyEvent *event);
@@ -256,6 +268,7 @@ private:
     QIcon m_tabFull;
     QIcon m_tabEmpty;
     QLabel m_statusPath;
+    std::unique_ptr<TSoundPlayer> m_soundPlayer;
     // Last: it goes first, closing the catalogue while everything it answers to lives.
     CatalogueOwner m_catalogue;
 };

@@ -75,13 +75,13 @@ const ActionInfo kActions[] = {
     {"actViewTightenBottom", "Tighten bottom panel", "Tighten the bottom panel", "Ctrl+Down", true},
     {"actViewSearchAdvanced", "Advanced search view", "Toggle the search panel state", "", true},
     {"actViewFilesAdvanced", "Advanced files view", "Toggle the files panel state", "", true},
-    {"actSoundsPlay", "Play sounds", "Play selected sounds", "Ctrl+Right", false},
-    {"actSoundsStop", "Stop sounds", "Stop playing all pending sounds", "Ctrl+Left", false},
-    {"actSoundsVolumeUp", "Volume up", "Increase sounds volume", "Ctrl+Alt+Right", false},
-    {"actSoundsVolumeDown", "Volume down", "Decrease sound volume", "Ctrl+Alt+Left", false},
-    {"actHelpContent", "Content", "Show help content", "Shift+F1", false},
-    {"actHelpIndex", "Index...", "Show help index page", "", false},
-    {"actHelpSearch", "Search...", "Show help search page", "", false},
+    {"actSoundsPlay", "Play sounds", "Play selected sounds", "Ctrl+Right", true},
+    {"actSoundsStop", "Stop sounds", "Stop playing all pending sounds", "Ctrl+Left", true},
+    {"actSoundsVolumeUp", "Volume up", "Increase sounds volume", "Ctrl+Alt+Right", true},
+    {"actSoundsVolumeDown", "Volume down", "Decrease sound volume", "Ctrl+Alt+Left", true},
+    {"actHelpContent", "Content", "Show help content", "Shift+F1", true},
+    {"actHelpIndex", "Index...", "Show help index page", "", true},
+    {"actHelpSearch", "Search...", "Show help search page", "", true},
     {"actHelpSupport", "Technical support", "Request for a technical support", "", false},
     {"actHelpAbout", "About...", "Show program about dialog", "", false},
     {"actSystemExit", "Exit", "Exit program", "Alt+F4", true},
@@ -121,6 +121,8 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actDatabaseOpen")), &QAction::triggered, this, [this] { OnDatabaseOpen(); });
     connect(Action(QStringLiteral("actDatabaseClose")), &QAction::triggered, this, [this] { OnDatabaseClose(); });
     connect(Action(QStringLiteral("actSystemExit")), &QAction::triggered, this, &QWidget::close);
+    ConnectSoundActions();
+    ConnectHelpActions();
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
     connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
     connect(Action(QStringLiteral("actFolderVolume")), &QAction::triggered, this, [this] { OnFolderVolume(); });
