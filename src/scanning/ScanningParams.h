@@ -25,6 +25,8 @@ struct TScanningParams {
     // Set by the user-interface thread, read by the worker between names and inside
     // the extractors that wait.
     std::atomic<bool> Interrupted{false};
+    // Set when a stopped walk did not end in time: a read that blocks is given up.
+    std::atomic<bool> ReadsAbandoned{false};
     QString RootPath; // the scanned folder, always ending with "/"
     QString CurrentPath;          // guarded by Lock
     std::int32_t FilesScanned = 0; // guarded by Lock

@@ -1,6 +1,6 @@
 #include "scanning/chain/FileInfoChain.h"
 
-#include "scanning/SourceFile.h"
+#include "scanning/chain/ReadThrough.h"
 #include "scanning/archives/ArchiveInfo.h"
 #include "scanning/attach/CacheTextFile.h"
 #include "scanning/attach/MakeAudioPreview.h"
@@ -9,7 +9,6 @@
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/ErrorReport.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace quorbis {
@@ -18,32 +17,15 @@ namespace {
 
 constexpr const char *kChainTag = "{A70AF284-7528-483F-856D-A6200FC73377}";
 constexpr const char *kCheckTag = "{455B963D-8F10-4ACC-8D60-CE3C8A4AC201}";
-constexpr qint64 kBlockSize = 8192;
-constexpr qint64 kSlowReadMs = 5000;
+constexpr int kSlowReadMs = 5000;
 
 } // namespace
 
 void CheckFileReadable(const QString &fileName, TQORBFile &file, TScanningParams &params)
 {
     Guarded(kCheckTag, [&] {
-        SourceFile source(fileName);
-        if (!source.IsOpen()) {
-            file.Attributes |= faUnreadable;
-            return;
-        }
-        qint64 remaining = source.Size();
-        QByteArray block(kBlockSize, Qt::Uninitialized);
-        while (remaining > 0 && !params.Interrupted) {
-            QElapsedTimer timer;
-            timer.start();
-            const qint64 got = source.File().read(block.data(), kBlockSize);
-            if (got <= 0)
-                break;
-            remaining -= got;
-            if (timer.elapsed() > kSlowReadMs)
-                break;
-        }
-        if (remaining > 0)
+        if (ReadThrough(fileName, params.Interrupted, params.ReadsAbandoned, kSlowReadMs)
+            != ReadThroughResult::Complete)
             file.Attributes |= faUnreadable;
     });
 }

@@ -12,6 +12,8 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
 
 // Reads the whole file in 8192-byte blocks; sets faUnreadable when it cannot be
 // opened or a read fails, returns nothing or takes more than 5 seconds before the end.
+// A read that blocks is given up after those 5 seconds, or at once when the walk's
+// reads are abandoned, so a scratched disc never holds the walk.
 void CheckFileReadable(const QString &fileName, TQORBFile &file, TScanningParams &params);
 
 // Whether the text cache takes this file: CacheMasks is not empty, the bare name

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <unistd.h>
 
 namespace quorbis {
 
@@ -68,7 +69,9 @@ void VolumeScan::Start(const ScanSettings &settings)
         m_elapsed.start();
         m_worker = std::thread([this, done = std::move(finished)]() mutable {
             m_database.AdoptOnThisThread(); // lent to the walk until Finish
+            m_workerThread = static_cast<long>(gettid());
             Walk();
+            m_workerThread = 0;
             done.set_value();
         });
     });
@@ -126,6 +129,7 @@ void VolumeScan::FillParams(const ScanSettings &settings)
     TScanningParams &p = m_params;
     const QString folder = settings.FolderPath.trimmed();
     p.Interrupted = false;
+    p.ReadsAbandoned = false;
     p.RootPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     {
         const std::lock_guard<std::mutex> guard(p.Lock);

@@ -84,7 +84,11 @@ public:
     // Any thread, any time while the walk runs.
     void Interrupt() { m_params.Interrupted = true; }
     void SetQuickMode(bool on) { m_params.QuickMode = on; }
+    // Gives up a read that blocks (the read-through check of removable media).
+    void AbandonReads() { m_params.ReadsAbandoned = true; }
 
+    // The walk's thread as the system numbers it (0 while none runs).
+    long WorkerThreadId() const { return m_workerThread; }
     bool WasInterrupted() const { return m_params.Interrupted; }
     bool TracksFound() const { return m_params.TrackCount > 0; }
     std::int32_t RootID() const { return m_params.RootID; }
@@ -109,6 +113,7 @@ private:
     QString m_finishedProperties; // the root's properties once its walk has ended
     QString m_includeShown;
     std::thread m_worker;
+    std::atomic<long> m_workerThread{0};
     std::future<void> m_finished;
     QElapsedTimer m_elapsed;
 };
