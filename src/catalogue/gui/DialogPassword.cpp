@@ -58,6 +58,10 @@ TDialogPassword::TDialogPassword(Mode mode, const QString &fileName, QWidget *pa
 {
     setObjectName(QStringLiteral("DialogPassword"));
     setWindowTitle(QStringLiteral("Password"));
+    // F1 and the title bar's help button show the page of this mode.
+    setProperty("helpTopic", mode == Mode::Create ? QStringLiteral("Database/Secure.html")
+                                                  : QStringLiteral("Database/PasswordDatabase.html"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint);
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     m_fileLabel.setObjectName(QStringLiteral("lblDatabase"));
     m_fileLabel.setText(QStringLiteral("Database"));
