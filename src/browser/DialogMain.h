@@ -192,6 +192,9 @@ private:
     // More than 100 MB free where the last opened catalogue lies, or the user goes on anyway.
     bool FreeSpaceConfirmed();
 
+    // DialogMainScan.cpp: Add..., the scan wizard for the focused folder.
+    void OnFolderAdd();
+
     // DialogMainSound.cpp
     void ConnectSoundActions();
     void OnSoundsPlay();

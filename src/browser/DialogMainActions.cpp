@@ -48,7 +48,7 @@ const ActionInfo kActions[] = {
     {"actDatabaseClose", "Close", "Close the opened database", "", true},
     {"actDatabaseRepair", "Repair...", "Repair a corrupted database file", "", true},
     {"actDatabaseCompress", "Compress...", "Compress the database file", "", true},
-    {"actFolderAdd", "Add...", "Add a new folder", "Alt+A", false},
+    {"actFolderAdd", "Add...", "Add a new folder", "Alt+A", true},
     {"actFolderDelete", "Delete", "Delete existing folder", "Alt+D", false},
     {"actFolderImport", "Import...", "Create a new folder and import the content from the existing database", "", true},
     {"actFolderExport", "Export...", "Export the content from the selected folder into a new database", "", true},
@@ -121,6 +121,7 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actDatabaseOpen")), &QAction::triggered, this, [this] { OnDatabaseOpen(); });
     connect(Action(QStringLiteral("actDatabaseClose")), &QAction::triggered, this, [this] { OnDatabaseClose(); });
     connect(Action(QStringLiteral("actSystemExit")), &QAction::triggered, this, &QWidget::close);
+    connect(Action(QStringLiteral("actFolderAdd")), &QAction::triggered, this, [this] { OnFolderAdd(); });
     ConnectSoundActions();
     ConnectHelpActions();
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });

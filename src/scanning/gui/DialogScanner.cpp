@@ -1,0 +1,694 @@
+#include "scanning/gui/DialogScanner.h"
+
+#include "catalogue/CatalogueOwner.h"
+#include "scanning/chain/FileInfoChain.h"
+#include "scanning/engine/VolumeScan.h"
+#include "shell/ErrorReport.h"
+#include "shell/Languager.h"
+#include "shell/ShrUtils.h"
+#include "shell/gui/CommandFailure.h"
+#include "shell/gui/LanguagerForms.h"
+#include "shell/gui/Trayer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace quorbis {
+
+namespace {
+
+const char kTagNext[] = "{8B3F5D21-6C47-4E09-A2D8-19F7C4B6E530}";
+const char kTagBack[] = "{2A94E7C3-5D18-4B6F-8E01-C73A9D25F4B8}";
+const char kTagCancel[] = "{E61C0B98-3F25-4D7A-B4E9-0A8D52C7F316}";
+const char kTagBrowse[] = "{47D2A9F0-8B61-4C35-9E7A-D1F03B6C8E24}";
+const char kTagChoices[] = "{9C05E3B7-2D84-4A61-B7F9-5E18A0C4D263}";
+const char kTagVirtual[] = "{D8A16F42-07C9-4E3B-A5D0-6B2E91F7C84A}";
+const char kTagCaption[] = "{35F8B0C6-A2E7-4D19-8C43-F7096D1B5AE2}";
+const char kTagExecute[] = "{B0E4C7A3-69D2-4F85-A13E-82C5F9D0B67E}";
+const char kTagDelete[] = "{71C9E2D5-B84A-4063-9F1E-3D6A0B75C8F9}";
+
+constexpr int kCaptionLimit = 260;
+constexpr int kSizeLimitKB = 4000000;
+constexpr int kCacheLimitKB = 32000;
+
+QString Text(const char *key)
+{
+    return TLanguager::Instance().GetText(QString::fromLatin1(key));
+}
+
+template <class Widget>
+void Name(Widget &widget, const char *name, const char *text = nullptr)
+{
+    widget.setObjectName(QString::fromLatin1(name));
+    if (text)
+        widget.setText(QString::fromLatin1(text));
+}
+
+void Label(QLabel &label, const char *name, const char *text, QWidget *buddy = nullptr)
+{
+    Name(label, name, text);
+    label.setBuddy(buddy);
+}
+
+void WrappedLabel(QLabel &label, const char *name, const char *text)
+{
+    Name(label, name, text);
+    label.setWordWrap(true);
+}
+
+// An empty date is the lowest date the field takes, shown blank.
+void SetupDateEdit(QDateEdit &edit, const char *name)
+{
+    edit.setObjectName(QString::fromLatin1(name));
+    edit.setMinimumDate(QDate(1899, 12, 30)); // date-time 0
+    edit.setSpecialValueText(QStringLiteral(" "));
+    edit.setCalendarPopup(true);
+    edit.setDate(edit.minimumDate());
+}
+
+void SetupSpin(QSpinBox &spin, const char *name, int maximum, int value)
+{
+    spin.setObjectName(QString::fromLatin1(name));
+    spin.setRange(0, maximum);
+    spin.setValue(value);
+}
+
+// The caption of the album column, from the window's language section.
+QString AlbumColumnCaption()
+{
+    const QList<FormLine> lines = TLanguager::Instance().ReadFormLines(QStringLiteral("DialogScanner"));
+    for (const FormLine &line : lines)
+        if (line.Component.compare(QStringLiteral("dxclmAlbum"), Qt::CaseInsensitive) == 0)
+            return line.Text;
+    return QStringLiteral("Artist / Album");
+}
+
+} // namespace
+
+TDialogScanner::TDialogScanner(CatalogueOwner &catalogue, std::int32_t parentId, ExtractorFunction chain,
+                               QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowContextHelpButtonHint),
+      m_catalogue(catalogue), m_parentId(parentId), m_chain(chain)
+{
+    setObjectName(QStringLiteral("DialogScanner"));
+    setWindowTitle(QStringLiteral("Scan folders"));
+    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    setModal(true);
+    BuildPages();
+    FillChoices();
+    m_captionEdit.setText(Text("msgNewFolder").arg(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
+    TranslateForm(*this);
+    m_albumTree.setHeaderLabels({AlbumColumnCaption()});
+
+    m_refresh.setInterval(kRefreshMs);
+    m_stopWait.setSingleShot(true);
+    connect(&m_refresh, &QTimer::timeout, this, [this] { RefreshProgress(); });
+    connect(&m_stopWait, &QTimer::timeout, this, [this] { AbandonBlockedRead(); });
+    connect(&m_nextButton, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(&m_backButton, &QPushButton::clicked, this, [this] { OnBack(); });
+    connect(&m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(&m_folderPathButton, &QToolButton::clicked, this, [this] { BrowseFolder(); });
+    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { MinimizeToTray(); });
+    connect(&m_quickModeCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_control)
+            m_control->SetQuickMode(on);
+    });
+    ShowPage(Choose);
+}
+
+TDialogScanner::~TDialogScanner()
+{
+    // Torn down under a walk only when the program ends: the walk stops at its next
+    // name; the catalogue's thread waits for it before it closes the catalogue.
+    if (m_control)
+        m_control->RequestStop();
+}
+
+QWidget *TDialogScanner::AddPage(Page page, const char *titleName, const char *title, const char *topic)
+{
+    auto content = std::make_unique<QWidget>();
+    auto layout = std::make_unique<QVBoxLayout>();
+    auto heading = std::make_unique<QLabel>(QString::fromLatin1(title));
+    heading->setObjectName(QString::fromLatin1(titleName));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading.release());
+    content->setLayout(layout.release());
+    m_topics[static_cast<std::size_t>(page)] =
+        QStringLiteral("Folders/Add.html") + (topic ? QStringLiteral("#") + QString::fromLatin1(topic) : QString());
+    QWidget *added = content.get();
+    m_pages.insertWidget(page, content.release());
+    return added;
+}
+
+void TDialogScanner::BuildPages()
+{
+    BuildChoosePage();
+    BuildFilesPage();
+    BuildProcessPage();
+    BuildScanningPage();
+    BuildDownloadPage();
+    BuildSelectPage();
+    BuildFolderPage();
+    BuildTextPage(m_doneLabel, "lblDone", "New folder is added. Press OK button to finish dialog.");
+    BuildTextPage(m_errorLabel, "lblError", "Error occurred during process.");
+
+    Name(m_backButton, "btnBack", "< &Back");
+    Name(m_nextButton, "btnNext", "&Next >");
+    Name(m_okButton, "btnOK", "OK");
+    Name(m_cancelButton, "btnCancel", "Cancel");
+    m_okButton.setDefault(true);
+    for (QPushButton *button : {&m_backButton, &m_nextButton, &m_cancelButton})
+        button->setAutoDefault(false);
+    auto buttons = std::make_unique<QHBoxLayout>();
+    buttons->addStretch(1);
+    buttons->addWidget(&m_backButton);
+    buttons->addWidget(&m_nextButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(&m_okButton);
+    buttons->addWidget(&m_cancelButton);
+
+    m_pages.setObjectName(QStringLiteral("pcPages"));
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->addWidget(&m_pages, 1);
+    layout->addLayout(buttons.release());
+    setLayout(layout.release());
+    setMinimumSize(520, 420);
+}
+
+QWidget *TDialogScanner::BuildChoosePage()
+{
+    QWidget *page = AddPage(Choose, "pnlChoose", "Folder type", "Choose");
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    Name(m_volumeRadio, "rbVolume", "&Volume");
+    WrappedLabel(m_volumeLabel, "lblVolume", "Folder will contain the copy of the disk or the folder. Scanning is required.");
+    Name(m_folderRadio, "rbFolder", "&Folder");
+    WrappedLabel(m_folderLabel, "lblFolder", "Folder will contain other folders or disks. Scanning is not required.");
+    m_volumeRadio.setChecked(true);
+    m_volumeLabel.setIndent(24);
+    m_folderLabel.setIndent(24);
+    layout->addSpacing(8);
+    layout->addWidget(&m_volumeRadio);
+    layout->addWidget(&m_volumeLabel);
+    layout->addSpacing(8);
+    layout->addWidget(&m_folderRadio);
+    layout->addWidget(&m_folderLabel);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *TDialogScanner::BuildFilesPage()
+{
+    QWidget *page = AddPage(Files, "pnlFiles", "Files", "Files");
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    m_folderPathEdit.setObjectName(QStringLiteral("dxedtFolderPath"));
+    Name(m_folderPathButton, "btnFolderPath", "...");
+    Label(m_folderPathLabel, "lblFolderPath", "Fo&lder", &m_folderPathEdit);
+    m_includeEdit.setObjectName(QStringLiteral("dxedtInclude"));
+    m_includeEdit.setText(QStringLiteral("*.*"));
+    Label(m_includeLabel, "lblInclude", "&Include", &m_includeEdit);
+    Name(m_subfoldersCheck, "dxchckSubfolders", "S&can subfolders");
+    m_subfoldersCheck.setChecked(true);
+    m_excludeEdit.setObjectName(QStringLiteral("dxedtExclude"));
+    Label(m_excludeLabel, "lblExclude", "&Exclude", &m_excludeEdit);
+    m_dateCombo.setObjectName(QStringLiteral("dxcmbDate"));
+    Label(m_dateLabel, "lblDate", "File &date", &m_dateCombo);
+    SetupDateEdit(m_dateFromEdit, "dxdtDateFrom");
+    SetupDateEdit(m_dateUptoEdit, "dxdtDateUpto");
+    Label(m_dateFromLabel, "lblDateFrom", "&From", &m_dateFromEdit);
+    Label(m_dateUptoLabel, "lblDateUpto", "&to", &m_dateUptoEdit);
+    m_sizeCombo.setObjectName(QStringLiteral("dxcmbSize"));
+    Label(m_sizeLabel, "lblSize", "File &size", &m_sizeCombo);
+    SetupSpin(m_sizeFromSpin, "dxspnSizeFrom", kSizeLimitKB, 0);
+    SetupSpin(m_sizeUptoSpin, "dxspnSizeUpto", kSizeLimitKB, 0);
+    Label(m_sizeFromLabel, "lblSizeFrom", "F&rom", &m_sizeFromSpin);
+    Label(m_sizeUptoLabel, "lblSizeUpto", "t&o", &m_sizeUptoSpin);
+
+    auto grid = std::make_unique<QGridLayout>();
+    grid->addWidget(&m_folderPathLabel, 0, 0);
+    auto folderRow = std::make_unique<QHBoxLayout>();
+    folderRow->addWidget(&m_folderPathEdit, 1);
+    folderRow->addWidget(&m_folderPathButton);
+    grid->addLayout(folderRow.release(), 0, 1, 1, 4);
+    grid->addWidget(&m_includeLabel, 1, 0);
+    grid->addWidget(&m_includeEdit, 1, 1, 1, 4);
+    grid->addWidget(&m_subfoldersCheck, 2, 1, 1, 4);
+    grid->addWidget(&m_excludeLabel, 3, 0);
+    grid->addWidget(&m_excludeEdit, 3, 1, 1, 4);
+    grid->addWidget(&m_dateLabel, 4, 0);
+    grid->addWidget(&m_dateCombo, 4, 1, 1, 4);
+    grid->addWidget(&m_dateFromLabel, 5, 1, Qt::AlignRight);
+    grid->addWidget(&m_dateFromEdit, 5, 2);
+    grid->addWidget(&m_dateUptoLabel, 5, 3, Qt::AlignRight);
+    grid->addWidget(&m_dateUptoEdit, 5, 4);
+    grid->addWidget(&m_sizeLabel, 6, 0);
+    grid->addWidget(&m_sizeCombo, 6, 1, 1, 4);
+    grid->addWidget(&m_sizeFromLabel, 7, 1, Qt::AlignRight);
+    grid->addWidget(&m_sizeFromSpin, 7, 2);
+    grid->addWidget(&m_sizeUptoLabel, 7, 3, Qt::AlignRight);
+    grid->addWidget(&m_sizeUptoSpin, 7, 4);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(4, 1);
+    layout->addLayout(grid.release());
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *TDialogScanner::BuildProcessPage()
+{
+    QWidget *page = AddPage(Process, "pnlProcess", "Process files", "Process");
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    const std::pair<QCheckBox *, std::pair<const char *, const char *>> checks[] = {
+        {&m_scanArchivesCheck, {"dxchckScanArchives", "Scan &archives"}},
+        {&m_scanExecutivesCheck, {"dxchckScanExecutives", "Scan &executable files information"}},
+        {&m_scanHypertextCheck, {"dxchckScanHypertext", "Scan &hypertext files information"}},
+        {&m_scanAudiodiskCheck, {"dxchckScanAudiodisk", "Scan a&udio-cd track information"}},
+        {&m_scanImagesCheck, {"dxchckScanImages", "Scan &image files information"}},
+        {&m_scanAudioCheck, {"dxchckScanAudio", "Scan a&udio files information"}},
+        {&m_scanAdobePDFCheck, {"dxchckScanAdobePDF", "Scan &PDF files information"}},
+        {&m_scanDocumentsCheck, {"dxchckScanDocuments", "Scan &DOC files information"}},
+        {&m_cacheImagesCheck, {"dxchckCacheImages", "Make image previe&ws"}},
+        {&m_cacheAudioCheck, {"dxchckCacheAudio", "Make audio pre&views (slows scanning process a lot)"}},
+        {&m_cacheTextCheck, {"dxchckCacheText", "Cache text &files"}}};
+    auto grid = std::make_unique<QGridLayout>();
+    int index = 0;
+    for (const auto &[check, names] : checks) {
+        Name(*check, names.first, names.second);
+        check->setChecked(check != &m_cacheAudioCheck);
+        // Two columns of extractors, then the attachments one per row.
+        if (index < 8)
+            grid->addWidget(check, index % 4, index / 4);
+        else
+            grid->addWidget(check, index - 4 + 1, 0, 1, 2);
+        ++index;
+    }
+    grid->setRowMinimumHeight(4, 8);
+    layout->addLayout(grid.release());
+    m_cacheMasksEdit.setObjectName(QStringLiteral("dxedtCacheMasks"));
+    m_cacheMasksEdit.setText(QStringLiteral("*.txt, *.inf, *.nfo, file_id.diz, descript.ion, files.bbs"));
+    Label(m_cacheMasksLabel, "lblCacheMasks", "File ma&sks", &m_cacheMasksEdit);
+    SetupSpin(m_cacheLimitSpin, "dxspnCacheLimit", kCacheLimitKB, 4);
+    Label(m_cacheLimitLabel, "lblCacheLimit", "Si&ze limit (KB)", &m_cacheLimitSpin);
+    Name(m_cacheLimitCutCheck, "dxchckCacheLimitCut", "Cut files if size e&xceeds limit");
+    m_cacheLimitCutCheck.setChecked(true);
+    auto cache = std::make_unique<QGridLayout>();
+    cache->setContentsMargins(24, 0, 0, 0);
+    cache->addWidget(&m_cacheMasksLabel, 0, 0);
+    cache->addWidget(&m_cacheMasksEdit, 0, 1, 1, 2);
+    cache->addWidget(&m_cacheLimitLabel, 1, 0);
+    cache->addWidget(&m_cacheLimitSpin, 1, 1);
+    cache->addWidget(&m_cacheLimitCutCheck, 1, 2);
+    cache->setColumnStretch(2, 1);
+    layout->addLayout(cache.release());
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *TDialogScanner::BuildScanningPage()
+{
+    QWidget *page = AddPage(Scanning, "pnlScanning", "Scanning", "Scanning");
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    m_scanningPathEdit.setObjectName(QStringLiteral("dxedtScanningPath"));
+    m_scanningPathEdit.setReadOnly(true);
+    m_scanningPathEdit.setText(
+        QStringLiteral("Press the \"Next\" button to start the scanning process with the selected options"));
+    for (QLineEdit *edit : {&m_elapsedEdit, &m_scannedEdit}) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
+    }
+    m_elapsedEdit.setObjectName(QStringLiteral("dxedtElapsed"));
+    m_scannedEdit.setObjectName(QStringLiteral("dxedtScanned"));
+    Label(m_elapsedLabel, "lblElapsed", "Elapsed", &m_elapsedEdit);
+    Label(m_scannedLabel, "lblScanned", "Scanned", &m_scannedEdit);
+    m_progressBar.setObjectName(QStringLiteral("pbProgress"));
+    m_progressBar.setRange(0, 100);
+    Name(m_quickModeCheck, "dxchckQuickMode", "Switch to &quick mode");
+    Name(m_minimizeButton, "btnMinimize", "Minimize to &tray");
+    m_minimizeButton.setAutoDefault(false);
+
+    auto grid = std::make_unique<QGridLayout>();
+    grid->addWidget(&m_scanningPathEdit, 0, 0, 1, 4);
+    grid->addWidget(&m_elapsedLabel, 1, 0);
+    grid->addWidget(&m_elapsedEdit, 1, 1);
+    grid->addWidget(&m_scannedLabel, 1, 2);
+    grid->addWidget(&m_scannedEdit, 1, 3);
+    grid->addWidget(&m_progressBar, 2, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    layout->addLayout(grid.release());
+    layout->addStretch(1);
+    auto bottom = std::make_unique<QHBoxLayout>();
+    bottom->addWidget(&m_quickModeCheck);
+    bottom->addStretch(1);
+    bottom->addWidget(&m_minimizeButton);
+    layout->addLayout(bottom.release());
+    m_progressBar.setVisible(false);
+    m_minimizeButton.setVisible(false);
+    return page;
+}
+
+QWidget *TDialogScanner::BuildDownloadPage()
+{
+    QWidget *page = AddPage(Download, "pnlDownload", "Download the audio disc description", "Download");
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    WrappedLabel(m_downloadFoundLabel, "lblDownloadFound",
+                 "Some audio tracks are detected on this medium. You can obtain an additional information "
+                 "about these tracks via the Internet connection");
+    WrappedLabel(m_downloadSettingsLabel, "lblDownloadSettings",
+                 "If predefined Internet settings are not correct you can edit your Internet connection "
+                 "settings below");
+    Name(m_connectionDefaultCheck, "dxchckConnectionDefault", "Use &predefined connection settings");
+    m_connectionDefaultCheck.setChecked(true);
+    Name(m_proxyUseCheck, "dxchckHTTPProxyUse", "Use HTTP pro&xy");
+    Name(m_loginUseCheck, "dxchckHTTPLoginUse", "Use lo&gin to HTTP server");
+    Name(m_passwordUseCheck, "dxchckHTTPPasswordUse", "Use pass&word to HTTP server");
+    m_proxyNameEdit.setObjectName(QStringLiteral("dxedtHTTPProxyName"));
+    m_loginNameEdit.setObjectName(QStringLiteral("dxedtHTTPLoginName"));
+    m_passwordNameEdit.setObjectName(QStringLiteral("dxedtHTTPPasswordName"));
+    m_passwordNameEdit.setEchoMode(QLineEdit::Password);
+    Name(m_skipDownloadCheck, "dxchckSkipDownload", "&Skip requesting the audio disc description");
+    layout->addWidget(&m_downloadFoundLabel);
+    layout->addWidget(&m_downloadSettingsLabel);
+    auto grid = std::make_unique<QGridLayout>();
+    grid->addWidget(&m_connectionDefaultCheck, 0, 0, 1, 2);
+    grid->addWidget(&m_proxyUseCheck, 1, 0);
+    grid->addWidget(&m_proxyNameEdit, 1, 1);
+    grid->addWidget(&m_loginUseCheck, 2, 0);
+    grid->addWidget(&m_loginNameEdit, 2, 1);
+    grid->addWidget(&m_passwordUseCheck, 3, 0);
+    grid->addWidget(&m_passwordNameEdit, 3, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid.release());
+    layout->addStretch(1);
+    layout->addWidget(&m_skipDownloadCheck);
+    // The explicit settings only count while the predefined ones are off.
+    const auto updateEnabled = [this] {
+        const bool own = !m_connectionDefaultCheck.isChecked();
+        m_proxyUseCheck.setEnabled(own);
+        m_loginUseCheck.setEnabled(own);
+        m_passwordUseCheck.setEnabled(own);
+        m_proxyNameEdit.setEnabled(own && m_proxyUseCheck.isChecked());
+        m_loginNameEdit.setEnabled(own && m_loginUseCheck.isChecked());
+        m_passwordNameEdit.setEnabled(own && m_passwordUseCheck.isChecked());
+    };
+    for (QCheckBox *check : {&m_connectionDefaultCheck, &m_proxyUseCheck, &m_loginUseCheck, &m_passwordUseCheck})
+        connect(check, &QCheckBox::toggled, this, updateEnabled);
+    updateEnabled();
+    return page;
+}
+
+QWidget *TDialogScanner::BuildSelectPage()
+{
+    QWidget *page = AddPage(Select, "pnlSelect", "Select audio disc description", "Select");
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    WrappedLabel(m_selectLabel, "lblSelect", "Choose appropriate album entry and press the \"Next\" button");
+    m_albumTree.setObjectName(QStringLiteral("dxtrlAlbums"));
+    m_albumTree.setColumnCount(1);
+    m_albumTree.header()->setStretchLastSection(true);
+    layout->addWidget(&m_selectLabel);
+    layout->addWidget(&m_albumTree, 1);
+    return page;
+}
+
+QWidget *TDialogScanner::BuildFolderPage()
+{
+    QWidget *page = AddPage(Folder, "pnlFolder", "Folder", "Folder");
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    m_captionEdit.setObjectName(QStringLiteral("dxedtCaption"));
+    m_captionEdit.setMaxLength(kCaptionLimit);
+    Label(m_captionLabel, "lblCaption", "C&aption", &m_captionEdit);
+    m_commentEdit.setObjectName(QStringLiteral("dxmmComment"));
+    m_commentEdit.setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_commentEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Label(m_commentLabel, "lblComment", "C&omment", &m_commentEdit);
+    layout->addWidget(&m_captionLabel);
+    layout->addWidget(&m_captionEdit);
+    layout->addWidget(&m_commentLabel);
+    layout->addWidget(&m_commentEdit, 1);
+    return page;
+}
+
+QWidget *TDialogScanner::BuildTextPage(QLabel &label, const char *name, const char *text)
+{
+    const bool done = &label == &m_doneLabel;
+    QWidget *page = done ? AddPage(Done, "pnlDone", "Done", nullptr) : AddPage(Error, "pnlError", "Error", nullptr);
+    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
+    WrappedLabel(label, name, text);
+    layout->addSpacing(8);
+    layout->addWidget(&label);
+    layout->addStretch(1);
+    return page;
+}
+
+void TDialogScanner::FillChoices()
+{
+    RunCommand(kTagChoices, [&] {
+        const QStringList dates = TLanguager::Instance().GetLines(QStringLiteral("lstFileDate"));
+        const QStringList sizes = TLanguager::Instance().GetLines(QStringLiteral("lstFileSize"));
+        // The stored values are the lines' numbers: a file with other counts is broken.
+        CheckConsistency(dates.size() == 4, kTagChoices);
+        CheckConsistency(sizes.size() == 2, kTagChoices);
+        for (qsizetype i = 0; i < 4; ++i)
+            m_dateCombo.addItem(dates.value(i), QString::number(i));
+        for (qsizetype i = 0; i < 2; ++i)
+            m_sizeCombo.addItem(sizes.value(i), QString::number(i));
+    });
+}
+
+QString TDialogScanner::HelpTopic() const
+{
+    return m_topics[static_cast<std::size_t>(qBound(0, CurrentPage(), PageCount - 1))];
+}
+
+void TDialogScanner::SetFolderPath(const QString &path)
+{
+    m_folderPathEdit.setText(path);
+}
+
+void TDialogScanner::ShowPage(int page)
+{
+    m_pages.setCurrentIndex(page);
+    UpdateButtons();
+    if (page == Error)
+        QApplication::beep();
+}
+
+void TDialogScanner::UpdateButtons()
+{
+    const int page = CurrentPage();
+    const bool idle = !m_scanning && !m_busy;
+    m_cancelButton.setEnabled(page != Done);
+    m_backButton.setEnabled(idle && (page == Files || page == Process || page == Scanning || page == Select));
+    m_nextButton.setEnabled(idle && page <= Folder);
+    m_okButton.setEnabled(page == Done);
+    if (page == Done)
+        m_okButton.setFocus();
+}
+
+void TDialogScanner::Warn(const char *key, QWidget *focus)
+{
+    QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text(key));
+    focus->setFocus();
+}
+
+void TDialogScanner::OnNext()
+{
+    RunCommand(kTagNext, [&] {
+        if (m_scanning || m_busy)
+            return;
+        switch (CurrentPage()) {
+        case Choose:
+            if (m_folderRadio.isChecked())
+                CreateVirtualFolder();
+            else
+                ShowPage(Files);
+            break;
+        case Files:
+            if (m_folderPathEdit.text().trimmed().isEmpty())
+                Warn("msgEmptyFolderPath", &m_folderPathEdit);
+            else
+                ShowPage(Process);
+            break;
+        case Process:
+            ShowPage(Scanning);
+            break;
+        case Scanning:
+            StartScan();
+            break;
+        case Download:
+            // The lookup is not offered yet: the folder page follows either way.
+            ShowPage(Folder);
+            break;
+        case Select:
+            ShowPage(Folder);
+            break;
+        case Folder:
+            if (m_captionEdit.text().trimmed().isEmpty())
+                Warn("msgEmptyFolderCaption", &m_captionEdit);
+            else
+                WriteCaption();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TDialogScanner::OnBack()
+{
+    RunCommand(kTagBack, [&] {
+        if (m_scanning || m_busy || !m_backButton.isEnabled())
+            return;
+        ShowPage(CurrentPage() == Select ? Download : CurrentPage() - 1);
+    });
+}
+
+void TDialogScanner::OnCancel()
+{
+    RunCommand(kTagCancel, [&] {
+        if (m_scanning)
+            AskStopScan();
+        else if (!m_busy)
+            QDialog::reject();
+    });
+}
+
+void TDialogScanner::reject()
+{
+    if (m_cancelButton.isEnabled() || m_scanning)
+        OnCancel();
+}
+
+void TDialogScanner::closeEvent(QCloseEvent *event)
+{
+    // The title bar's button never ends a running walk; Cancel asks first.
+    if (m_scanning || m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TDialogScanner::BrowseFolder()
+{
+    RunCommand(kTagBrowse, [&] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, Text("msgSelectFolder"),
+                                                                 m_folderPathEdit.text().trimmed());
+        if (!chosen.isEmpty())
+            m_folderPathEdit.setText(chosen);
+    });
+}
+
+void TDialogScanner::CreateVirtualFolder()
+{
+    const std::int32_t parentId = m_parentId;
+    const QString caption = m_captionEdit.text();
+    const QString comment = m_commentEdit.toPlainText();
+    m_busy = true;
+    UpdateButtons();
+    m_catalogue.Request<std::int32_t>(
+        CatalogueOwner::Wait::Cursor, this,
+        [parentId, caption, comment](TQORBDatabase &database) {
+            return Guarded(kTagVirtual, [&] {
+                const QORBFilePtr folder = TQORBFile::Acquire(database.CreateEntry(parentId));
+                if (folder->ID < 0)
+                    return std::int32_t{-1};
+                folder->ParentID = parentId;
+                folder->Attributes = faDirectory;
+                const DateTime now = NowDateTime();
+                folder->Created = now;
+                folder->Modified = now;
+                folder->Accessed = now;
+                folder->Name = caption;
+                folder->Comment = comment;
+                database.WriteEntry(*folder);
+                database.WriteNotes(*folder);
+                return folder->ID;
+            });
+        },
+        [this](std::int32_t id) {
+            m_busy = false;
+            if (id >= 0) {
+                m_rootId = id;
+                ShowPage(Folder);
+            } else {
+                m_errorLabel.setText(QStringLiteral("Error occurred during process."));
+                TranslateForm(*this);
+                ShowPage(Error);
+            }
+        });
+    // A catalogue closed meanwhile never answers: the wizard stays usable.
+    if (!m_catalogue.IsOpen()) {
+        m_busy = false;
+        UpdateButtons();
+    }
+}
+
+void TDialogScanner::WriteCaption()
+{
+    const std::int32_t rootId = m_rootId;
+    const QString caption = m_captionEdit.text(); // as typed, leading blanks kept
+    const QString comment = m_commentEdit.toPlainText();
+    m_busy = true;
+    UpdateButtons();
+    m_catalogue.Request<bool>(
+        CatalogueOwner::Wait::Cursor, this,
+        [rootId, caption, comment](TQORBDatabase &database) {
+            return Guarded(kTagCaption, [&] {
+                const QORBFilePtr root = TQORBFile::Acquire(rootId);
+                if (!database.ReadEntry(*root) || !database.ReadNotes(*root))
+                    return false;
+                root->Name = caption;
+                root->Comment = comment;
+                database.WriteEntry(*root);
+                database.WriteNotes(*root);
+                return true;
+            });
+        },
+        [this](bool written) {
+            m_busy = false;
+            ShowPage(written ? Done : Error);
+        });
+}
+
+bool ExecuteScanner(CatalogueOwner &catalogue, std::int32_t parentId, const QString &folderPath, QWidget *parent,
+                    ExtractorFunction chain, std::int32_t *keptFolder)
+{
+    if (keptFolder)
+        *keptFolder = -1;
+    return Guarded(kTagExecute, [&] {
+        TDialogScanner dialog(catalogue, parentId, chain ? chain : RunFileInfoChain, parent);
+        dialog.LoadSettings();
+        if (!folderPath.isEmpty())
+            dialog.SetFolderPath(folderPath);
+        const bool finished = dialog.exec() == QDialog::Accepted;
+        const std::int32_t rootId = dialog.RootID();
+        if (rootId < 0)
+            return false;
+        if (!finished
+            && QMessageBox::warning(parent, QStringLiteral("Talvern Quorbis"), Text("msgScannedDeleteConfirm"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   == QMessageBox::Yes) {
+            catalogue.Post(CatalogueOwner::Wait::Cursor, &catalogue, [rootId](TQORBDatabase &database) {
+                Reported(kTagDelete, [&] { VolumeScan::DeleteUnfinished(database, rootId); });
+            });
+        } else if (keptFolder) {
+            *keptFolder = rootId;
+        }
+        return true;
+    });
+}
+
+} // namespace quorbis

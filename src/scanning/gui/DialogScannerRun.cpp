@@ -1,0 +1,183 @@
+// The scan wizard's run: the walk on the catalogue's thread, the display refreshed
+// every 750 ms, the stop question, the tray and the end of the walk.
+
+#include "scanning/gui/DialogScanner.h"
+
+#include "catalogue/CatalogueOwner.h"
+#include "scanning/engine/MaskList.h"
+#include "shell/Languager.h"
+#include "shell/ShrUtils.h"
+#include "shell/gui/CommandFailure.h"
+#include "shell/gui/Trayer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cmath>
+
+namespace quorbis {
+
+namespace {
+
+const char kTagStart[] = "{5E2B8D07-C93F-4A16-B8D4-0F7A63E91C25}";
+const char kTagStop[] = "{A3D61F98-24B7-4C0E-9F53-E8B20C7D46A1}";
+const char kTagEnded[] = "{0C7F4A2E-B516-4D89-A3E0-96D1F85B27C4}";
+const char kTagTray[] = "{F92A05C3-7E48-4B61-8D2F-1B6C03E9A7D5}";
+
+QString Text(const char *key)
+{
+    return TLanguager::Instance().GetText(QString::fromLatin1(key));
+}
+
+// Elapsed time as hours (not limited to a day), minutes and seconds: "1:02:03".
+QString ElapsedText(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+ScanSettings TDialogScanner::CollectScanSettings() const
+{
+    ScanSettings settings;
+    settings.FolderPath = m_folderPathEdit.text();
+    settings.Caption = m_captionEdit.text();
+    settings.Comment = m_commentEdit.toPlainText();
+    settings.IncludeField = m_includeEdit.text();
+    settings.ExcludeField = m_excludeEdit.text();
+    settings.CacheField = m_cacheMasksEdit.text();
+    settings.SizeMode = m_sizeCombo.currentData().toString().toInt(); // not a number: 0
+    settings.SizeFrom = m_sizeFromSpin.value();
+    settings.SizeUpto = m_sizeUptoSpin.value();
+    settings.DateMode = m_dateCombo.currentData().toString().toInt();
+    settings.DateFrom = DateOf(m_dateFromEdit);
+    settings.DateUpto = DateOf(m_dateUptoEdit);
+    settings.ScanSubfolders = m_subfoldersCheck.isChecked();
+    settings.ScanArchives = m_scanArchivesCheck.isChecked();
+    settings.ScanAudio = m_scanAudioCheck.isChecked();
+    settings.ScanImages = m_scanImagesCheck.isChecked();
+    settings.ScanHypertext = m_scanHypertextCheck.isChecked();
+    settings.ScanExecutives = m_scanExecutivesCheck.isChecked();
+    settings.ScanAdobePDF = m_scanAdobePDFCheck.isChecked();
+    settings.ScanDocuments = m_scanDocumentsCheck.isChecked();
+    settings.ScanAudiodisk = m_scanAudiodiskCheck.isChecked();
+    settings.CacheImages = m_cacheImagesCheck.isChecked();
+    settings.CacheAudio = m_cacheAudioCheck.isChecked();
+    settings.CacheText = m_cacheTextCheck.isChecked();
+    settings.CacheLimitCut = m_cacheLimitCutCheck.isChecked();
+    settings.CacheLimitKB = m_cacheLimitSpin.value();
+    settings.QuickMode = m_quickModeCheck.isChecked();
+    return settings;
+}
+
+void TDialogScanner::StartScan()
+{
+    RunCommand(kTagStart, [&] {
+        if (!m_catalogue.IsOpen())
+            return;
+        m_scanning = true;
+        UpdateButtons();
+        m_minimizeButton.setVisible(true);
+        SaveSettings(); // the include field as typed
+        const ScanSettings settings = CollectScanSettings();
+        m_includeEdit.setText(NormaliseIncludeMasks(settings.IncludeField));
+        m_control = std::make_shared<ScanControl>();
+        m_control->SetQuickMode(m_quickModeCheck.isChecked());
+        auto outcome = std::make_shared<ScanOutcome>();
+        m_catalogue.Post(
+            CatalogueOwner::Wait::None, this,
+            [control = m_control, outcome, parentId = m_parentId, chain = m_chain,
+             settings](TQORBDatabase &database) { *outcome = control->Run(database, parentId, chain, settings); },
+            [this, outcome] { ScanEnded(*outcome); });
+        m_clock.start();
+        RefreshProgress();
+        m_refresh.start();
+        m_cancelButton.setFocus();
+    });
+}
+
+void TDialogScanner::RefreshProgress()
+{
+    if (!m_control)
+        return;
+    const ScanProgress progress = m_control->Read();
+    m_scanningPathEdit.setText(m_control->StopRequested() ? Text("msgScanningWaiting") : progress.Path);
+    m_scannedEdit.setText(QString::number(progress.Scanned));
+    m_elapsedEdit.setText(ElapsedText(m_clock.isValid() ? m_clock.elapsed() : 0));
+    m_progressBar.setVisible(progress.Progress != 0);
+    m_progressBar.setValue(progress.Progress);
+    TTrayer &trayer = TTrayer::Instance();
+    if (trayer.IsInTray())
+        trayer.SetTip(Text("msgScanningHint").arg(m_scannedEdit.text(), m_elapsedEdit.text()));
+}
+
+void TDialogScanner::ScanEnded(const ScanOutcome &outcome)
+{
+    RunCommand(kTagEnded, [&] {
+        RefreshProgress();
+        m_refresh.stop();
+        m_stopWait.stop();
+        const bool stopped = m_control->StopRequested() || !outcome.Completed;
+        m_control.reset();
+        m_scanning = false;
+        m_minimizeButton.setVisible(false);
+        if (outcome.RootID >= 0)
+            m_rootId = outcome.RootID;
+        m_tracks = outcome.Tracks;
+        TTrayer::Instance().RestoreFromTray();
+        if (!isActiveWindow())
+            QApplication::alert(this, 0);
+        // The stop question may still be up: its answer no longer matters.
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_asking)
+            box->reject();
+        if (outcome.RootID < 0) {
+            ShowPage(Error);
+        } else if (stopped) {
+            m_errorLabel.setText(Text("msgScanningInterrupted"));
+            ShowPage(Error);
+        } else {
+            ShowPage(m_tracks.Count > 0 ? Download : Folder);
+        }
+    });
+}
+
+void TDialogScanner::AskStopScan()
+{
+    RunCommand(kTagStop, [&] {
+        if (m_asking || !m_control || m_control->StopRequested())
+            return;
+        m_asking = true;
+        const auto answer = QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgInterruptScanning"),
+                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        m_asking = false;
+        if (answer != QMessageBox::Yes || !m_control)
+            return;
+        m_control->RequestStop();
+        m_stopWait.start(m_stopWaitMs);
+        RefreshProgress();
+    });
+}
+
+void TDialogScanner::AbandonBlockedRead()
+{
+    // The walk did not end by itself: a read that blocks (a scratched disc) is given
+    // up, and the walk ends as after any stop. The walk's thread is never killed:
+    // it owns the catalogue's writes until it returns.
+    if (m_control)
+        m_control->AbandonReads();
+}
+
+void TDialogScanner::MinimizeToTray()
+{
+    RunCommand(kTagTray, [&] {
+        if (!m_control)
+            return;
+        TTrayer::Instance().HideToTray(m_control->WorkerThreadId());
+        RefreshProgress();
+    });
+}
+
+} // namespace quorbis

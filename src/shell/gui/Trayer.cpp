@@ -1,0 +1,157 @@
+#include "shell/gui/Trayer.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QSessionManager>
+#include <QWidget>
+#include <cerrno>
+#include <sys/resource.h>
+
+namespace quorbis {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Talvern Quorbis");
+
+// A worker in the tray runs at this much lower priority ("below normal").
+constexpr int kNiceStep = 5;
+
+// Frame k of the animation: a disc whose bright sector has turned by k quarters.
+QIcon MakeFrame(int frame)
+{
+    constexpr int kSize = 32;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(1, 1, kSize - 2, kSize - 2);
+    painter.setPen(QPen(QColor(40, 60, 110), 1.5));
+    painter.setBrush(QColor(120, 150, 210));
+    painter.drawEllipse(disc);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(235, 240, 255));
+    painter.drawPie(disc, (90 - frame * 90) * 16, -60 * 16); // Qt counts 1/16 degrees
+    painter.setBrush(QColor(40, 60, 110));
+    painter.drawEllipse(QPointF(kSize / 2.0, kSize / 2.0), 4, 4);
+    return QIcon(pixmap);
+}
+
+// The scheduler's niceness of a thread of this process, or false when it cannot be read.
+bool ReadNice(long thread, int &nice)
+{
+    errno = 0;
+    const int value = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    if (value == -1 && errno != 0)
+        return false;
+    nice = value;
+    return true;
+}
+
+} // namespace
+
+TTrayer::TTrayer(bool trayAvailable, QObject *parent) : QObject(parent), m_trayAvailable(trayAvailable)
+{
+    for (int frame = 0; frame < kFrames; ++frame)
+        m_frames[static_cast<std::size_t>(frame)] = MakeFrame(frame);
+    // The session is ending: the windows come back first, so nothing stays hidden.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { RestoreFromTray(); });
+}
+
+TTrayer::~TTrayer() = default;
+
+TTrayer &TTrayer::Instance()
+{
+    static TTrayer trayer;
+    return trayer;
+}
+
+void TTrayer::HideToTray(long workerThread)
+{
+    if (m_inTray)
+        return;
+    m_inTray = true;
+    if (m_trayAvailable) {
+        if (!m_icon) {
+            m_icon = std::make_unique<QSystemTrayIcon>();
+            connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                    [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+        }
+        m_icon->setIcon(m_frames[0]);
+        m_frameShown = 0;
+        m_icon->setToolTip(kTitle);
+        m_icon->show();
+        ++m_iconsAdded;
+    }
+    // Minimised rather than hidden: hiding a modal dialog would end its run.
+    MinimiseWindows();
+    m_workerThread = workerThread;
+    m_lowered = false;
+    if (workerThread != 0 && ReadNice(workerThread, m_savedNice))
+        m_lowered = setpriority(PRIO_PROCESS, static_cast<id_t>(workerThread), m_savedNice + kNiceStep) == 0;
+}
+
+void TTrayer::RestoreFromTray()
+{
+    if (!m_inTray)
+        return;
+    m_inTray = false;
+    if (m_icon)
+        m_icon->hide();
+    RestoreWindows();
+    // The system may refuse to raise a priority again (RLIMIT_NICE); the worker then
+    // keeps the lower one until it ends. A thread that has ended is left alone.
+    int nice = 0;
+    if (m_lowered && ReadNice(m_workerThread, nice))
+        setpriority(PRIO_PROCESS, static_cast<id_t>(m_workerThread), m_savedNice);
+    m_lowered = false;
+    m_workerThread = 0;
+}
+
+void TTrayer::SetTip(const QString &text)
+{
+    if (!m_inTray)
+        return;
+    m_frameShown = m_nextFrame;
+    m_nextFrame = (m_nextFrame + 1) % kFrames;
+    if (!m_icon)
+        return;
+    m_icon->setIcon(m_frames[static_cast<std::size_t>(m_frameShown)]);
+    m_icon->setToolTip(text.left(kTipLength));
+}
+
+void TTrayer::OnActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    // Any button brings the program back: the icon has no menu.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context
+        || reason == QSystemTrayIcon::MiddleClick || reason == QSystemTrayIcon::DoubleClick)
+        RestoreFromTray();
+}
+
+void TTrayer::MinimiseWindows()
+{
+    m_minimised.clear();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->isMinimized())
+            continue;
+        m_minimised.emplace_back(window);
+        window->showMinimized();
+    }
+}
+
+void TTrayer::RestoreWindows()
+{
+    for (const QPointer<QWidget> &window : m_minimised) {
+        if (!window)
+            continue;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+    }
+    if (!m_minimised.empty() && m_minimised.back())
+        m_minimised.back()->activateWindow();
+    m_minimised.clear();
+}
+
+} // namespace quorbis

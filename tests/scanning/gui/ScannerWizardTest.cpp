@@ -1,0 +1,448 @@
+// The scan wizard over a real catalogue owned as the main window owns it: the page
+// flow of a volume and of a virtual folder with the buttons of every page, the
+// caption rules, options that survive reopening, a stopped scan whose blocked read
+// is abandoned and whose folder is kept or deleted as answered, and Add... of the
+// main window.
+
+#include "browser/BrowserWindow.h"
+#include "catalogue/CatalogueOwner.h"
+#include "catalogue/QORBDatabase.h"
+#include "scanning/chain/FileInfoChain.h"
+#include "scanning/gui/DialogScanner.h"
+#include "scanning/info/FileInfoReaders.h"
+#include "shell/Languager.h"
+#include "shell/SettingsStore.h"
+#include "support/LeasedFile.h"
+#include "support/TestSupport.h"
+#include "tools/CatalogueTools.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtEndian>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace quorbis;
+
+namespace {
+
+QString Text(const char *key)
+{
+    return TLanguager::Instance().GetText(QString::fromLatin1(key));
+}
+
+// The file whose read the test chain blocks on ("stuck.bin" stands for a file of a
+// scratched disc), and whether the walk has reached it.
+QString g_blockingFile;
+std::atomic<bool> g_blocked{false};
+
+// The extractors of these tests: the audio-CD track reader without its drive check,
+// and the read-through check of the blocking file.
+void TestChain(const QString &fileName, TQORBFile &file, TScanningParams &params)
+{
+    if (fileName.endsWith(QStringLiteral(".cda")))
+        ReadCDATrack(fileName, file, params);
+    if (QFileInfo(fileName).fileName() == QStringLiteral("stuck.bin") && !g_blockingFile.isEmpty()) {
+        g_blocked = true;
+        CheckFileReadable(g_blockingFile, file, params);
+    }
+}
+
+// A track file as an audio CD shows it: 44 bytes, start and length in frames.
+QByteArray CdaTrack(int track, int startFrames, int lengthFrames)
+{
+    QByteArray bytes;
+    const auto u16 = [&bytes](quint16 v) { bytes.append(reinterpret_cast<const char *>(&v), 2); };
+    const auto u32 = [&bytes](quint32 v) { bytes.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto msf = [&bytes](int frames) {
+        bytes.append(static_cast<char>(frames % 75));
+        bytes.append(static_cast<char>(frames / 75 % 60));
+        bytes.append(static_cast<char>(frames / 4500));
+        bytes.append('\0');
+    };
+    bytes.append("RIFF");
+    u32(qToLittleEndian<quint32>(36));
+    bytes.append("CDDAfmt ");
+    u32(qToLittleEndian<quint32>(24));
+    u16(qToLittleEndian<quint16>(1));
+    u16(qToLittleEndian<quint16>(static_cast<quint16>(track)));
+    u32(qToLittleEndian<quint32>(0x1603E603));
+    u32(qToLittleEndian<quint32>(static_cast<quint32>(startFrames - 150)));
+    u32(qToLittleEndian<quint32>(static_cast<quint32>(lengthFrames)));
+    msf(startFrames);
+    msf(lengthFrames);
+    return bytes;
+}
+
+template <class Widget>
+Widget *Child(QWidget &dialog, const char *name)
+{
+    auto *widget = dialog.findChild<Widget *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+void Click(QWidget &dialog, const char *button)
+{
+    Child<QPushButton>(dialog, button)->click();
+}
+
+bool WaitPage(const TDialogScanner &dialog, int page, int timeoutMs = 60000)
+{
+    return QTest::qWaitFor([&] { return dialog.CurrentPage() == page && !dialog.IsScanning(); }, timeoutMs);
+}
+
+// Back, Next, OK and Cancel as enabled on the page shown.
+std::string Buttons(QWidget &dialog)
+{
+    std::string state;
+    for (const char *name : {"btnBack", "btnNext", "btnOK", "btnCancel"})
+        state += Child<QPushButton>(dialog, name)->isEnabled() ? '1' : '0';
+    return state;
+}
+
+// The wizard that exec() shows, once it is up.
+TDialogScanner *ShownWizard()
+{
+    TDialogScanner *wizard = nullptr;
+    (void)QTest::qWaitFor([&] {
+        wizard = qobject_cast<TDialogScanner *>(QApplication::activeModalWidget());
+        return wizard != nullptr;
+    }, 10000);
+    return wizard;
+}
+
+struct ReadBack {
+    bool found = false;
+    QString name;
+    QString comment;
+    QString properties;
+    std::uint32_t attributes = 0;
+    QStringList children;
+};
+
+ReadBack ReadEntry(TQORBDatabase &db, std::int32_t id)
+{
+    ReadBack back;
+    QORBFilePtr file = TQORBFile::Acquire(id);
+    back.found = db.ReadEntry(*file) && db.ReadNotes(*file);
+    back.name = file->Name;
+    back.comment = file->Comment;
+    back.properties = file->Properties;
+    back.attributes = file->Attributes;
+    TQORBFileList children;
+    db.ReadChildren(id, children);
+    for (int i = 0; i < children.Count(); ++i)
+        back.children << children.Items(i).Name;
+    back.children.sort();
+    return back;
+}
+
+class ScannerWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsStore(QStringLiteral("Scanner")).RemoveKey();
+        m_fileName = TestSupport::NewFolder(QStringLiteral("catalogue")) + QStringLiteral("/disks.qrb");
+        ASSERT_TRUE(TQORBDatabase::CreateDatabase(m_fileName));
+        bool opened = false;
+        m_owner.Open(m_fileName, &m_owner,
+                     [&opened](CatalogueOwner::OpenResult result) { opened = result == CatalogueOwner::OpenResult::Opened; });
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(opened);
+    }
+    void TearDown() override
+    {
+        g_blockingFile.clear();
+        g_blocked = false;
+    }
+
+    bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 60000); }
+
+    // Reads entries after every request of the wizard has run.
+    template <class Body>
+    void Inspect(Body body)
+    {
+        ASSERT_TRUE(Settle());
+        bool done = false;
+        m_owner.Post(CatalogueOwner::Wait::None, &m_owner, [&](TQORBDatabase &db) { body(db); }, [&done] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 60000));
+    }
+
+    QString m_fileName;
+    CatalogueOwner m_owner;
+};
+
+TEST_F(ScannerWizardTest, VolumeFlowWithTracks)
+{
+    const QString disk = TestSupport::NewFolder(QStringLiteral("disk"));
+    TestSupport::WriteFile(disk + QStringLiteral("/Track01.cda"), CdaTrack(1, 150, 19850));
+    TestSupport::WriteFile(disk + QStringLiteral("/Track02.cda"), CdaTrack(2, 20000, 25000));
+    TestSupport::WriteFile(disk + QStringLiteral("/sub/notes.txt"), "text");
+
+    TDialogScanner dialog(m_owner, 0, TestChain);
+    dialog.show();
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Choose);
+    EXPECT_EQ(Buttons(dialog), "0101");
+    EXPECT_EQ(dialog.HelpTopic(), QStringLiteral("Folders/Add.html#Choose"));
+    // The caption starts as "msgNewFolder" with the date and time.
+    const QString start = Text("msgNewFolder").section(QStringLiteral("%1"), 0, 0);
+    EXPECT_TRUE(Child<QLineEdit>(dialog, "dxedtCaption")->text().startsWith(start));
+    EXPECT_EQ(Child<QComboBox>(dialog, "dxcmbDate")->count(), 4);
+    EXPECT_EQ(Child<QComboBox>(dialog, "dxcmbSize")->count(), 2);
+
+    Click(dialog, "btnNext");
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Files);
+    EXPECT_EQ(Buttons(dialog), "1101");
+    // No folder: a warning, and the page stays.
+    QStringList texts;
+    AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(QStringLiteral("   "));
+    Click(dialog, "btnNext");
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 5000));
+    EXPECT_EQ(texts, QStringList{Text("msgEmptyFolderPath")});
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Files);
+
+    Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(disk);
+    Click(dialog, "btnNext");
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Process);
+    EXPECT_EQ(Buttons(dialog), "1101");
+    Click(dialog, "btnNext");
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Scanning);
+    EXPECT_EQ(Buttons(dialog), "1101");
+    Click(dialog, "btnBack");
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Process);
+    Click(dialog, "btnNext");
+
+    Click(dialog, "btnNext"); // the scan
+    ASSERT_TRUE(WaitPage(dialog, TDialogScanner::Download));
+    EXPECT_EQ(Buttons(dialog), "0101");
+    EXPECT_FALSE(Child<QPushButton>(dialog, "btnMinimize")->isVisible());
+    EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtScanned")->text().toInt(), 8); // "." and ".." of both folders, 3 names, 1 below
+    Child<QCheckBox>(dialog, "dxchckSkipDownload")->setChecked(true);
+    Click(dialog, "btnNext");
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Folder);
+    EXPECT_EQ(Buttons(dialog), "0101");
+
+    // A caption of blanks is refused; leading blanks are kept.
+    texts.clear();
+    AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    Child<QLineEdit>(dialog, "dxedtCaption")->setText(QStringLiteral("   "));
+    Click(dialog, "btnNext");
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 5000));
+    EXPECT_EQ(texts, QStringList{Text("msgEmptyFolderCaption")});
+    EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Folder);
+    Child<QLineEdit>(dialog, "dxedtCaption")->setText(QStringLiteral("  Audio CD"));
+    Child<QPlainTextEdit>(dialog, "dxmmComment")->setPlainText(QStringLiteral("first\nsecond"));
+    Click(dialog, "btnNext");
+    ASSERT_TRUE(WaitPage(dialog, TDialogScanner::Done));
+    EXPECT_EQ(Buttons(dialog), "0010");
+    Click(dialog, "btnOK");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    const std::int32_t root = dialog.RootID();
+    ASSERT_GT(root, 0);
+    Inspect([&](TQORBDatabase &db) {
+        const ReadBack back = ReadEntry(db, root);
+        EXPECT_EQ(back.name, QStringLiteral("  Audio CD"));
+        EXPECT_EQ(back.comment, QStringLiteral("first\nsecond"));
+        EXPECT_EQ(back.attributes, 0x20010u);
+        EXPECT_FALSE(back.properties.contains(QStringLiteral("unfinished")));
+        EXPECT_EQ(back.children, (QStringList{QStringLiteral("Track01.cda"), QStringLiteral("Track02.cda"),
+                                              QStringLiteral("sub")}));
+    });
+}
+
+TEST_F(ScannerWizardTest, VirtualFolderCancelledOnFolderPage)
+{
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::int32_t made = -1;
+        std::string buttonsOnFolderPage;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            TDialogScanner *wizard = ShownWizard();
+            ASSERT_NE(wizard, nullptr);
+            Child<QRadioButton>(*wizard, "rbFolder")->setChecked(true);
+            Child<QLineEdit>(*wizard, "dxedtCaption")->setText(QStringLiteral("Group"));
+            Click(*wizard, "btnNext");
+            ASSERT_TRUE(WaitPage(*wizard, TDialogScanner::Folder));
+            made = wizard->RootID();
+            buttonsOnFolderPage = Buttons(*wizard);
+            AnswerMessageBoxes({answer}, &texts);
+            Click(*wizard, "btnCancel");
+        });
+        EXPECT_TRUE(ExecuteScanner(m_owner, 0, QString(), nullptr, TestChain));
+        EXPECT_EQ(buttonsOnFolderPage, "0101");
+        EXPECT_EQ(texts, QStringList{Text("msgScannedDeleteConfirm")});
+        ASSERT_GT(made, 0);
+        Inspect([&](TQORBDatabase &db) {
+            const ReadBack back = ReadEntry(db, made);
+            EXPECT_EQ(back.found, answer == QMessageBox::No);
+            if (back.found) {
+                EXPECT_EQ(back.name, QStringLiteral("Group"));
+                EXPECT_EQ(back.attributes, 0x10u);
+            }
+        });
+    }
+    // A virtual folder stores no options.
+    EXPECT_FALSE(SettingsStore(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly)
+                     .Contains(QStringLiteral("VirtualFolder")));
+}
+
+TEST_F(ScannerWizardTest, OptionsSurviveReopening)
+{
+    const QString disk = TestSupport::NewFolder(QStringLiteral("plain"));
+    TestSupport::WriteFile(disk + QStringLiteral("/report.txt"), "x");
+    {
+        TDialogScanner dialog(m_owner, 0, TestChain);
+        dialog.LoadSettings();
+        Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(disk);
+        Child<QLineEdit>(dialog, "dxedtInclude")->setText(QStringLiteral("report"));
+        Child<QCheckBox>(dialog, "dxchckSubfolders")->setChecked(false);
+        Child<QLineEdit>(dialog, "dxedtExclude")->setText(QStringLiteral("temp"));
+        Child<QComboBox>(dialog, "dxcmbDate")->setCurrentIndex(2);
+        Child<QDateEdit>(dialog, "dxdtDateFrom")->setDate(QDate(2020, 5, 17));
+        Child<QComboBox>(dialog, "dxcmbSize")->setCurrentIndex(1);
+        Child<QSpinBox>(dialog, "dxspnSizeUpto")->setValue(123);
+        Child<QCheckBox>(dialog, "dxchckScanArchives")->setChecked(false);
+        Child<QCheckBox>(dialog, "dxchckCacheAudio")->setChecked(true);
+        Child<QSpinBox>(dialog, "dxspnCacheLimit")->setValue(9);
+        Child<QCheckBox>(dialog, "dxchckConnectionDefault")->setChecked(false);
+        Child<QCheckBox>(dialog, "dxchckHTTPProxyUse")->setChecked(true);
+        Child<QLineEdit>(dialog, "dxedtHTTPProxyName")->setText(QStringLiteral("proxy.example:3128"));
+        Child<QCheckBox>(dialog, "dxchckSkipDownload")->setChecked(true);
+        Child<QCheckBox>(dialog, "dxchckQuickMode")->setChecked(true);
+        for (int page = 0; page < 4; ++page)
+            Click(dialog, "btnNext");
+        ASSERT_TRUE(WaitPage(dialog, TDialogScanner::Folder));
+        // The field shows the include masks as the scan used them.
+        EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtInclude")->text(), QStringLiteral("report*"));
+    }
+    TDialogScanner dialog(m_owner, 0, TestChain);
+    dialog.LoadSettings();
+    EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtFolderPath")->text(), disk);
+    EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtInclude")->text(), QStringLiteral("report"));
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "dxchckSubfolders")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtExclude")->text(), QStringLiteral("temp"));
+    EXPECT_EQ(Child<QComboBox>(dialog, "dxcmbDate")->currentIndex(), 2);
+    EXPECT_EQ(Child<QDateEdit>(dialog, "dxdtDateFrom")->date(), QDate(2020, 5, 17));
+    EXPECT_EQ(Child<QDateEdit>(dialog, "dxdtDateUpto")->date(), QDate(1899, 12, 30)); // empty
+    EXPECT_EQ(Child<QComboBox>(dialog, "dxcmbSize")->currentIndex(), 1);
+    EXPECT_EQ(Child<QSpinBox>(dialog, "dxspnSizeUpto")->value(), 123);
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "dxchckScanArchives")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(dialog, "dxchckCacheAudio")->isChecked());
+    EXPECT_EQ(Child<QSpinBox>(dialog, "dxspnCacheLimit")->value(), 9);
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "dxchckConnectionDefault")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(dialog, "dxchckHTTPProxyUse")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtHTTPProxyName")->text(), QStringLiteral("proxy.example:3128"));
+    EXPECT_TRUE(Child<QCheckBox>(dialog, "dxchckSkipDownload")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "dxchckQuickMode")->isChecked()); // never stored
+    // The password never lands in the settings file; an old plain one is read as it is.
+    const SettingsStore stored(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly);
+    EXPECT_FALSE(stored.Contains(QStringLiteral("HTTPPasswordName")));
+    SettingsStore(QStringLiteral("Scanner")).WriteString(QStringLiteral("HTTPPasswordName"), QStringLiteral("s3cret"));
+    TDialogScanner older(m_owner, 0, TestChain);
+    older.LoadSettings();
+    EXPECT_EQ(Child<QLineEdit>(older, "dxedtHTTPPasswordName")->text(), QStringLiteral("s3cret"));
+    EXPECT_EQ(Child<QLineEdit>(older, "dxedtHTTPPasswordName")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
+{
+    const QString disk = TestSupport::NewFolder(QStringLiteral("scratched"));
+    TestSupport::WriteFile(disk + QStringLiteral("/a.txt"), "a");
+    TestSupport::WriteFile(disk + QStringLiteral("/stuck.bin"), "b");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        LeasedFile leased(TestSupport::NewFolder(QStringLiteral("lease")) + QStringLiteral("/held.bin"), "held");
+        g_blockingFile = leased.Path();
+        g_blocked = false;
+        std::int32_t root = -1;
+        qint64 stopMs = -1;
+        QString errorText;
+        bool closeRefused = false;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            TDialogScanner *wizard = ShownWizard();
+            ASSERT_NE(wizard, nullptr);
+            wizard->SetStopWait(300);
+            Child<QLineEdit>(*wizard, "dxedtFolderPath")->setText(disk);
+            for (int page = 0; page < 4; ++page)
+                Click(*wizard, "btnNext");
+            ASSERT_TRUE(QTest::qWaitFor([] { return g_blocked.load(); }, 30000));
+            EXPECT_TRUE(wizard->IsScanning());
+            EXPECT_EQ(Buttons(*wizard), "0001");
+            EXPECT_TRUE(Child<QPushButton>(*wizard, "btnMinimize")->isVisible());
+            wizard->close(); // the title bar's button does nothing while scanning
+            closeRefused = wizard->isVisible();
+            AnswerMessageBoxes({QMessageBox::Yes, answer}, &texts);
+            QElapsedTimer clock;
+            clock.start();
+            Click(*wizard, "btnCancel");
+            ASSERT_TRUE(WaitPage(*wizard, TDialogScanner::Error, 30000));
+            stopMs = clock.elapsed();
+            errorText = Child<QLabel>(*wizard, "lblError")->text();
+            EXPECT_EQ(Buttons(*wizard), "0001");
+            root = wizard->RootID();
+            Click(*wizard, "btnCancel");
+        });
+        EXPECT_TRUE(ExecuteScanner(m_owner, 0, QString(), nullptr, TestChain));
+        EXPECT_TRUE(closeRefused);
+        // Given up after the stop wait, well before the read's own 5-second limit.
+        EXPECT_GE(stopMs, 0);
+        EXPECT_LT(stopMs, 4000);
+        EXPECT_EQ(errorText, Text("msgScanningInterrupted"));
+        EXPECT_EQ(texts, (QStringList{Text("msgInterruptScanning"), Text("msgScannedDeleteConfirm")}));
+        ASSERT_GT(root, 0);
+        Inspect([&](TQORBDatabase &db) {
+            const ReadBack back = ReadEntry(db, root);
+            EXPECT_EQ(back.found, answer == QMessageBox::No);
+            if (back.found) { // what was written stays, marked as unfinished
+                EXPECT_TRUE(back.properties.contains(QStringLiteral("unfinished")));
+            }
+        });
+    }
+    // The engine finds nothing wrong with the catalogue afterwards.
+    m_owner.Close();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(RepairCatalogue(m_fileName), 0);
+}
+
+TEST_F(ScannerWizardTest, AddCommandOfTheMainWindow)
+{
+    TDialogMain window;
+    ShowActive(window);
+    m_owner.Close();
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(OpenAndSettle(window, m_fileName), TDialogMain::OpenResult::Opened);
+    window.FolderView().setFocus();
+    window.FolderView().setCurrentIndex(window.FolderModel().index(0, 0));
+    QTimer::singleShot(0, [&] {
+        TDialogScanner *wizard = ShownWizard();
+        ASSERT_NE(wizard, nullptr);
+        Child<QRadioButton>(*wizard, "rbFolder")->setChecked(true);
+        Click(*wizard, "btnNext");
+        ASSERT_TRUE(WaitPage(*wizard, TDialogScanner::Folder));
+        Child<QLineEdit>(*wizard, "dxedtCaption")->setText(QStringLiteral("Archive shelf"));
+        Click(*wizard, "btnNext");
+        ASSERT_TRUE(WaitPage(*wizard, TDialogScanner::Done));
+        Click(*wizard, "btnOK");
+    });
+    ASSERT_TRUE(window.Action(QStringLiteral("actFolderAdd"))->isEnabled());
+    window.Action(QStringLiteral("actFolderAdd"))->trigger();
+    ASSERT_TRUE(quorbis::Settle(window));
+    // The tree shows the new folder and has moved to it.
+    const QModelIndex current = window.FolderView().currentIndex();
+    EXPECT_EQ(current.data().toString(), QStringLiteral("Archive shelf"));
+    EXPECT_EQ(current.parent(), window.FolderModel().index(0, 0));
+}
+
+} // namespace
