@@ -75,7 +75,7 @@ void TTrayer::HideToTray(long workerThread)
     m_inTray = true;
     if (m_trayAvailable) {
         if (!m_icon) {
-            m_icon = std::make_unique<QSystemTrayIcon>();
+            m_icon = std::make_unique<QSystemTrayIcon>(this); // the child goes before its parent
             connect(m_icon.get(), &QSystemTrayIcon::activated, this,
                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
         }
