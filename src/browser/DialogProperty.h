@@ -1,0 +1,137 @@
+#pragma once
+// The Properties dialog: one entry's caption, comment and property list to edit,
+// and what the catalogue knows of it as a file (icon, type, place, size, dates,
+// attributes). The entry is read through the catalogue's owner when the dialog
+// opens and written back through it on OK; the caller commits afterwards.
+
+#include "catalogue/QORBFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTreeView>
+#include <cstdint>
+
+namespace quorbis {
+
+class CatalogueOwner;
+
+class TDialogProperty : public QDialog {
+    Q_OBJECT
+    // The help topic of the dialog (path in the help collection).
+    Q_PROPERTY(QString helpTopic READ HelpTopic CONSTANT)
+
+public:
+    // Asks the catalogue for the entry at once; the fields fill when it answers.
+    TDialogProperty(std::int32_t entryId, CatalogueOwner &catalogue, QWidget *parent = nullptr);
+
+    // Shows the dialog modally; true when OK was pressed and the entry's write-back
+    // was posted to the catalogue (not committed).
+    static bool Execute(std::int32_t entryId, CatalogueOwner &catalogue, QWidget *parent);
+
+    QString HelpTopic() const;
+    // The catalogue has answered (OK stays disabled until then, so that a quick OK
+    // cannot write empty fields over the entry).
+    bool IsLoaded() const { return m_loaded; }
+    // The property rows as they would be written: "name=value" + CR LF each, in
+    // the displayed order.
+    QString PropertiesText() const;
+
+    // OK: posts the write-back, then closes.
+    void accept() override;
+
+    // The property list's commands (its pop-up menu).
+    void OnPropertyUp();
+    void OnPropertyDown();
+    void OnPropertyAdd();
+    void OnPropertyDelete();
+    void OnPropertyModify();
+
+    QTreeView &PropertiesView() { return m_properties; }
+    QStandardItemModel &PropertiesModel() { return m_propertiesModel; }
+    QMenu &PropertiesMenu() { return m_propertiesMenu; }
+
+signals:
+    // The catalogue's answer is in the fields.
+    void Loaded();
+
+private:
+    // What the catalogue tells about the entry; read on the catalogue's thread.
+    struct EntryDetails {
+        QORBFilePtr record;
+        bool found = false; // false: the entry is gone, the fields stay empty
+        QString folder;
+        QString original;
+    };
+
+    void BuildGeneralTab();
+    void BuildFileTab();
+    void BuildPropertiesTab();
+    void BuildMenu();
+    void TranslateColumns();
+    void Load(std::int32_t entryId);
+    void Show(EntryDetails details);
+    void ShowFileTab(const TQORBFile &record);
+    void AppendPropertyRow(int row, const QString &name, const QString &value);
+    void SortProperties();
+    void MoveFocusedRow(int offset);
+    void CommitEdit();
+    void UpdateCommands();
+    QString CommentText() const;
+
+    CatalogueOwner &m_catalogue;
+    QORBFilePtr m_record; // as read: the fields the dialog does not edit are written back unchanged
+    bool m_loaded = false;
+
+    QTabWidget m_pages;
+    QWidget m_generalTab;
+    QLabel m_captionLabel;
+    QLineEdit m_caption;
+    QLabel m_commentLabel;
+    QPlainTextEdit m_comment;
+
+    QWidget m_fileTab;
+    QLabel m_logo;
+    QLabel m_fileDescription;
+    QFrame m_fileDivider;
+    QLabel m_folderLabel;
+    QLineEdit m_folder;
+    QLabel m_originalLabel;
+    QLineEdit m_original;
+    QLabel m_sizeLabel;
+    QLineEdit m_size;
+    QLabel m_createdLabel;
+    QLineEdit m_created;
+    QLabel m_modifiedLabel;
+    QLineEdit m_modified;
+    QLabel m_accessedLabel;
+    QLineEdit m_accessed;
+    QCheckBox m_readOnly;
+    QCheckBox m_system;
+    QCheckBox m_compressed;
+    QCheckBox m_archive;
+    QCheckBox m_hidden;
+    QCheckBox m_encrypted;
+
+    QWidget m_propertiesTab;
+    QStandardItemModel m_propertiesModel; // before its view, which goes first
+    QTreeView m_properties;
+    QMenu m_propertiesMenu;
+    QAction m_upAction;
+    QAction m_downAction;
+    QAction m_addAction;
+    QAction m_deleteAction;
+    QAction m_modifyAction;
+
+    QPushButton m_okButton;
+    QPushButton m_cancelButton;
+};
+
+} // namespace quorbis

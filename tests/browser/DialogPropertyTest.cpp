@@ -1,0 +1,382 @@
+// The Properties dialog over a real catalogue opened by the catalogue's owner: the
+// fields it shows, the property list's commands, and what OK and Cancel write.
+
+#include "browser/DialogProperty.h"
+#include "browser/EntryIcons.h"
+#include "catalogue/CatalogueOwner.h"
+#include "catalogue/QORBDatabase.h"
+#include "shell/Languager.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+using namespace quorbis;
+
+namespace {
+
+const QString kSongProperties = QStringLiteral("Title=A\r\nNoEquals\r\nA=B=C\r\nYear=1999");
+const QByteArray kSongText("hello\0world", 11);
+
+// A volume root "CD1" scanned from /media/cd1/ with files and a folder below it,
+// and a top-level file outside any volume.
+class DialogPropertyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString fileName = TestSupport::NewFolder(QStringLiteral("properties")) + QStringLiteral("/cds.qrb");
+        ASSERT_TRUE(TQORBDatabase::CreateDatabase(fileName));
+        {
+            TQORBDatabase db;
+            ASSERT_TRUE(db.Open(fileName));
+            const auto add = [&](const char *key, std::int32_t parent, std::uint32_t attributes, std::int64_t size,
+                                 const QString &properties = {}, const QString &comment = {}) {
+                QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+                file->Name = QString::fromUtf8(key).section(QLatin1Char('/'), -1);
+                file->Attributes = attributes;
+                file->FileSize = size;
+                file->Created = 36526.25; // 2000-01-01 06:00
+                file->Modified = 36526.5;
+                file->Properties = properties;
+                file->Comment = comment;
+                db.WriteEntry(*file);
+                db.WriteNotes(*file);
+                m_ids[key] = file->ID;
+                return file->ID;
+            };
+            const std::int32_t cd = add("CD1", 0, faDirectory | faVolume, 0,
+                                        QStringLiteral("PATH=/media/cd1/\r\nVolume name=CD1"));
+            const std::int32_t song = add("CD1/song.mp3", cd, faArchive | faReadOnly | faHidden, 1048576,
+                                          kSongProperties, QStringLiteral("liner\r\nnote"));
+            QORBFilePtr attach = TQORBFile::Acquire(song);
+            attach->AttachType = atText;
+            attach->AttachData = kSongText;
+            db.WriteAttach(*attach);
+            add("CD1/small.bin", cd, faArchive, 1048575);
+            const std::int32_t docs = add("CD1/Docs", cd, faDirectory, 0);
+            add("CD1/Docs/x.txt", docs, faArchive, 10, QStringLiteral("c=3\r\na=1\r\nb=2"));
+            add("empty.txt", 0, faArchive, 0);
+        }
+        bool opened = false;
+        m_owner.Open(fileName, &m_owner,
+                     [&opened](CatalogueOwner::OpenResult result) { opened = result == CatalogueOwner::OpenResult::Opened; });
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(opened);
+    }
+
+    bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000); }
+    std::int32_t Id(const char *key) const { return m_ids.at(key); }
+
+    // A dialog on the entry, shown, with the catalogue's answer in its fields.
+    std::unique_ptr<TDialogProperty> Open(const char *key)
+    {
+        return OpenId(Id(key));
+    }
+    std::unique_ptr<TDialogProperty> OpenId(std::int32_t id)
+    {
+        auto dialog = std::make_unique<TDialogProperty>(id, m_owner);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->IsLoaded(); }, 30000));
+        return dialog;
+    }
+
+    // The entry as the catalogue holds it now (read through the owner, after
+    // everything posted before).
+    QORBFilePtr ReadBack(const char *key)
+    {
+        QORBFilePtr result;
+        m_owner.Request<QORBFilePtr>(
+            CatalogueOwner::Wait::None, &m_owner,
+            [id = Id(key)](TQORBDatabase &db) {
+                QORBFilePtr file = TQORBFile::Acquire(id);
+                db.ReadEntry(*file);
+                db.ReadNotes(*file);
+                db.ReadAttach(*file);
+                return file;
+            },
+            [&result](QORBFilePtr file) { result = std::move(file); });
+        EXPECT_TRUE(Settle());
+        return result;
+    }
+
+    // Runs Execute on the entry; act gets the dialog once its fields are filled.
+    bool Execute(const char *key, std::function<void(TDialogProperty &)> act)
+    {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [poll, act] {
+            auto *dialog = qobject_cast<TDialogProperty *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->IsLoaded()) {
+                QTimer::singleShot(20, *poll);
+                return;
+            }
+            act(*dialog);
+            *poll = nullptr;
+        };
+        QTimer::singleShot(20, *poll);
+        return TDialogProperty::Execute(Id(key), m_owner, nullptr);
+    }
+
+    static QStringList Rows(TDialogProperty &dialog)
+    {
+        QStringList rows;
+        const QStandardItemModel &model = dialog.PropertiesModel();
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.item(row, 0)->text() + QLatin1Char('=') + model.item(row, 1)->text();
+        return rows;
+    }
+    static void Click(TDialogProperty &dialog, const char *button)
+    {
+        dialog.findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    }
+    template <class Widget>
+    static Widget &Child(TDialogProperty &dialog, const char *name)
+    {
+        auto *widget = dialog.findChild<Widget *>(QString::fromLatin1(name));
+        if (!widget)
+            throw std::runtime_error(name);
+        return *widget;
+    }
+    static void Focus(TDialogProperty &dialog, int row)
+    {
+        dialog.PropertiesView().setCurrentIndex(dialog.PropertiesModel().index(row, 0));
+    }
+    static void SavePicture(QWidget &widget, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("QRB_TEST_PICTURES");
+        if (!folder.isEmpty())
+            widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    CatalogueOwner m_owner;
+    std::map<std::string, std::int32_t> m_ids;
+};
+
+TEST_F(DialogPropertyTest, OkWithoutChangeRewritesTheEntryWithPropertiesEndingInCrLf)
+{
+    QStringList shownRows;
+    QString shownCaption;
+    QString shownComment;
+    EXPECT_TRUE(Execute("CD1/song.mp3", [&](TDialogProperty &dialog) {
+        shownRows = Rows(dialog);
+        shownCaption = Child<QLineEdit>(dialog, "dxedtCaption").text();
+        shownComment = Child<QPlainTextEdit>(dialog, "dxmemComment").toPlainText();
+        Click(dialog, "btnOK");
+    }));
+    // Sorted by name at open; a line without "=" is a row with an empty name.
+    EXPECT_EQ(shownRows, (QStringList{QStringLiteral("=NoEquals"), QStringLiteral("A=B=C"),
+                                      QStringLiteral("Title=A"), QStringLiteral("Year=1999")}));
+    EXPECT_EQ(shownCaption, QStringLiteral("song.mp3"));
+    EXPECT_EQ(shownComment, QStringLiteral("liner\nnote"));
+
+    const QORBFilePtr after = ReadBack("CD1/song.mp3");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Properties, QStringLiteral("=NoEquals\r\nA=B=C\r\nTitle=A\r\nYear=1999\r\n"));
+    EXPECT_EQ(after->Name, QStringLiteral("song.mp3"));
+    EXPECT_EQ(after->Comment, QStringLiteral("liner\r\nnote"));
+    EXPECT_EQ(after->AttachType, atText);
+    EXPECT_EQ(after->AttachData, kSongText);
+    EXPECT_EQ(after->FileSize, 1048576);
+    EXPECT_EQ(after->Attributes, faArchive | faReadOnly | faHidden);
+    EXPECT_DOUBLE_EQ(after->Modified, 36526.5);
+}
+
+TEST_F(DialogPropertyTest, CancelWritesNothingAndEditsAreWrittenOnOk)
+{
+    EXPECT_FALSE(Execute("CD1/song.mp3", [](TDialogProperty &dialog) {
+        Child<QLineEdit>(dialog, "dxedtCaption").setText(QStringLiteral("changed"));
+        dialog.OnPropertyDelete();
+        Click(dialog, "btnCancel");
+    }));
+    QORBFilePtr after = ReadBack("CD1/song.mp3");
+    EXPECT_EQ(after->Name, QStringLiteral("song.mp3"));
+    EXPECT_EQ(after->Properties, kSongProperties);
+
+    EXPECT_TRUE(Execute("CD1/song.mp3", [](TDialogProperty &dialog) {
+        Child<QLineEdit>(dialog, "dxedtCaption").setText(QStringLiteral("renamed.mp3"));
+        auto &comment = Child<QPlainTextEdit>(dialog, "dxmemComment");
+        comment.selectAll();
+        QTest::keyClicks(&comment, QStringLiteral("one"));
+        QTest::keyClick(&comment, Qt::Key_Return);
+        QTest::keyClicks(&comment, QStringLiteral("two"));
+        Focus(dialog, 0);
+        dialog.OnPropertyDelete(); // no question
+        dialog.PropertiesModel().item(0, 1)->setText(QStringLiteral("D"));
+        Click(dialog, "btnOK");
+    }));
+    after = ReadBack("CD1/song.mp3");
+    EXPECT_EQ(after->Name, QStringLiteral("renamed.mp3"));
+    EXPECT_EQ(after->Comment, QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(after->Properties, QStringLiteral("A=D\r\nTitle=A\r\nYear=1999\r\n"));
+}
+
+TEST_F(DialogPropertyTest, MovesChangeTheWrittenOrderAndStopAtTheEnds)
+{
+    EXPECT_TRUE(Execute("CD1/Docs/x.txt", [](TDialogProperty &dialog) {
+        const QStringList sorted{QStringLiteral("a=1"), QStringLiteral("b=2"), QStringLiteral("c=3")};
+        EXPECT_EQ(Rows(dialog), sorted);
+        Focus(dialog, 0);
+        dialog.OnPropertyUp();
+        EXPECT_EQ(Rows(dialog), sorted);
+        Focus(dialog, 2);
+        dialog.OnPropertyDown();
+        EXPECT_EQ(Rows(dialog), sorted);
+        EXPECT_EQ(dialog.PropertiesView().currentIndex().row(), 2);
+
+        Focus(dialog, 0);
+        dialog.OnPropertyDown(); // b a c, the moved row stays focused
+        EXPECT_EQ(dialog.PropertiesView().currentIndex().row(), 1);
+        Focus(dialog, 2);
+        dialog.OnPropertyUp(); // b c a
+        EXPECT_EQ(dialog.PropertiesView().currentIndex().row(), 1);
+        Click(dialog, "btnOK");
+    }));
+    EXPECT_EQ(ReadBack("CD1/Docs/x.txt")->Properties, QStringLiteral("b=2\r\nc=3\r\na=1\r\n"));
+}
+
+TEST_F(DialogPropertyTest, AddAppendsOnAnEmptyListOpensItsEditorAndResorts)
+{
+    const QString newName = TLanguager::Instance().GetText(QStringLiteral("msgNewProperty"));
+    ASSERT_FALSE(newName.isEmpty());
+    {
+        auto dialog = Open("empty.txt");
+        dialog->activateWindow();
+        ASSERT_EQ(dialog->PropertiesModel().rowCount(), 0);
+        dialog->OnPropertyAdd();
+        ASSERT_EQ(dialog->PropertiesModel().rowCount(), 1);
+        EXPECT_EQ(Rows(*dialog), QStringList{newName + QLatin1Char('=')});
+        const QModelIndex current = dialog->PropertiesView().currentIndex();
+        EXPECT_EQ(current.row(), 0);
+        EXPECT_NE(dialog->PropertiesView().indexWidget(current), nullptr) << "the in-place editor is open";
+        EXPECT_EQ(dialog->PropertiesText(), newName + QStringLiteral("=\r\n"));
+    }
+    // With rows: a move is undone by the re-sort; the editor opens on the focused column.
+    auto dialog = Open("CD1/Docs/x.txt");
+    Focus(*dialog, 0);
+    dialog->OnPropertyDown();
+    dialog->PropertiesView().setCurrentIndex(dialog->PropertiesModel().index(0, 1));
+    dialog->OnPropertyAdd();
+    QStringList expected{QStringLiteral("a=1"), QStringLiteral("b=2"), QStringLiteral("c=3"), newName + QLatin1Char('=')};
+    std::sort(expected.begin(), expected.end(), [](const QString &x, const QString &y) {
+        return x.section(QLatin1Char('='), 0, 0) < y.section(QLatin1Char('='), 0, 0);
+    });
+    EXPECT_EQ(Rows(*dialog), expected);
+    const QModelIndex current = dialog->PropertiesView().currentIndex();
+    EXPECT_EQ(dialog->PropertiesModel().item(current.row(), 0)->text(), newName);
+    EXPECT_EQ(current.column(), 1);
+    EXPECT_NE(dialog->PropertiesView().indexWidget(current), nullptr);
+}
+
+TEST_F(DialogPropertyTest, MenuCommandsFollowTheFocusedRow)
+{
+    auto dialog = Open("CD1/Docs/x.txt");
+    const auto enabled = [&dialog](const char *name) {
+        for (QAction *action : dialog->PropertiesMenu().actions())
+            if (action->objectName() == QLatin1String(name))
+                return action->isEnabled();
+        ADD_FAILURE() << "no menu item " << name;
+        return false;
+    };
+    Focus(*dialog, 0);
+    EXPECT_FALSE(enabled("miPropertyUp"));
+    EXPECT_TRUE(enabled("miPropertyDown"));
+    Focus(*dialog, 2);
+    EXPECT_TRUE(enabled("miPropertyUp"));
+    EXPECT_FALSE(enabled("miPropertyDown"));
+    EXPECT_TRUE(enabled("miPropertyDelete"));
+    // The shortcut works from the list.
+    Child<QTabWidget>(*dialog, "pcFileProperty").setCurrentIndex(2);
+    dialog->activateWindow();
+    dialog->PropertiesView().setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(&dialog->PropertiesView(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Rows(*dialog), (QStringList{QStringLiteral("a=1"), QStringLiteral("c=3"), QStringLiteral("b=2")}));
+    SavePicture(*dialog, QStringLiteral("properties-list"));
+}
+
+TEST_F(DialogPropertyTest, CaptionTakesAtMost260Characters)
+{
+    auto dialog = Open("CD1/small.bin");
+    auto &caption = Child<QLineEdit>(*dialog, "dxedtCaption");
+    caption.clear();
+    QTest::keyClicks(&caption, QString(270, QLatin1Char('x')));
+    EXPECT_EQ(caption.text().size(), 260);
+}
+
+TEST_F(DialogPropertyTest, FileTabShowsSizePlaceDatesAndAttributes)
+{
+    struct Case {
+        const char *key;
+        const char *sizeEnd;
+        const char *folder;
+        const char *original;
+    };
+    const Case cases[] = {
+        {"CD1", " KB (0 bytes)", "", ""},
+        {"CD1/song.mp3", " MB (1 048 576 bytes)", "CD1\\", "/media/cd1/"},
+        {"CD1/small.bin", " KB (1 048 575 bytes)", "CD1\\", "/media/cd1/"},
+        {"CD1/Docs/x.txt", " KB (10 bytes)", "CD1\\Docs\\", "/media/cd1/Docs/"},
+        {"empty.txt", " KB (0 bytes)", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        auto dialog = Open(c.key);
+        EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtInfoSize").text().endsWith(QString::fromUtf8(c.sizeEnd)))
+            << Child<QLineEdit>(*dialog, "dxedtInfoSize").text().toStdString();
+        EXPECT_EQ(Child<QLineEdit>(*dialog, "dxedtFolder").text(), QString::fromUtf8(c.folder));
+        EXPECT_EQ(Child<QLineEdit>(*dialog, "dxedtOriginal").text(), QString::fromUtf8(c.original));
+    }
+    EXPECT_TRUE(Child<QLineEdit>(*Open("CD1/small.bin"), "dxedtInfoSize").text().startsWith(QStringLiteral("1024")));
+
+    auto dialog = Open("CD1/song.mp3");
+    const std::pair<const char *, bool> boxes[] = {{"dxchckInfoReadonly", true},    {"dxchckInfoSystem", false},
+                                                   {"dxchckInfoCompressed", false}, {"dxchckInfoArchive", true},
+                                                   {"dxchckInfoHidden", true},      {"dxchckInfoEncrypted", false}};
+    for (const auto &[name, checked] : boxes) {
+        EXPECT_EQ(Child<QCheckBox>(*dialog, name).isChecked(), checked) << name;
+        EXPECT_FALSE(Child<QCheckBox>(*dialog, name).isEnabled()) << name;
+    }
+    const QLocale locale;
+    EXPECT_EQ(Child<QLineEdit>(*dialog, "dxedtInfoCreated").text(),
+              locale.toString(QDate(2000, 1, 1), QLocale::LongFormat) + QStringLiteral(", ")
+                  + locale.toString(QTime(6, 0), QString(locale.timeFormat(QLocale::LongFormat)).remove(QLatin1Char('t')).trimmed()));
+    EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtInfoAccessed").text().isEmpty()) << "a date not known";
+    const QString typeName = EntryIcons::TypeName(QStringLiteral("song.mp3"), false);
+    if (!typeName.isEmpty()) {
+        EXPECT_EQ(Child<QLabel>(*dialog, "lblFileDescription").text(), typeName);
+    }
+    for (const char *page : {"tsGeneral", "tsFile", "tsProperties"}) {
+        auto &pages = Child<QTabWidget>(*dialog, "pcFileProperty");
+        pages.setCurrentWidget(&Child<QWidget>(*dialog, page));
+        SavePicture(*dialog, QStringLiteral("properties-") + QString::fromLatin1(page));
+    }
+}
+
+TEST_F(DialogPropertyTest, OkWaitsForTheEntryAndAMissingEntryShowsEmptyFields)
+{
+    {
+        TDialogProperty dialog(Id("CD1/song.mp3"), m_owner);
+        EXPECT_FALSE(dialog.IsLoaded());
+        EXPECT_FALSE(Child<QPushButton>(dialog, "btnOK").isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsLoaded(); }, 30000));
+        EXPECT_TRUE(Child<QPushButton>(dialog, "btnOK").isEnabled());
+        EXPECT_EQ(dialog.property("helpTopic").toString(), QStringLiteral("Folders/Properties.html"));
+    }
+    auto dialog = OpenId(987654);
+    EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtCaption").text().isEmpty());
+    EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtInfoSize").text().isEmpty());
+    EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtFolder").text().isEmpty());
+    EXPECT_EQ(dialog->PropertiesModel().rowCount(), 0);
+    EXPECT_TRUE(Child<QPushButton>(*dialog, "btnOK").isEnabled());
+}
+
+} // namespace
