@@ -227,3 +227,25 @@ TEST_F(HelpViewerTest, F1ShowsTheTopicOfTheNearestNamedControl)
     EXPECT_EQ(Shown(), viewer.TopicUrl(QStringLiteral("Folders/Add.html")));
     EXPECT_EQ(viewer.TopicCount(), 2);
 }
+
+TEST_F(HelpViewerTest, HelpOverAModalDialogTakesInputAndIsFreeAgainLater)
+{
+    QDialog dialog;
+    dialog.setProperty("helpTopic", QStringLiteral("Folders/Total.html"));
+    QLineEdit edit(&dialog);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_F1);
+    // The help is above the dialog on the modal stack, so the dialog does not block it.
+    EXPECT_EQ(QApplication::activeModalWidget(), &Window());
+    EXPECT_EQ(Shown(), viewer.TopicUrl(QStringLiteral("Folders/Total.html")));
+
+    Window().close();
+    dialog.close();
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    viewer.ShowContents();
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the program's windows stay usable
+}

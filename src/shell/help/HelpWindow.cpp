@@ -2,6 +2,7 @@
 
 #include "shell/gui/LanguagerForms.h"
 
+#include <QApplication>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -18,12 +19,18 @@ HelpWindow::HelpWindow(QHelpEngine &engine, const QUrl &home)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Talvern Quorbis Help"));
-    resize(900, 640);
+    resize(940, 640);
 
     // The engine's views become the window's children; the engine keeps their models.
     QHelpContentWidget *contents = engine.contentWidget();
     contents->setObjectName(QStringLiteral("dxtrlContents"));
     connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::ShowUrl);
+    // The manual's chapters open once the contents are read (in the background).
+    connect(engine.contentModel(), &QHelpContentModel::contentsCreated, contents, [this, contents] {
+        contents->expandToDepth(0);
+        SyncContents();
+    });
+    connect(&m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::SyncContents);
     m_tabs.setObjectName(QStringLiteral("pcHelp"));
     m_tabs.addTab(contents, QStringLiteral("Contents"));
     m_tabs.widget(ContentsPage)->setObjectName(QStringLiteral("tsContents"));
@@ -33,7 +40,7 @@ HelpWindow::HelpWindow(QHelpEngine &engine, const QUrl &home)
     m_splitter.addWidget(&m_tabs);
     m_splitter.addWidget(&m_browser);
     m_splitter.setStretchFactor(1, 1);
-    m_splitter.setSizes({260, 640});
+    m_splitter.setSizes({300, 640});
     auto *layout = new QVBoxLayout(this); // owned by the window
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_splitter);
@@ -104,8 +111,27 @@ void HelpWindow::ShowUrl(const QUrl &url)
     Raise();
 }
 
+void HelpWindow::SyncContents()
+{
+    // The contents know pages, not anchors: the page's own line is marked.
+    QUrl page = m_browser.source();
+    page.setFragment({});
+    QHelpContentWidget *contents = m_engine.contentWidget();
+    const QModelIndex index = contents->indexOf(page);
+    if (index.isValid())
+        contents->setCurrentIndex(index);
+}
+
 void HelpWindow::Raise()
 {
+    // Over a modal dialog the help must be modal itself, or the dialog would block
+    // it; it becomes a free window again when asked for from a free one.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (modal != this && windowModality() != wanted) {
+        hide(); // the modality of a shown window cannot change
+        setWindowModality(wanted);
+    }
     if (isMinimized())
         showNormal();
     else

@@ -39,6 +39,8 @@ private:
     QWidget *BuildIndexPage();
     QWidget *BuildSearchPage();
     void Raise();
+    // Marks the shown page in the contents.
+    void SyncContents();
 
     QHelpEngine &m_engine;
     QUrl m_home;
