@@ -1,0 +1,45 @@
+#pragma once
+// The CDDB side of an audio disc: its identifier and length from the track table,
+// the query and read commands, and what a reply holds (the matches of a query, the
+// value of a key in a read reply).
+
+#include "scanning/engine/ScanControl.h"
+
+#include <QString>
+#include <vector>
+
+namespace quorbis {
+
+// One album a query found.
+struct CddbMatch {
+    QString Category;
+    QString Id;
+    QString Title;
+};
+
+// Eight lower-case hexadecimal digits: the digit sums of the tracks' start seconds
+// (mod 255), the playing time in seconds and the track count.
+QString CddbDiscId(const ScanTracks &tracks);
+// The disc's length in whole seconds, as the query sends it.
+int CddbDiscLength(const ScanTracks &tracks);
+
+// The bodies of the two commands.
+QString CddbQueryCommand(const ScanTracks &tracks, const QString &helloHost);
+QString CddbReadCommand(const QString &category, const QString &id, const QString &helloHost);
+
+// The matches of a query reply, in reply order (category, identifier and title trimmed).
+std::vector<CddbMatch> CddbMatches(const QString &reply);
+// The text after "=" on the first line whose part before "=" is key (any case);
+// "" when no line has it.
+QString CddbValue(const QString &reply, const QString &key);
+
+// The reply text as the lookup takes it: at most 65 535 bytes, up to the first zero byte.
+QString CddbReplyText(const QByteArray &body);
+
+// Adds the album of a read reply to the scanned entries as properties: "CDDB Title",
+// "CDDB Year", "CDDB Genre", "CDDB Extra" on the root, "CDDB Title" and "CDDB Extra"
+// on each track's entry; keys without a value give no property. Nothing for an empty
+// reply.
+void WriteCddbAlbum(TQORBDatabase &database, std::int32_t rootId, const ScanTracks &tracks, const QString &reply);
+
+} // namespace quorbis

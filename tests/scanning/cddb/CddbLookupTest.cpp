@@ -1,0 +1,174 @@
+// The audio-CD lookup: the disc identifier and commands of the track table, the
+// reply handling against a CDDB server of the test's own (several matches, one, none
+// and no answer), and the album written to a real catalogue.
+
+#include "catalogue/QORBDatabase.h"
+#include "scanning/cddb/CddbLookup.h"
+#include "support/CddbTestServer.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace quorbis;
+
+namespace {
+
+ScanTracks Tracks(std::initializer_list<std::pair<int, int>> startAndLength)
+{
+    ScanTracks tracks;
+    for (const auto &[start, length] : startAndLength) {
+        const auto i = static_cast<std::size_t>(tracks.Count++);
+        tracks.Start[i] = start;
+        tracks.Length[i] = length;
+    }
+    return tracks;
+}
+
+// The disc of the examples: three tracks, 1000 seconds.
+ScanTracks ExampleDisc()
+{
+    return Tracks({{150, 19850}, {20000, 25000}, {45000, 30000}});
+}
+
+const QByteArray kRead1 = "210 rock 1603e603 CD database entry follows (until terminating `.')\r\n"
+                          "# xmcd\r\nDISCID=1603e603\r\nDTITLE=Talvern Trio / Northern Lights\r\nDYEAR=1998\r\n"
+                          "DGENRE=Folk\r\nTTITLE0=Dawn\r\nTTITLE1=Fjord\r\nTTITLE2=Aurora\r\nTTITLE3=Hidden track\r\n"
+                          "EXTD=\r\nEXTT0=\r\nEXTT1=live take\r\nEXTT2=\r\nPLAYORDER=\r\n.\r\n";
+const QByteArray kRead2 = "210 misc 1603e603 CD database entry follows\r\nDTITLE=Other / Album\r\nTTITLE0=One\r\n.\r\n";
+
+CddbLookup::Outcome RunLookup(CddbLookup &lookup, const CddbConnection &connection)
+{
+    std::optional<CddbLookup::Outcome> outcome;
+    lookup.Start(ExampleDisc(), connection, [&outcome](CddbLookup::Outcome result) { outcome = result; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!outcome && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(outcome.has_value());
+    return outcome.value_or(CddbLookup::Outcome::Failed);
+}
+
+} // namespace
+
+TEST(CddbDiscTest, IdentifierAndCommands)
+{
+    const ScanTracks disc = ExampleDisc();
+    EXPECT_EQ(CddbDiscId(disc), QStringLiteral("1603e603"));
+    EXPECT_EQ(CddbDiscLength(disc), 1000);
+    EXPECT_EQ(CddbQueryCommand(disc, QStringLiteral("example.org")),
+              QStringLiteral("cmd=cddb+query+1603e603+3+150+20000+45000+1000&hello=guest+example.org+Quorbis+1.0&proto=5"));
+    EXPECT_EQ(CddbReadCommand(QStringLiteral("rock"), QStringLiteral("1603e603"), QStringLiteral("example.org")),
+              QStringLiteral("cmd=cddb+read+rock+1603e603&hello=guest+example.org+Quorbis+1.0&proto=5"));
+
+    // Digit sums of 300 in all: the checksum byte is 300 mod 255 = 45.
+    ScanTracks many;
+    many.Count = 12;
+    for (std::size_t i = 0; i < 11; ++i)
+        many.Start[i] = 999 * 75; // digit sum 27
+    many.Start[11] = 3 * 75 + 74;  // digit sum 3
+    many.Length[11] = 75;
+    EXPECT_EQ(CddbDiscId(many).left(2), QStringLiteral("2d"));
+}
+
+TEST(CddbDiscTest, ReplyReading)
+{
+    const QString query = QStringLiteral("211 Found inexact matches, list follows (until terminating `.')\r\n"
+                                         "rock 1603E603 Talvern Trio / Northern Lights \r\n"
+                                         "misc 1603e603 Other / Album\r\n.\r\n");
+    const std::vector<CddbMatch> matches = CddbMatches(query);
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].Category, QStringLiteral("rock"));
+    EXPECT_EQ(matches[0].Id, QStringLiteral("1603E603"));
+    EXPECT_EQ(matches[0].Title, QStringLiteral("Talvern Trio / Northern Lights"));
+    EXPECT_EQ(matches[1].Title, QStringLiteral("Other / Album"));
+
+    const QString read = QString::fromUtf8(kRead1);
+    EXPECT_EQ(CddbValue(read, QStringLiteral("dtitle")), QStringLiteral("Talvern Trio / Northern Lights"));
+    EXPECT_EQ(CddbValue(read, QStringLiteral("TTITLE2")), QStringLiteral("Aurora"));
+    EXPECT_EQ(CddbValue(read, QStringLiteral("EXTD")), QString());
+    EXPECT_EQ(CddbValue(read, QStringLiteral("TTITLE9")), QString());
+
+    QByteArray huge(70000, 'a');
+    EXPECT_EQ(CddbReplyText(huge).size(), 65535);
+    EXPECT_EQ(CddbReplyText(QByteArray("200 ok\0tail", 11)), QStringLiteral("200 ok"));
+}
+
+TEST(CddbLookupTest, AgainstALocalServer)
+{
+    CddbTestServer server;
+    CddbConnection connection;
+    connection.Server = server.Address();
+    connection.HelloHost = QStringLiteral("example.org");
+
+    // 211: every match is read, in reply order.
+    server.Answer(QStringLiteral("cmd=cddb+query+"),
+                  "211 Found inexact matches, list follows (until terminating `.')\r\n"
+                  "rock 1603e603 Talvern Trio / Northern Lights\r\nmisc 1603e603 Other / Album\r\n.\r\n");
+    server.Answer(QStringLiteral("cmd=cddb+read+rock+"), kRead1);
+    server.Answer(QStringLiteral("cmd=cddb+read+misc+"), kRead2);
+    CddbLookup lookup;
+    EXPECT_EQ(RunLookup(lookup, connection), CddbLookup::Outcome::Found);
+    ASSERT_EQ(lookup.Albums().size(), 2u);
+    EXPECT_EQ(lookup.Albums()[0].Title, QStringLiteral("Talvern Trio / Northern Lights"));
+    EXPECT_EQ(lookup.Albums()[0].Content, QString::fromUtf8(kRead1));
+    EXPECT_EQ(lookup.Albums()[1].Content, QString::fromUtf8(kRead2));
+    ASSERT_EQ(server.Requests().size(), 3u);
+    const CddbTestServer::Request &first = server.Requests().front();
+    EXPECT_TRUE(first.head.startsWith("POST /~cddb/cddb.cgi HTTP/1.")) << first.head.constData();
+    EXPECT_TRUE(first.head.contains("User-Agent: Quorbis\r\n"));
+    EXPECT_TRUE(first.head.contains("Accept: text/plain, text/html"));
+    EXPECT_EQ(first.body,
+              "cmd=cddb+query+1603e603+3+150+20000+45000+1000&hello=guest+example.org+Quorbis+1.0&proto=5");
+    EXPECT_EQ(server.Requests()[1].body, "cmd=cddb+read+rock+1603e603&hello=guest+example.org+Quorbis+1.0&proto=5");
+
+    // 200: the one exact match.
+    server.Answer(QStringLiteral("cmd=cddb+query+"), "200 rock 1603e603 Talvern Trio / Northern Lights\r\n");
+    EXPECT_EQ(RunLookup(lookup, connection), CddbLookup::Outcome::Found);
+    ASSERT_EQ(lookup.Albums().size(), 1u);
+
+    // 202: no match; and a server that never answers.
+    server.Answer(QStringLiteral("cmd=cddb+query+"), "202 No match for disc ID 1603e603.\r\n");
+    EXPECT_EQ(RunLookup(lookup, connection), CddbLookup::Outcome::NoResults);
+    EXPECT_TRUE(lookup.Albums().empty());
+    CddbTestServer silent;
+    connection.Server = silent.Address();
+    EXPECT_EQ(RunLookup(lookup, connection), CddbLookup::Outcome::Failed);
+}
+
+TEST(CddbLookupTest, AlbumWrittenToTheScannedEntries)
+{
+    const QString fileName = TestSupport::NewFolder(QStringLiteral("album")) + QStringLiteral("/cd.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(fileName));
+    TQORBDatabase db;
+    ASSERT_TRUE(db.Open(fileName));
+    const auto add = [&db](std::int32_t parent, const QString &name, const QString &properties) {
+        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        file->Name = name;
+        file->Properties = properties;
+        db.WriteEntry(*file);
+        db.WriteNotes(*file);
+        return file->ID;
+    };
+    const std::int32_t root = add(0, QStringLiteral("CD"), QStringLiteral("Serial=1234"));
+    ScanTracks disc = ExampleDisc();
+    for (int i = 0; i < 3; ++i)
+        disc.Entry[static_cast<std::size_t>(i)] = add(root, QStringLiteral("Track0%1.cda").arg(i + 1), {});
+
+    WriteCddbAlbum(db, root, disc, QString());
+    const auto properties = [&db](std::int32_t id) {
+        QORBFilePtr file = TQORBFile::Acquire(id);
+        db.ReadNotes(*file);
+        return file->Properties;
+    };
+    EXPECT_EQ(properties(root), QStringLiteral("Serial=1234"));
+
+    WriteCddbAlbum(db, root, disc, QString::fromUtf8(kRead1));
+    EXPECT_EQ(properties(root), QStringLiteral("Serial=1234\r\nCDDB Title=Talvern Trio / Northern Lights\r\n"
+                                               "CDDB Year=1998\r\nCDDB Genre=Folk"));
+    EXPECT_EQ(properties(disc.Entry[0]), QStringLiteral("CDDB Title=Dawn"));
+    EXPECT_EQ(properties(disc.Entry[1]), QStringLiteral("CDDB Title=Fjord\r\nCDDB Extra=live take"));
+    EXPECT_EQ(properties(disc.Entry[2]), QStringLiteral("CDDB Title=Aurora")); // the fourth title has no track
+}
