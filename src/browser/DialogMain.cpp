@@ -72,7 +72,7 @@ TDialogMain::TDialogMain(QWidget *parent)
     : QMainWindow(parent),
       m_filesModel(EntryListModel::Kind::Files, m_fileRecords),
       m_imagesModel(m_fileRecords),
-      m_searchModel(EntryListModel::Kind::Search, m_searchRecords)
+      m_searchModel(EntryListModel::Kind::Search)
 {
     setObjectName(QStringLiteral("DialogMain"));
     m_pauseHolder = std::make_unique<TPauseHolder>(
@@ -347,13 +347,12 @@ void TDialogMain::ClearPanels()
     m_folderModel.removeRows(0, m_folderModel.rowCount());
     m_filesModel.Clear();
     m_imagesModel.Clear();
-    m_searchModel.Clear();
+    m_searchModel.ClearHits();
     m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
     m_comment.clear();
     m_text.clear();
     m_statusPath.clear();
     m_fileRecords.Clear();
-    m_searchRecords.Clear();
     BuildTabImages();
 }
 

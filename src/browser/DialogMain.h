@@ -14,6 +14,7 @@
 #include "browser/PreviewTreeView.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBFile.h"
+#include "search/gui/DialogSearchExpress.h"
 #include "sound/TSoundPlayer.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -102,7 +104,10 @@ public:
     QString StatusPath() const { return m_statusPath.text(); }
     QTabWidget &NotesTabs() { return m_notesTabs; }
     const TQORBFileList &FileRecords() const { return m_fileRecords; }
-    TQORBFileList &SearchRecords() { return m_searchRecords; }
+    // The search hits, owned by the Search list's model.
+    const TQORBFileList &SearchRecords() const { return m_searchModel.Records(); }
+    // The express search popup while it is up.
+    TDialogSearchExpress *ExpressPopup() const { return m_expressPopup; }
     QAction *Action(const QString &name) const;
     // The program's one sound player.
     TSoundPlayer &SoundPlayer() { return *m_soundPlayer; }
@@ -204,6 +209,16 @@ private:
     // DialogMainHelp.cpp: the Help menu and the window's own topic.
     void ConnectHelpActions();
 
+    // DialogMainSearch.cpp: the search wizard and the express search.
+    // (C) and (F) of the search commands; folderId is the focused folder's entry.
+    bool SearchFolderChecked(std::int32_t &folderId);
+    void OnFolderSearch();
+    void OnFolderSearchExpress();
+    // The express popup's Start, as a queued call: the wizard with its two fields.
+    void OnSearchExpress();
+    // Makes "Search" the active tab and runs the wizard; express: the popup's fields.
+    void ShowSearchDialog(std::int32_t folderId, const TSearchExpress *express);
+
     // DialogMainNavigation.cpp
     bool HandleFolderKey(QKeyEvent *event);
     bool HandleFilesKey(QKeyEvent *event);
@@ -230,7 +245,6 @@ private:
     bool m_filesPending = false;
     std::int32_t m_rowToFocus = -1; // focused once the pending folder has loaded
     TQORBFileList m_fileRecords;
-    TQORBFileList m_searchRecords;
     QStringList m_recents;
     std::map<QString, QAction *> m_actions; // by object name; owned by the window
 
@@ -248,6 +262,9 @@ private:
     QTabWidget m_notesTabs;
     PreviewTreeView m_search;
     EntryListModel m_searchModel;
+    const TQORBFileList &m_searchRecords = m_searchModel.Records(); // the model's hits
+    TSearchExpress m_searchExpress; // the fields of the last express search
+    QPointer<TDialogSearchExpress> m_expressPopup;
     QTreeView m_bookmarks;
     QStandardItemModel m_bookmarksModel;
     QTreeView m_properties;

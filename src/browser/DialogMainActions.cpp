@@ -55,8 +55,8 @@ const ActionInfo kActions[] = {
     {"actFolderSize", "Total size...", "Calculate the total folder size", "Alt+T", true},
     {"actFolderMove", "Move", "Change a folder location", "Alt+M", false},
     {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", false},
-    {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", false},
-    {"actFolderSearchExpress", "Express search...", "Express search for files in the selected folder", "Alt+S", false},
+    {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", true},
+    {"actFolderSearchExpress", "Express search...", "Express search for files in the selected folder", "Alt+S", true},
     {"actFolderReport", "Report...", "Produce a report for the selected folder", "Alt+R", false},
     {"actFolderCover", "Cover editor....", "Print a cover for the compact disc box", "Alt+C", false},
     {"actFolderExplorer", "Explore...", "Run Windows explorer with the selected folder or file", "Alt+E", false},
@@ -124,6 +124,8 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actFolderAdd")), &QAction::triggered, this, [this] { OnFolderAdd(); });
     ConnectSoundActions();
     ConnectHelpActions();
+    connect(Action(QStringLiteral("actFolderSearch")), &QAction::triggered, this, [this] { OnFolderSearch(); });
+    connect(Action(QStringLiteral("actFolderSearchExpress")), &QAction::triggered, this, [this] { OnFolderSearchExpress(); });
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
     connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
     connect(Action(QStringLiteral("actFolderVolume")), &QAction::triggered, this, [this] { OnFolderVolume(); });

@@ -61,8 +61,10 @@ QString PreviewOfProperties(const QString &properties)
 
 } // namespace
 
+EntryListModel::EntryListModel(Kind kind, QObject *parent) : EntryListModel(kind, m_ownRecords, parent) {}
+
 EntryListModel::EntryListModel(Kind kind, const TQORBFileList &records, QObject *parent)
-    : QAbstractTableModel(parent), m_kind(kind), m_records(records)
+    : QAbstractTableModel(parent), m_kind(kind), m_records(&records)
 {
     for (const ColumnInfo &info : kColumns) {
         if (kind == Kind::Files && !info.filesName)
@@ -105,7 +107,7 @@ void EntryListModel::ResetRows()
 {
     beginResetModel();
     m_rows.clear();
-    for (int i = 0; i < m_records.Count(); ++i)
+    for (int i = 0; i < m_records->Count(); ++i)
         m_rows.push_back(i);
     endResetModel();
 }
@@ -129,6 +131,23 @@ void EntryListModel::Clear()
     endResetModel();
 }
 
+void EntryListModel::ClearHits()
+{
+    Clear();
+    m_ownRecords.Clear();
+}
+
+void EntryListModel::AddHit(QORBFilePtr hit, const QString &folder)
+{
+    m_ownRecords.Add(std::move(hit));
+    AddRow(m_ownRecords.Count() - 1, folder);
+}
+
+void EntryListModel::HitsEnded()
+{
+    sort(m_sortColumn, m_sortOrder);
+}
+
 QString EntryListModel::FolderOf(int recordIndex) const
 {
     const auto index = static_cast<std::size_t>(recordIndex);
@@ -143,16 +162,16 @@ int EntryListModel::RecordIndexAt(int row) const
 const TQORBFile *EntryListModel::RecordAt(int row) const
 {
     const int index = RecordIndexAt(row);
-    if (!CheckConsistency(index >= 0 && index < m_records.Count(), kTagIndex))
+    if (!CheckConsistency(index >= 0 && index < m_records->Count(), kTagIndex))
         return nullptr;
-    return &m_records.Items(index);
+    return &m_records->Items(index);
 }
 
 int EntryListModel::RowOfEntry(std::int32_t id) const
 {
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const int index = m_rows[row];
-        if (index < m_records.Count() && m_records.Items(index).ID == id)
+        if (index < m_records->Count() && m_records->Items(index).ID == id)
             return static_cast<int>(row);
     }
     return -1;
@@ -247,8 +266,8 @@ QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, in
 
 bool EntryListModel::Less(int a, int b, Column column) const
 {
-    const TQORBFile &x = m_records.Items(a);
-    const TQORBFile &y = m_records.Items(b);
+    const TQORBFile &x = m_records->Items(a);
+    const TQORBFile &y = m_records->Items(b);
     static thread_local QCollator names = [] {
         QCollator c;
         c.setCaseSensitivity(Qt::CaseInsensitive);
@@ -284,8 +303,8 @@ void EntryListModel::sort(int column, Qt::SortOrder order)
         oldRecords.push_back(RecordIndexAt(index.row()));
     std::stable_sort(m_rows.begin(), m_rows.end(), [&](int a, int b) {
         if (byKind) {
-            const int ka = EntryKind(m_records.Items(a));
-            const int kb = EntryKind(m_records.Items(b));
+            const int ka = EntryKind(m_records->Items(a));
+            const int kb = EntryKind(m_records->Items(b));
             // Kinds keep their order in both directions; within a kind the whole
             // comparison, tie-break included, turns round when descending.
             if (ka != kb)

@@ -1,8 +1,11 @@
 #pragma once
-// The rows of the Files list and of the Search list. Rows never hold records: each
-// row holds the index of its record in the window's record list.
+// The rows of the Files list and of the Search list, with the cell rules and the
+// sorting both share. Rows never hold records: each row holds the index of its
+// record in the record list: the window's folder records for the Files list, the
+// model's own hit records for the Search list.
 
 #include "catalogue/QORBFile.h"
+#include "search/SearchHitList.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -10,7 +13,7 @@
 
 namespace quorbis {
 
-class EntryListModel : public QAbstractTableModel {
+class EntryListModel : public QAbstractTableModel, public SearchHitList {
     Q_OBJECT
 public:
     enum class Kind { Files, Search };
@@ -20,13 +23,24 @@ public:
     };
     enum Role { RecordIndexRole = Qt::UserRole + 1, EntryIdRole, PreviewRole, KindRole };
 
+    // Rows over a record list somebody else fills (the Files list).
     EntryListModel(Kind kind, const TQORBFileList &records, QObject *parent = nullptr);
+    // Rows over the model's own records, which come in as hits (the Search list).
+    explicit EntryListModel(Kind kind, QObject *parent = nullptr);
+
+    const TQORBFileList &Records() const { return *m_records; }
 
     // Rows for every record of the list (the Files tab after a folder was read).
     void ResetRows();
     // Appends one row for the record at index (a search hit) with its folder text.
     void AddRow(int recordIndex, const QString &folder = {});
     void Clear();
+
+    // The Search list's hits (SearchHitList); on the model's thread only.
+    void ClearHits() override;
+    void AddHit(QORBFilePtr hit, const QString &folder) override;
+    void HitsEnded() override;
+    int HitCount() const override { return m_records->Count(); }
 
     int RowOfEntry(std::int32_t id) const;
     int RecordIndexAt(int row) const;
@@ -60,7 +74,8 @@ private:
     bool Less(int a, int b, Column column) const;
 
     Kind m_kind;
-    const TQORBFileList &m_records;
+    TQORBFileList m_ownRecords; // the hits, for a model made without a record list
+    const TQORBFileList *m_records;
     std::vector<Column> m_columns;
     QStringList m_captions;
     std::vector<int> m_rows;         // record indexes in display order

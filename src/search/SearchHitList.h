@@ -1,0 +1,25 @@
+#pragma once
+// The list that shows a search's hits (the main window's Search list). It owns the
+// hit records; the search hands each one over on the list's own thread, so nothing
+// that paints the list ever reads a container the search worker grows.
+
+#include "catalogue/QORBFile.h"
+
+#include <QString>
+
+namespace quorbis {
+
+class SearchHitList {
+public:
+    virtual ~SearchHitList() = default;
+
+    // Drops every earlier hit: a search that does not accumulate starts here.
+    virtual void ClearHits() = 0;
+    // Takes one hit over; folder is the catalogue path of the folder holding it.
+    virtual void AddHit(QORBFilePtr hit, const QString &folder) = 0;
+    // The search has ended: the list sorts itself by its sort column.
+    virtual void HitsEnded() = 0;
+    virtual int HitCount() const = 0;
+};
+
+} // namespace quorbis

@@ -1,0 +1,162 @@
+#pragma once
+// The search wizard "Search database": four pages (the name, date and size
+// criteria; attachment, content, limit and accumulation; the search's progress;
+// the end), its settings, and one search at a time on the open catalogue's thread.
+// Hits reach the hit list as queued calls; the wizard keeps its event loop while
+// the search runs and refreshes the progress every 750 ms.
+
+#include "search/SearchCriteria.h"
+#include "search/gui/DialogSearchExpress.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace quorbis {
+
+class CatalogueOwner;
+class SearchHitList;
+
+class TDialogSearch : public QDialog {
+    Q_OBJECT
+    // The help topic of the page shown (path and anchor in the help collection).
+    Q_PROPERTY(QString helpTopic READ HelpTopic)
+
+public:
+    enum Page { PageFiles = 0, PageAdvanced = 1, PageScanning = 2, PageDone = 3 };
+    static constexpr int kProgressPeriodMs = 750;
+    // How long a confirmed cancel waits for the search to end before the wizard
+    // closes anyway (the search then ends on its own; its late hits are dropped).
+    static constexpr int kStopWaitMs = 20000;
+
+    // Searches folderId of the open catalogue: with express, at once with its two
+    // fields and the built-in defaults otherwise; without, from the first page with
+    // the stored criteria. Hits go to results. True when the wizard ended with OK.
+    static bool ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId,
+                                 const TSearchExpress *express, SearchHitList &results,
+                                 QWidget *parent);
+
+    TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, const TSearchExpress *express,
+                  SearchHitList &results, QWidget *parent = nullptr);
+    ~TDialogSearch() override;
+    TDialogSearch(const TDialogSearch &) = delete;
+    TDialogSearch &operator=(const TDialogSearch &) = delete;
+
+    void ShowPage(int page);
+    int CurrentPage() const { return m_page; }
+    bool IsRunning() const { return m_running; }
+    QString HelpTopic() const;
+
+    // The criteria as the fields hold them, and back.
+    SearchCriteria Criteria() const;
+    void SetCriteria(const SearchCriteria &criteria);
+    // The "Search" settings: values present replace the fields' contents; all are
+    // written when a search starts from the wizard. A failure ends the pass quietly.
+    void LoadSettings();
+    void SaveSettings() const;
+
+    // Escape, the title bar's close button: as Cancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Run;
+
+    void BuildPages();
+    void FillChoices();
+    void UpdateFilterBoxes();
+    void OnNext();
+    void OnBack();
+    void OnCancel();
+    void OnMinimize();
+    void RunSearch();
+    void ShowProgress();
+    void HitArrived(QORBFilePtr hit, const QString &folder);
+    void SearchEnded(bool stopped);
+    void Finish(bool stopped);
+    // The one place that hides the program while it searches and brings it back.
+    void HideToTray();
+    void RestoreFromTray();
+
+    CatalogueOwner &m_catalogue;
+    const std::int32_t m_folderId;
+    std::optional<TSearchExpress> m_express;
+    SearchHitList &m_results;
+    int m_page = PageFiles;
+    bool m_running = false;
+    bool m_asking = false; // the cancel question is up
+    bool m_started = false;
+    std::optional<bool> m_endedWhileAsking; // stopped or not
+    bool m_hidden = false;
+    std::shared_ptr<Run> m_run;
+    QElapsedTimer m_clock;
+    QTimer m_progress;
+    QTimer m_stopWait;
+
+    QStackedWidget m_pages;
+    QGroupBox m_filesPage;
+    QLabel m_folderLabel;
+    QLineEdit m_folderEdit;
+    QLabel m_includeLabel;
+    QLineEdit m_includeEdit;
+    QCheckBox m_subfoldersCheck;
+    QLabel m_excludeLabel;
+    QLineEdit m_excludeEdit;
+    QLabel m_dateLabel;
+    QComboBox m_dateList;
+    QLabel m_dateFromLabel;
+    QDateEdit m_dateFromEdit;
+    QLabel m_dateUptoLabel;
+    QDateEdit m_dateUptoEdit;
+    QLabel m_sizeLabel;
+    QComboBox m_sizeList;
+    QLabel m_sizeFromLabel;
+    QSpinBox m_sizeFromEdit;
+    QLabel m_sizeUptoLabel;
+    QSpinBox m_sizeUptoEdit;
+
+    QGroupBox m_advancedPage;
+    QLabel m_attachLabel;
+    QComboBox m_attachList;
+    QLabel m_contentLabel;
+    QLineEdit m_contentEdit;
+    QCheckBox m_matchCaseCheck;
+    QCheckBox m_wholeWordCheck;
+    QLabel m_limitLabel;
+    QSpinBox m_limitEdit;
+    QCheckBox m_accumulateCheck;
+
+    QGroupBox m_scanningPage;
+    QLineEdit m_pathEdit;
+    QLabel m_elapsedLabel;
+    QLineEdit m_elapsedEdit;
+    QLabel m_scannedLabel;
+    QLineEdit m_scannedEdit;
+    QLabel m_foundLabel;
+    QLineEdit m_foundEdit;
+    QPushButton m_minimizeButton;
+
+    QGroupBox m_donePage;
+    QLabel m_doneLabel;
+
+    QPushButton m_backButton;
+    QPushButton m_nextButton;
+    QPushButton m_okButton;
+    QPushButton m_cancelButton;
+};
+
+} // namespace quorbis
