@@ -33,8 +33,15 @@ public:
 
     // "127.0.0.1:port", as the server setting takes it.
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
-    // The reply body for commands starting with prefix ("cmd=cddb+query+").
-    void Answer(const QString &prefix, const QByteArray &reply) { m_replies[prefix.toUtf8()] = reply; }
+    // The reply body for commands starting with prefix ("cmd=cddb+query+"); an empty
+    // one: no answer.
+    void Answer(const QString &prefix, const QByteArray &reply)
+    {
+        if (reply.isEmpty())
+            m_replies.erase(prefix.toUtf8());
+        else
+            m_replies[prefix.toUtf8()] = reply;
+    }
     const std::vector<Request> &Requests() const { return m_requests; }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace quorbis {
 
@@ -38,6 +39,22 @@ void AddValue(TQORBFile &file, const QString &name, const QString &reply, const 
 }
 
 } // namespace
+
+void SortTracks(ScanTracks &tracks)
+{
+    struct Track {
+        std::int32_t start, length, entry;
+    };
+    std::vector<Track> sorted;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(tracks.Count, 0)); ++i)
+        sorted.push_back({tracks.Start[i], tracks.Length[i], tracks.Entry[i]});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Track &a, const Track &b) { return a.start < b.start; });
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        tracks.Start[i] = sorted[i].start;
+        tracks.Length[i] = sorted[i].length;
+        tracks.Entry[i] = sorted[i].entry;
+    }
+}
 
 QString CddbDiscId(const ScanTracks &tracks)
 {

@@ -17,6 +17,11 @@ struct CddbMatch {
     QString Title;
 };
 
+// Puts the tracks in the order of their start on the disc, each with its entry: a
+// folder lists its track files in no particular order, but the identifier and the
+// titles of a reply (TTITLE0, 1, ...) follow the disc.
+void SortTracks(ScanTracks &tracks);
+
 // Eight lower-case hexadecimal digits: the digit sums of the tracks' start seconds
 // (mod 255), the playing time in seconds and the track count.
 QString CddbDiscId(const ScanTracks &tracks);

@@ -489,7 +489,7 @@ void TDialogScanner::UpdateButtons()
 {
     const int page = CurrentPage();
     const bool idle = !m_scanning && !m_busy;
-    m_cancelButton.setEnabled(page != Done);
+    m_cancelButton.setEnabled(page != Done && !m_busy);
     m_backButton.setEnabled(idle && (page == Files || page == Process || page == Scanning || page == Select));
     m_nextButton.setEnabled(idle && page <= Folder);
     m_okButton.setEnabled(page == Done);
@@ -528,11 +528,13 @@ void TDialogScanner::OnNext()
             StartScan();
             break;
         case Download:
-            // The lookup is not offered yet: the folder page follows either way.
-            ShowPage(Folder);
+            if (m_skipDownloadCheck.isChecked())
+                ShowPage(Folder);
+            else
+                RunLookup();
             break;
         case Select:
-            ShowPage(Folder);
+            WriteChosenAlbum();
             break;
         case Folder:
             if (m_captionEdit.text().trimmed().isEmpty())

@@ -7,6 +7,7 @@
 // event loop and refreshes the progress every 750 ms.
 
 #include "scanning/ScanningParams.h"
+#include "scanning/cddb/CddbLookup.h"
 #include "scanning/engine/ScanControl.h"
 
 #include <QCheckBox>
@@ -107,6 +108,13 @@ private:
     void AbandonBlockedRead();
     void MinimizeToTray();
 
+    // The audio disc description (DialogScannerLookup.cpp).
+    CddbConnection ConnectionSettings() const;
+    void RunLookup();
+    void LookupEnded(CddbLookup::Outcome outcome);
+    void FillAlbums();
+    void WriteChosenAlbum();
+
     CatalogueOwner &m_catalogue;
     const std::int32_t m_parentId;
     const ExtractorFunction m_chain;
@@ -117,6 +125,7 @@ private:
     int m_stopWaitMs = kStopWaitMs;
     std::shared_ptr<ScanControl> m_control;
     ScanTracks m_tracks;
+    CddbLookup m_lookup;
     QElapsedTimer m_clock;
     QTimer m_refresh;
     QTimer m_stopWait;

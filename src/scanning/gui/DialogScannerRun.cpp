@@ -127,6 +127,7 @@ void TDialogScanner::ScanEnded(const ScanOutcome &outcome)
         if (outcome.RootID >= 0)
             m_rootId = outcome.RootID;
         m_tracks = outcome.Tracks;
+        SortTracks(m_tracks);
         TTrayer::Instance().RestoreFromTray();
         if (!isActiveWindow())
             QApplication::alert(this, 0);

@@ -63,6 +63,14 @@ TEST(CddbDiscTest, IdentifierAndCommands)
     EXPECT_EQ(CddbReadCommand(QStringLiteral("rock"), QStringLiteral("1603e603"), QStringLiteral("example.org")),
               QStringLiteral("cmd=cddb+read+rock+1603e603&hello=guest+example.org+Quorbis+1.0&proto=5"));
 
+    // Track files come in the folder's order; the disc's order counts.
+    ScanTracks listed = Tracks({{45000, 30000}, {150, 19850}, {20000, 25000}});
+    listed.Entry = {7, 5, 6};
+    SortTracks(listed);
+    EXPECT_EQ(CddbDiscId(listed), QStringLiteral("1603e603"));
+    EXPECT_EQ(listed.Entry[0], 5);
+    EXPECT_EQ(listed.Entry[2], 7);
+
     // Digit sums of 300 in all: the checksum byte is 300 mod 255 = 45.
     ScanTracks many;
     many.Count = 12;

@@ -12,6 +12,7 @@
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/Languager.h"
 #include "shell/SettingsStore.h"
+#include "support/CddbTestServer.h"
 #include "support/LeasedFile.h"
 #include "support/TestSupport.h"
 #include "tools/CatalogueTools.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QtEndian>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -296,6 +298,84 @@ TEST_F(ScannerWizardTest, VirtualFolderCancelledOnFolderPage)
     // A virtual folder stores no options.
     EXPECT_FALSE(SettingsStore(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly)
                      .Contains(QStringLiteral("VirtualFolder")));
+}
+
+TEST_F(ScannerWizardTest, AudioDiscDescription)
+{
+    const QString disk = TestSupport::NewFolder(QStringLiteral("audio"));
+    TestSupport::WriteFile(disk + QStringLiteral("/Track01.cda"), CdaTrack(1, 150, 19850));
+    TestSupport::WriteFile(disk + QStringLiteral("/Track02.cda"), CdaTrack(2, 20000, 25000));
+    CddbTestServer server;
+    SettingsStore(QStringLiteral("Scanner")).WriteString(QStringLiteral("CDDBServer"), server.Address());
+    const QByteArray read = "210 folk 10025602 CD database entry follows\r\nDTITLE=Talvern Trio / Lights\r\n"
+                            "DYEAR=1998\r\nTTITLE0=Dawn\r\nTTITLE1=Fjord\r\nEXTT1=live\r\n.\r\n";
+    server.Answer(QStringLiteral("cmd=cddb+read+folk+"), read);
+    server.Answer(QStringLiteral("cmd=cddb+read+misc+"), "210 misc\r\nDTITLE=Other\r\nTTITLE0=One\r\n.\r\n");
+
+    // Which row is chosen on the Select page (-1: the lookup finds nothing), and
+    // what the root's properties then hold.
+    struct Case {
+        int row;
+        int child;
+        bool written;
+    } cases[] = {{1, 1, true}, {0, -1, false}, {-1, -1, false}};
+    for (const Case &c : cases) {
+        TDialogScanner dialog(m_owner, 0, TestChain);
+        Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(disk);
+        for (int page = 0; page < 4; ++page)
+            Click(dialog, "btnNext");
+        ASSERT_TRUE(WaitPage(dialog, TDialogScanner::Download));
+        QStringList texts;
+        if (c.row < 0) {
+            server.Answer(QStringLiteral("cmd=cddb+query+"), "202 No match for disc ID 10025602.\r\n");
+            AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+            Click(dialog, "btnNext");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.CurrentPage() == TDialogScanner::Folder; }, 30000));
+            EXPECT_EQ(texts, QStringList{Text("msgDownloadNoResults")});
+            continue;
+        }
+        // No answer first: a warning, and the page stays for another try.
+        server.Answer(QStringLiteral("cmd=cddb+query+"), {});
+        AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+        Click(dialog, "btnNext");
+        ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
+        EXPECT_EQ(texts, QStringList{Text("msgErrDownload")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Child<QPushButton>(dialog, "btnNext")->isEnabled(); }, 5000));
+        EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Download);
+
+        server.Answer(QStringLiteral("cmd=cddb+query+"), "211 Found inexact matches\r\nfolk 10025602 Talvern Trio / Lights\r\n"
+                                                         "misc 10025602 Other\r\n.\r\n");
+        Click(dialog, "btnNext");
+        ASSERT_TRUE(WaitPage(dialog, TDialogScanner::Select, 30000));
+        EXPECT_EQ(Buttons(dialog), "1101");
+        auto *albums = Child<QTreeWidget>(dialog, "dxtrlAlbums");
+        ASSERT_EQ(albums->topLevelItemCount(), 3);
+        EXPECT_EQ(albums->topLevelItem(0)->text(0), Text("msgSkipAlbumInfo"));
+        EXPECT_EQ(albums->topLevelItem(1)->text(0), QStringLiteral("Talvern Trio / Lights"));
+        ASSERT_EQ(albums->topLevelItem(1)->childCount(), 2);
+        EXPECT_EQ(albums->topLevelItem(1)->child(1)->text(0), QStringLiteral("2. Fjord"));
+        EXPECT_EQ(albums->topLevelItem(2)->child(1)->text(0), QStringLiteral("2. ")); // no title for it
+        QTreeWidgetItem *row = albums->topLevelItem(c.row);
+        albums->setCurrentItem(c.child >= 0 ? row->child(c.child) : row);
+        Click(dialog, "btnNext");
+        ASSERT_TRUE(WaitPage(dialog, TDialogScanner::Folder));
+        Inspect([&](TQORBDatabase &db) {
+            const ReadBack root = ReadEntry(db, dialog.RootID());
+            EXPECT_EQ(root.properties.contains(QStringLiteral("CDDB Title=Talvern Trio / Lights\r\nCDDB Year=1998")),
+                      c.written);
+            std::vector<std::int32_t> ids;
+            db.ReadChildIDs(dialog.RootID(), ids);
+            ASSERT_EQ(ids.size(), 2u);
+            const ReadBack first = ReadEntry(db, ids[0]);
+            const ReadBack second = first.name == QStringLiteral("Track02.cda") ? first : ReadEntry(db, ids[1]);
+            EXPECT_EQ(second.properties.contains(QStringLiteral("CDDB Title=Fjord\r\nCDDB Extra=live")),
+                      c.written);
+        });
+    }
+    // The query named the scanned disc.
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_TRUE(server.Requests().front().body.startsWith("cmd=cddb+query+10025602+2+150+20000+600&hello=guest+"))
+        << server.Requests().front().body.constData();
 }
 
 TEST_F(ScannerWizardTest, OptionsSurviveReopening)
