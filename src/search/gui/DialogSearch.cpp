@@ -185,6 +185,7 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId,
     BuildPages();
     FillChoices();
     TranslateForm(*this);
+    m_pathEdit.setCursorPosition(0);
 
     if (m_express) {
         m_includeEdit.setText(m_express->Include);
@@ -325,6 +326,7 @@ void TDialogSearch::BuildPages()
     SetupReadOnly(m_pathEdit, "dxedtScanningPath");
     m_pathEdit.setText(
         QStringLiteral("Press the \"Next\" button to start the searching process with the selected options"));
+    m_pathEdit.setMinimumWidth(440);
     SetupReadOnly(m_elapsedEdit, "dxedtElapsed");
     SetupReadOnly(m_scannedEdit, "dxedtScanned");
     SetupReadOnly(m_foundEdit, "dxedtFound");
@@ -619,6 +621,7 @@ void TDialogSearch::ShowProgress()
         scanned = params.Scanned;
     }
     m_pathEdit.setText(path);
+    m_pathEdit.setCursorPosition(0); // a long text shows its start
     m_scannedEdit.setText(QString::number(scanned));
     m_foundEdit.setText(QString::number(params.Found.load()));
     m_elapsedEdit.setText(ElapsedText(m_clock.elapsed()));
