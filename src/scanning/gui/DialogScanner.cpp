@@ -263,6 +263,20 @@ QWidget *TDialogScanner::BuildFilesPage()
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid.release());
     layout->addStretch(1);
+    // The bounds only count once a filter is chosen.
+    const auto updateBounds = [this] {
+        const bool dates = m_dateCombo.currentIndex() > 0;
+        const bool sizes = m_sizeCombo.currentIndex() > 0;
+        for (QWidget *widget : std::initializer_list<QWidget *>{&m_dateFromLabel, &m_dateFromEdit, &m_dateUptoLabel,
+                                                                &m_dateUptoEdit})
+            widget->setEnabled(dates);
+        for (QWidget *widget : std::initializer_list<QWidget *>{&m_sizeFromLabel, &m_sizeFromSpin, &m_sizeUptoLabel,
+                                                                &m_sizeUptoSpin})
+            widget->setEnabled(sizes);
+    };
+    connect(&m_dateCombo, &QComboBox::currentIndexChanged, this, updateBounds);
+    connect(&m_sizeCombo, &QComboBox::currentIndexChanged, this, updateBounds);
+    updateBounds();
     return page;
 }
 
@@ -626,8 +640,6 @@ void TDialogScanner::CreateVirtualFolder()
                 m_rootId = id;
                 ShowPage(Folder);
             } else {
-                m_errorLabel.setText(QStringLiteral("Error occurred during process."));
-                TranslateForm(*this);
                 ShowPage(Error);
             }
         });

@@ -104,6 +104,8 @@ private:
     void StartScan();
     void RefreshProgress();
     void ScanEnded(const ScanOutcome &outcome);
+    // Without track files: the tracks of an audio CD in the scanned drive, if any.
+    void ReadTracksFromDrive();
     void AskStopScan();
     void AbandonBlockedRead();
     void MinimizeToTray();

@@ -4,7 +4,9 @@
 #include "scanning/gui/DialogScanner.h"
 
 #include "catalogue/CatalogueOwner.h"
+#include "scanning/cddb/DiscToc.h"
 #include "scanning/engine/MaskList.h"
+#include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
 #include "shell/gui/CommandFailure.h"
@@ -22,6 +24,7 @@ const char kTagStart[] = "{5E2B8D07-C93F-4A16-B8D4-0F7A63E91C25}";
 const char kTagStop[] = "{A3D61F98-24B7-4C0E-9F53-E8B20C7D46A1}";
 const char kTagEnded[] = "{0C7F4A2E-B516-4D89-A3E0-96D1F85B27C4}";
 const char kTagTray[] = "{F92A05C3-7E48-4B61-8D2F-1B6C03E9A7D5}";
+const char kTagToc[] = "{1A6E9D34-B70C-4F25-93D8-C52F0E7B86A1}";
 
 QString Text(const char *key)
 {
@@ -105,6 +108,8 @@ void TDialogScanner::RefreshProgress()
         return;
     const ScanProgress progress = m_control->Read();
     m_scanningPathEdit.setText(m_control->StopRequested() ? Text("msgScanningWaiting") : progress.Path);
+    m_scanningPathEdit.home(false); // a long path shows its start; the tip has it whole
+    m_scanningPathEdit.setToolTip(progress.Path);
     m_scannedEdit.setText(QString::number(progress.Scanned));
     m_elapsedEdit.setText(ElapsedText(m_clock.isValid() ? m_clock.elapsed() : 0));
     m_progressBar.setVisible(progress.Progress != 0);
@@ -139,10 +144,40 @@ void TDialogScanner::ScanEnded(const ScanOutcome &outcome)
         } else if (stopped) {
             m_errorLabel.setText(Text("msgScanningInterrupted"));
             ShowPage(Error);
+        } else if (m_tracks.Count == 0 && m_scanAudiodiskCheck.isChecked()) {
+            ReadTracksFromDrive();
         } else {
             ShowPage(m_tracks.Count > 0 ? Download : Folder);
         }
     });
+}
+
+void TDialogScanner::ReadTracksFromDrive()
+{
+    const QString device = OpticalDeviceOf(m_folderPathEdit.text());
+    if (device.isEmpty()) {
+        ShowPage(Folder);
+        return;
+    }
+    // An audio CD has no track files here: the drive's table of contents gives them.
+    m_busy = true;
+    UpdateButtons();
+    m_catalogue.Request<ScanTracks>(
+        CatalogueOwner::Wait::Cursor, this,
+        [device, rootId = m_rootId](TQORBDatabase &database) {
+            const std::vector<TocEntry> toc = ReadDiscToc(device);
+            ScanTracks tracks = AudioTracksOfToc(toc);
+            Reported(kTagToc, [&] {
+                WriteTrackEntries(database, rootId, tracks, toc);
+                database.Commit();
+            });
+            return tracks;
+        },
+        [this](ScanTracks tracks) {
+            m_busy = false;
+            m_tracks = tracks;
+            ShowPage(m_tracks.Count > 0 ? Download : Folder);
+        });
 }
 
 void TDialogScanner::AskStopScan()

@@ -4,6 +4,7 @@
 
 #include "catalogue/QORBDatabase.h"
 #include "scanning/cddb/CddbLookup.h"
+#include "scanning/cddb/DiscToc.h"
 #include "support/CddbTestServer.h"
 #include "support/TestSupport.h"
 
@@ -179,4 +180,50 @@ TEST(CddbLookupTest, AlbumWrittenToTheScannedEntries)
     EXPECT_EQ(properties(disc.Entry[0]), QStringLiteral("CDDB Title=Dawn"));
     EXPECT_EQ(properties(disc.Entry[1]), QStringLiteral("CDDB Title=Fjord\r\nCDDB Extra=live take"));
     EXPECT_EQ(properties(disc.Entry[2]), QStringLiteral("CDDB Title=Aurora")); // the fourth title has no track
+}
+
+TEST(DiscTocTest, AudioTracksOfATableOfContents)
+{
+    // Three audio tracks, a data track of an enhanced CD, the lead-out.
+    const std::vector<TocEntry> toc = {
+        {1, false, 0}, {2, false, 19850}, {3, false, 44850}, {4, true, 74850}, {0xAA, false, 90000}};
+    const ScanTracks tracks = AudioTracksOfToc(toc);
+    ASSERT_EQ(tracks.Count, 3);
+    EXPECT_EQ(tracks.Start[0], 150);
+    EXPECT_EQ(tracks.Start[1], 20000);
+    EXPECT_EQ(tracks.Length[1], 25000);
+    EXPECT_EQ(tracks.Start[2], 45000);
+    EXPECT_EQ(tracks.Length[2], 30000);
+    EXPECT_EQ(CddbDiscId(tracks), QStringLiteral("1603e603"));
+    EXPECT_EQ(AudioTracksOfToc({}).Count, 0);
+    EXPECT_EQ(AudioTracksOfToc({{0xAA, false, 100}}).Count, 0); // a lead-out alone
+
+    // No drive behind a plain folder or file.
+    const QString folder = TestSupport::NewFolder(QStringLiteral("notadrive"));
+    EXPECT_EQ(OpticalDeviceOf(folder), QString());
+    EXPECT_EQ(OpticalDeviceOf(QStringLiteral("/dev/null")), QString());
+    EXPECT_TRUE(ReadDiscToc(QStringLiteral("/dev/null")).empty());
+}
+
+TEST(DiscTocTest, TrackEntriesStandInForTrackFiles)
+{
+    const QString fileName = TestSupport::NewFolder(QStringLiteral("toc")) + QStringLiteral("/cd.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(fileName));
+    TQORBDatabase db;
+    ASSERT_TRUE(db.Open(fileName));
+    const std::int32_t root = db.CreateEntry(0);
+    const std::vector<TocEntry> toc = {{1, false, 0}, {2, true, 19850}, {3, false, 44850}, {0xAA, false, 74850}};
+    ScanTracks tracks = AudioTracksOfToc(toc);
+    WriteTrackEntries(db, root, tracks, toc);
+    TQORBFileList children;
+    ASSERT_EQ(db.ReadChildren(root, children), 2);
+    QStringList names;
+    for (int i = 0; i < children.Count(); ++i)
+        names << children.Items(i).Name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Track01.cda"), QStringLiteral("Track03.cda")}));
+    QORBFilePtr third = TQORBFile::Acquire(tracks.Entry[1]);
+    ASSERT_TRUE(db.ReadEntry(*third) && db.ReadNotes(*third));
+    EXPECT_EQ(third->Name, QStringLiteral("Track03.cda"));
+    EXPECT_TRUE(third->Properties.startsWith(QStringLiteral("Track number=3\r\n")));
 }
