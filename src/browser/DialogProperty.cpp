@@ -181,18 +181,6 @@ void TDialogProperty::BuildFileTab()
     m_fileDescription.setObjectName(QStringLiteral("lblFileDescription"));
     m_fileDescription.setText(QStringLiteral("Unknown file format"));
     m_fileDescription.setWordWrap(true);
-    SetupReadOnly(m_folder, "dxedtFolder");
-    SetupLabel(m_folderLabel, "lblFolder", "&Folder", &m_folder);
-    SetupReadOnly(m_original, "dxedtOriginal");
-    SetupLabel(m_originalLabel, "lblOriginal", "Ori&ginal", &m_original);
-    SetupReadOnly(m_size, "dxedtInfoSize");
-    SetupLabel(m_sizeLabel, "lblInfoSize", "&Size", &m_size);
-    SetupReadOnly(m_created, "dxedtInfoCreated");
-    SetupLabel(m_createdLabel, "lblInfoCreated", "&Created", &m_created);
-    SetupReadOnly(m_modified, "dxedtInfoModified");
-    SetupLabel(m_modifiedLabel, "lblInfoModified", "&Modified", &m_modified);
-    SetupReadOnly(m_accessed, "dxedtInfoAccessed");
-    SetupLabel(m_accessedLabel, "lblInfoAccessed", "&Accessed", &m_accessed);
     SetupAttribute(m_readOnly, "dxchckInfoReadonly", "&Read only");
     SetupAttribute(m_system, "dxchckInfoSystem", "S&ystem");
     SetupAttribute(m_compressed, "dxchckInfoCompressed", "C&ompressed");
@@ -204,15 +192,27 @@ void TDialogProperty::BuildFileTab()
     grid->addWidget(&m_logo, 0, 0);
     grid->addWidget(&m_fileDescription, 0, 1);
     grid->addWidget(&SetupDivider(m_fileDivider), 1, 0, 1, 2);
+    struct ReadOnlyRow {
+        QLabel *label;
+        const char *labelName;
+        const char *caption;
+        QLineEdit *edit;
+        const char *editName;
+    };
+    const ReadOnlyRow rows[] = {
+        {&m_folderLabel, "lblFolder", "&Folder", &m_folder, "dxedtFolder"},
+        {&m_originalLabel, "lblOriginal", "Ori&ginal", &m_original, "dxedtOriginal"},
+        {&m_sizeLabel, "lblInfoSize", "&Size", &m_size, "dxedtInfoSize"},
+        {&m_createdLabel, "lblInfoCreated", "&Created", &m_created, "dxedtInfoCreated"},
+        {&m_modifiedLabel, "lblInfoModified", "&Modified", &m_modified, "dxedtInfoModified"},
+        {&m_accessedLabel, "lblInfoAccessed", "&Accessed", &m_accessed, "dxedtInfoAccessed"},
+    };
     int row = 2;
-    for (const auto &[label, edit] : {std::pair<QLabel *, QLineEdit *>{&m_folderLabel, &m_folder},
-                                      {&m_originalLabel, &m_original},
-                                      {&m_sizeLabel, &m_size},
-                                      {&m_createdLabel, &m_created},
-                                      {&m_modifiedLabel, &m_modified},
-                                      {&m_accessedLabel, &m_accessed}}) {
-        grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row, 1);
+    for (const ReadOnlyRow &line : rows) {
+        SetupReadOnly(*line.edit, line.editName);
+        SetupLabel(*line.label, line.labelName, line.caption, line.edit);
+        grid->addWidget(line.label, row, 0);
+        grid->addWidget(line.edit, row, 1);
         ++row;
     }
     grid->setColumnStretch(1, 1);
