@@ -33,7 +33,8 @@ public:
     TDialogProperty(std::int32_t entryId, CatalogueOwner &catalogue, QWidget *parent = nullptr);
 
     // Shows the dialog modally; true when OK was pressed and the entry's write-back
-    // was posted to the catalogue (not committed).
+    // was posted to the catalogue (not committed). Requests the caller posts after
+    // it (the commit, the panels' reload) run after the write.
     static bool Execute(std::int32_t entryId, CatalogueOwner &catalogue, QWidget *parent);
 
     QString HelpTopic() const;
