@@ -189,6 +189,15 @@ QString FormatKB(std::int64_t size)
     return DigitGroups((size + 1023) / 1024) + QStringLiteral(" KB");
 }
 
+QString FormatElapsed(std::int64_t ms)
+{
+    const std::int64_t seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 bool HasFreeSpace(const QString &path, std::int64_t megabytes)
 {
     const QString trimmed = path.trimmed();

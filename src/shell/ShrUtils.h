@@ -40,6 +40,8 @@ QString DigitGroups(std::int64_t value);
 QString FormatBytes(std::int64_t size);
 QString FormatKBMB(std::int64_t size);
 QString FormatKB(std::int64_t size);
+// A running time as hours (not limited to a day), minutes and seconds: "1:02:03".
+QString FormatElapsed(std::int64_t ms);
 
 // True when more than megabytes MB are free for the user on the volume holding path.
 // False also when the volume cannot be asked.

@@ -71,6 +71,9 @@ TEST(ShrUtilsTest, SizeTexts)
     EXPECT_EQ(FormatKB(0), QStringLiteral("0 KB"));
     EXPECT_EQ(FormatKB(1), QStringLiteral("1 KB"));
     EXPECT_EQ(FormatKB(5368709120LL), QStringLiteral("5 242 880 KB"));
+    EXPECT_EQ(FormatElapsed(999), QStringLiteral("0:00:00"));
+    EXPECT_EQ(FormatElapsed(3723000), QStringLiteral("1:02:03"));
+    EXPECT_EQ(FormatElapsed(90000000), QStringLiteral("25:00:00"));
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(FormatKBMB(1048576), QStringLiteral("1,0 MB"));
     QLocale::setDefault(QLocale::c());

@@ -29,6 +29,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace quorbis {
 
@@ -73,6 +75,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The stored options kept by one control each, with their value names.
+    struct StoredControls {
+        std::vector<std::pair<const char *, QLineEdit *>> texts;
+        std::vector<std::pair<const char *, QCheckBox *>> checks;
+        std::vector<std::pair<const char *, QSpinBox *>> spins;
+    };
+    StoredControls Stored();
     // An empty date field (its lowest date) stands for date-time 0.
     static DateTime DateOf(const QDateEdit &edit);
 

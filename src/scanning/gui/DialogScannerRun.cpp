@@ -31,16 +31,6 @@ QString Text(const char *key)
     return TLanguager::Instance().GetText(QString::fromLatin1(key));
 }
 
-// Elapsed time as hours (not limited to a day), minutes and seconds: "1:02:03".
-QString ElapsedText(qint64 ms)
-{
-    const qint64 seconds = ms / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 ScanSettings TDialogScanner::CollectScanSettings() const
@@ -111,7 +101,7 @@ void TDialogScanner::RefreshProgress()
     m_scanningPathEdit.home(false); // a long path shows its start; the tip has it whole
     m_scanningPathEdit.setToolTip(progress.Path);
     m_scannedEdit.setText(QString::number(progress.Scanned));
-    m_elapsedEdit.setText(ElapsedText(m_clock.isValid() ? m_clock.elapsed() : 0));
+    m_elapsedEdit.setText(FormatElapsed(m_clock.isValid() ? m_clock.elapsed() : 0));
     m_progressBar.setVisible(progress.Progress != 0);
     m_progressBar.setValue(progress.Progress);
     TTrayer &trayer = TTrayer::Instance();

@@ -39,54 +39,53 @@ DateTime TDialogScanner::DateOf(const QDateEdit &edit)
     return edit.date() <= edit.minimumDate() ? 0 : QDateTimeToDateTime(QDateTime(edit.date(), QTime(0, 0)));
 }
 
+TDialogScanner::StoredControls TDialogScanner::Stored()
+{
+    StoredControls stored;
+    stored.texts = {{"FolderPath", &m_folderPathEdit},   {"IncludeMasks", &m_includeEdit},
+                    {"ExcludeMasks", &m_excludeEdit},    {"HTTPProxyName", &m_proxyNameEdit},
+                    {"HTTPLoginName", &m_loginNameEdit}, {"CacheMasks", &m_cacheMasksEdit}};
+    stored.checks = {{"ScanSubfolders", &m_subfoldersCheck},
+                     {"ConnectionDefault", &m_connectionDefaultCheck},
+                     {"HTTPProxyUse", &m_proxyUseCheck},
+                     {"HTTPLoginUse", &m_loginUseCheck},
+                     {"HTTPPasswordUse", &m_passwordUseCheck},
+                     {"SkipDownload", &m_skipDownloadCheck},
+                     {"ScanArchives", &m_scanArchivesCheck},
+                     {"ScanExecutives", &m_scanExecutivesCheck},
+                     {"ScanHypertext", &m_scanHypertextCheck},
+                     {"ScanAudiodisk", &m_scanAudiodiskCheck},
+                     {"ScanAudio", &m_scanAudioCheck},
+                     {"ScanImages", &m_scanImagesCheck},
+                     {"ScanAdobePDF", &m_scanAdobePDFCheck},
+                     {"ScanDocuments", &m_scanDocumentsCheck},
+                     {"CacheImages", &m_cacheImagesCheck},
+                     {"CacheAudio", &m_cacheAudioCheck},
+                     {"CacheText", &m_cacheTextCheck},
+                     {"CacheLimitCut", &m_cacheLimitCutCheck}};
+    stored.spins = {{"FileSizeFrom", &m_sizeFromSpin}, {"FileSizeUpto", &m_sizeUptoSpin}, {"CacheLimit", &m_cacheLimitSpin}};
+    return stored;
+}
+
 void TDialogScanner::LoadSettings()
 {
     const SettingsStore store(kKey, SettingsStore::Mode::ReadOnly);
-    const auto check = [&store](const char *name, QCheckBox &box) {
-        box.setChecked(store.ReadBool(QString::fromLatin1(name), box.isChecked()));
-    };
-    const auto text = [&store](const char *name, QLineEdit &edit) {
-        edit.setText(store.ReadString(QString::fromLatin1(name), edit.text()));
-    };
-    const auto spin = [&store](const char *name, QSpinBox &box) {
-        box.setValue(store.ReadInteger(QString::fromLatin1(name), box.value()));
-    };
+    const StoredControls stored = Stored();
+    for (const auto &[name, edit] : stored.texts)
+        edit->setText(store.ReadString(QString::fromLatin1(name), edit->text()));
+    for (const auto &[name, box] : stored.checks)
+        box->setChecked(store.ReadBool(QString::fromLatin1(name), box->isChecked()));
+    for (const auto &[name, spin] : stored.spins)
+        spin->setValue(store.ReadInteger(QString::fromLatin1(name), spin->value()));
     if (store.ReadBool(QStringLiteral("VirtualFolder"), false))
         m_folderRadio.setChecked(true);
-    text("FolderPath", m_folderPathEdit);
-    text("IncludeMasks", m_includeEdit);
-    check("ScanSubfolders", m_subfoldersCheck);
-    text("ExcludeMasks", m_excludeEdit);
     SetChoice(m_dateCombo, store.ReadString(QStringLiteral("FileDate"), QStringLiteral("0")));
     SetDate(m_dateFromEdit, store.ReadDateTime(QStringLiteral("FileDateFrom"), DateOf(m_dateFromEdit)));
     SetDate(m_dateUptoEdit, store.ReadDateTime(QStringLiteral("FileDateUpto"), DateOf(m_dateUptoEdit)));
     SetChoice(m_sizeCombo, store.ReadString(QStringLiteral("FileSize"), QStringLiteral("0")));
-    spin("FileSizeFrom", m_sizeFromSpin);
-    spin("FileSizeUpto", m_sizeUptoSpin);
-    check("ConnectionDefault", m_connectionDefaultCheck);
-    check("HTTPProxyUse", m_proxyUseCheck);
-    text("HTTPProxyName", m_proxyNameEdit);
-    check("HTTPLoginUse", m_loginUseCheck);
-    text("HTTPLoginName", m_loginNameEdit);
-    check("HTTPPasswordUse", m_passwordUseCheck);
-    check("SkipDownload", m_skipDownloadCheck);
-    check("ScanArchives", m_scanArchivesCheck);
-    check("ScanExecutives", m_scanExecutivesCheck);
-    check("ScanHypertext", m_scanHypertextCheck);
-    check("ScanAudiodisk", m_scanAudiodiskCheck);
-    check("ScanAudio", m_scanAudioCheck);
-    check("ScanImages", m_scanImagesCheck);
-    check("ScanAdobePDF", m_scanAdobePDFCheck);
-    check("ScanDocuments", m_scanDocumentsCheck);
-    check("CacheImages", m_cacheImagesCheck);
-    check("CacheAudio", m_cacheAudioCheck);
-    check("CacheText", m_cacheTextCheck);
-    text("CacheMasks", m_cacheMasksEdit);
-    spin("CacheLimit", m_cacheLimitSpin);
-    check("CacheLimitCut", m_cacheLimitCutCheck);
 
     if (store.Contains(kPasswordValue)) {
-        text("HTTPPasswordName", m_passwordNameEdit); // an older plain-text value
+        m_passwordNameEdit.setText(store.ReadString(kPasswordValue)); // an older plain-text value
         return;
     }
     // The keyring answers later; a password typed meanwhile is not overwritten.
@@ -102,47 +101,18 @@ void TDialogScanner::LoadSettings()
 void TDialogScanner::SaveSettings()
 {
     SettingsStore store(kKey);
-    const auto check = [&store](const char *name, const QCheckBox &box) {
-        store.WriteBool(QString::fromLatin1(name), box.isChecked());
-    };
-    const auto text = [&store](const char *name, const QLineEdit &edit) {
-        store.WriteString(QString::fromLatin1(name), edit.text());
-    };
-    const auto spin = [&store](const char *name, const QSpinBox &box) {
-        store.WriteInteger(QString::fromLatin1(name), box.value());
-    };
+    const StoredControls stored = Stored();
+    for (const auto &[name, edit] : stored.texts)
+        store.WriteString(QString::fromLatin1(name), edit->text());
+    for (const auto &[name, box] : stored.checks)
+        store.WriteBool(QString::fromLatin1(name), box->isChecked());
+    for (const auto &[name, spin] : stored.spins)
+        store.WriteInteger(QString::fromLatin1(name), spin->value());
     store.WriteBool(QStringLiteral("VirtualFolder"), m_folderRadio.isChecked());
-    text("FolderPath", m_folderPathEdit);
-    text("IncludeMasks", m_includeEdit);
-    check("ScanSubfolders", m_subfoldersCheck);
-    text("ExcludeMasks", m_excludeEdit);
     store.WriteString(QStringLiteral("FileDate"), m_dateCombo.currentData().toString());
     store.WriteDateTime(QStringLiteral("FileDateFrom"), DateOf(m_dateFromEdit));
     store.WriteDateTime(QStringLiteral("FileDateUpto"), DateOf(m_dateUptoEdit));
     store.WriteString(QStringLiteral("FileSize"), m_sizeCombo.currentData().toString());
-    spin("FileSizeFrom", m_sizeFromSpin);
-    spin("FileSizeUpto", m_sizeUptoSpin);
-    check("ConnectionDefault", m_connectionDefaultCheck);
-    check("HTTPProxyUse", m_proxyUseCheck);
-    text("HTTPProxyName", m_proxyNameEdit);
-    check("HTTPLoginUse", m_loginUseCheck);
-    text("HTTPLoginName", m_loginNameEdit);
-    check("HTTPPasswordUse", m_passwordUseCheck);
-    check("SkipDownload", m_skipDownloadCheck);
-    check("ScanArchives", m_scanArchivesCheck);
-    check("ScanExecutives", m_scanExecutivesCheck);
-    check("ScanHypertext", m_scanHypertextCheck);
-    check("ScanAudiodisk", m_scanAudiodiskCheck);
-    check("ScanAudio", m_scanAudioCheck);
-    check("ScanImages", m_scanImagesCheck);
-    check("ScanAdobePDF", m_scanAdobePDFCheck);
-    check("ScanDocuments", m_scanDocumentsCheck);
-    check("CacheImages", m_cacheImagesCheck);
-    check("CacheAudio", m_cacheAudioCheck);
-    check("CacheText", m_cacheTextCheck);
-    text("CacheMasks", m_cacheMasksEdit);
-    spin("CacheLimit", m_cacheLimitSpin);
-    check("CacheLimitCut", m_cacheLimitCutCheck);
     store.Sync();
 
     // The password never goes to the settings file; a plain value left there by an

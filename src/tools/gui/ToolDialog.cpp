@@ -34,16 +34,6 @@ QString Text(const char *key)
     return TLanguager::Instance().GetText(QString::fromLatin1(key));
 }
 
-// Elapsed time as hours (not limited to a day), minutes and seconds: "1:02:03".
-QString ElapsedText(qint64 ms)
-{
-    const qint64 seconds = ms / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 void SetupLabel(QLabel &label, const char *name, const char *caption, QWidget *buddy)
 {
     label.setObjectName(QString::fromLatin1(name));
@@ -310,7 +300,7 @@ void ToolDialog::UpdateStartEnabled()
 
 void ToolDialog::Refresh()
 {
-    m_elapsedEdit.setText(ElapsedText(m_clock.isValid() ? m_clock.elapsed() : 0));
+    m_elapsedEdit.setText(FormatElapsed(m_clock.isValid() ? m_clock.elapsed() : 0));
     const ToolProgress::Snapshot state = m_progress->Read();
     m_currentFolderEdit.setText(state.CurrentPath);
     m_counterEdit.setText(QString::number(state.Counter));
