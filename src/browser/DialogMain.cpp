@@ -128,8 +128,13 @@ void TDialogMain::BuildPanels()
     connect(&m_folders, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         m_folderModel.Load(m_folderModel.itemFromIndex(index));
     });
-    connect(m_folders.selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { OnChangeFolder(); });
+    connect(m_folders.selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_folderDrag.IsActive()) // the focus follows a drag without loading folders
+            OnChangeFolder();
+    });
+    connect(&m_folderDrag, &FolderDrag::Dropped, this, &TDialogMain::OnFolderDropped);
+    // After a drop or a cancel the focused folder's contents show.
+    connect(&m_folderDrag, &FolderDrag::Ended, this, [this] { OnChangeFolder(); });
 
     m_files.setObjectName(QStringLiteral("dxtrlFiles"));
     m_files.setModel(&m_filesModel);
@@ -166,10 +171,7 @@ void TDialogMain::BuildPanels()
     m_search.setColumnWidth(EntryListModel::ColName, kNameColumnWidth);
     connect(&m_search, &QTreeView::doubleClicked, this, [this] { OnSearchDoubleClick(); });
 
-    m_bookmarks.setObjectName(QStringLiteral("dxtrlBookmarks"));
-    m_bookmarksModel.setHorizontalHeaderLabels({QStringLiteral("Bookmarks")});
-    m_bookmarks.setModel(&m_bookmarksModel);
-    SetupList(m_bookmarks);
+    BuildBookmarksPane();
 
     m_properties.setObjectName(QStringLiteral("dxtrlProperties"));
     m_propertiesModel.setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
@@ -189,7 +191,7 @@ void TDialogMain::BuildPanels()
     AddPage(m_filesTabs, m_images, QStringLiteral("tsFolderImages"), QStringLiteral("Images"));
     m_notesTabs.setObjectName(QStringLiteral("pcNotes"));
     AddPage(m_notesTabs, m_search, QStringLiteral("tsSearch"), QStringLiteral("Search"));
-    AddPage(m_notesTabs, m_bookmarks, QStringLiteral("tsBookmarks"), QStringLiteral("Bookmarks"));
+    AddPage(m_notesTabs, m_bookmarksPane, QStringLiteral("tsBookmarks"), QStringLiteral("Bookmarks"));
     AddPage(m_notesTabs, m_properties, QStringLiteral("tsFileProperties"), QStringLiteral("Properties"));
     AddPage(m_notesTabs, m_comment, QStringLiteral("tsFileComment"), QStringLiteral("Comment"));
     AddPage(m_notesTabs, m_text, QStringLiteral("tsFileText"), QStringLiteral("Text"));
@@ -319,14 +321,17 @@ void TDialogMain::ShowCatalogue(const QString &fileName)
     // Focusing the root runs the folder change, which fills the Files tab with the
     // top-level entries.
     m_folders.setCurrentIndex(RootNode()->index());
+    LoadBookmarks();
 }
 
 void TDialogMain::CloseDatabase()
 {
     RunCommand(kTagClose, [&] {
         const bool wasOpen = m_catalogue.IsOpen();
-        if (wasOpen)
+        if (wasOpen) {
             AddRecent(m_catalogue.FileName());
+            SaveBookmarks();
+        }
         // Also cancels an Open still on its way.
         m_catalogue.Close();
         if (!wasOpen)
@@ -582,34 +587,10 @@ void TDialogMain::FocusFileRowOf(std::int32_t id)
     }
 }
 
-int TDialogMain::FocusedEntryForNotes() const
-{
-    // The window's focus widget, also while another window is active.
-    const QWidget *focus = focusWidget();
-    if (!focus)
-        return -1;
-    if (focus == &m_files || m_files.isAncestorOf(focus)) {
-        const int index = m_filesModel.RecordIndexAt(m_files.currentIndex().row());
-        return index >= 0 && index < m_fileRecords.Count() ? m_fileRecords.Items(index).ID : -1;
-    }
-    if (focus == &m_images || m_images.isAncestorOf(focus)) {
-        const QModelIndexList selected = m_images.selectionModel()->selectedIndexes();
-        if (selected.isEmpty())
-            return -1;
-        const int index = m_imagesModel.RecordIndexAt(selected.first().row());
-        return index >= 0 && index < m_fileRecords.Count() ? m_fileRecords.Items(index).ID : -1;
-    }
-    if (focus == &m_folders || m_folders.isAncestorOf(focus)) {
-        const QStandardItem *node = FocusedNode();
-        return node ? node->data(FolderTreeModel::IdRole).toInt() : -1;
-    }
-    return -1; // the Search list, the bookmarks and the memos feed no notes
-}
-
 void TDialogMain::OnUpdateNotesPanel()
 {
     RunCommand(kTagNotes, [&] {
-        const std::int32_t id = FocusedEntryForNotes();
+        const std::int32_t id = EntryOfFocusedView(false); // the Search list feeds no notes
         const int ticket = ++m_notesTicket;
         if (!m_catalogue.IsOpen() || id <= 0) {
             ShowNotes({});

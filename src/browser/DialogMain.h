@@ -8,10 +8,13 @@
 // DialogMainNavigation.cpp the keys, jumps and panel heights,
 // DialogMainSettings.cpp the recent list and the window settings.
 
+#include "browser/ColumnsBox.h"
 #include "browser/EntryListModel.h"
+#include "browser/FolderDrag.h"
 #include "browser/FolderTreeModel.h"
 #include "browser/ImagesModel.h"
 #include "browser/PreviewTreeView.h"
+#include "catalogue/BookmarkList.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBFile.h"
 #include "search/gui/DialogSearchExpress.h"
@@ -31,6 +34,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -111,6 +115,15 @@ public:
     QAction *Action(const QString &name) const;
     // The program's one sound player.
     TSoundPlayer &SoundPlayer() { return *m_soundPlayer; }
+    QMenu &FilesPopup() { return m_filesPopup; }
+    // The pop-up menu's own item for an action (or "miFilesColumns"), by object name.
+    QAction *PopupItem(const QString &name) const;
+    ColumnsBox *Columns() const { return m_columnsBox.get(); }
+    FolderDrag &FolderMove() { return m_folderDrag; }
+    // The bookmarks as the list shows them.
+    BookmarkList Bookmarks() const;
+    // The Technical support message: a mailto URL with everything percent-encoded.
+    static QUrl SupportMailUrl(const QString &address, const QString &subject);
     // True when the content tab of page shows its "has content" image.
     bool ContentTabFull(const QWidget *page) const;
     TPauseHolder &PauseHolder() { return *m_pauseHolder; }
@@ -165,7 +178,6 @@ private:
     // onlyWithChildren: nothing happens for an entry without children.
     void OpenBranchTo(std::int32_t id, bool includeSelf, bool onlyWithChildren);
     void OpenBranch(const std::vector<BranchLevel> &levels, std::int32_t id, bool includeSelf);
-    int FocusedEntryForNotes() const;
     void ClearPanels();
     QString ImageTip(const TQORBFile &file) const;
     void SetCaption();
@@ -173,6 +185,8 @@ private:
     // DialogMainActions.cpp
     void BuildActions();
     void BuildMenus();
+    void BuildFilesPopup();
+    QAction *AddPopupItem(QMenu &menu, const QString &name);
     QAction *AddAction(const QString &name, const QString &caption, const QString &hint,
                        const QKeySequence &shortcut = {});
     void OnDatabaseNew();
@@ -197,8 +211,40 @@ private:
     // More than 100 MB free where the last opened catalogue lies, or the user goes on anyway.
     bool FreeSpaceConfirmed();
 
-    // DialogMainScan.cpp: Add..., the scan wizard for the focused folder.
-    void OnFolderAdd();
+    // DialogMainCommands.cpp
+    // The checks of the commands: a catalogue is open; and a tree node is focused.
+    bool RequireDatabase();
+    QStandardItem *RequireFolder();
+    // The entry of the focused view (tree, Files, Images, and Search when asked
+    // for), -1 when none.
+    std::int32_t EntryOfFocusedView(bool includeSearch) const;
+    // The entry a command acts on; 0 when none.
+    std::int32_t SelectedEntry() const;
+    void OnDatabasePassword();
+    void OnFolderDelete();
+    void OnFolderMove();
+    void OnFolderDropped(const QPersistentModelIndex &draggedIndex, const QPersistentModelIndex &targetIndex);
+    void OnFolderProperties();
+    // Shows the entry as the catalogue now holds it in the lists and the tree.
+    void RefreshEntry(std::int32_t id);
+    // drive: the root of a mounted volume chosen in the Explorer menu, "" for Explore...
+    void OnFolderExplorer(const QString &drive);
+    void Explore(bool inVolume, const QString &serial, QString volumePath, QString parentPath,
+                 const QString &drive);
+    void AddDriveItems(QMenu &explorer);
+    void OnHelpSupport();
+    void OnColumns();
+    void OnFilesPopup(const QWidget *list);
+
+    // DialogMainBookmarks.cpp
+    void BuildBookmarksPane();
+    void LoadBookmarks();
+    // Writes the list into the catalogue; it is committed when the catalogue closes.
+    void SaveBookmarks();
+    QStandardItem *AppendBookmark(const QString &caption, std::int32_t folderId);
+    void OnBookmarkAdd();
+    void OnBookmarkDelete();
+    void OnBookmarksDoubleClick();
 
     // DialogMainSound.cpp
     void ConnectSoundActions();
@@ -208,6 +254,9 @@ private:
 
     // DialogMainHelp.cpp: the Help menu and the window's own topic.
     void ConnectHelpActions();
+
+    // DialogMainScan.cpp: Add..., the scan wizard for the focused folder.
+    void OnFolderAdd();
 
     // DialogMainSearch.cpp: the search wizard and the express search.
     // (C) and (F) of the search commands; folderId is the focused folder's entry.
@@ -247,11 +296,13 @@ private:
     TQORBFileList m_fileRecords;
     QStringList m_recents;
     std::map<QString, QAction *> m_actions; // by object name; owned by the window
+    std::map<QString, QAction *> m_filesPopupItems; // the pop-up's own items, owned by it
 
     // Panels (declared parents first: members are destroyed in reverse order).
     QSplitter m_treeSplitter;
     QTreeView m_folders;
     FolderTreeModel m_folderModel;
+    FolderDrag m_folderDrag{m_folders};
     QSplitter m_notesSplitter;
     QTabWidget m_filesTabs;
     PreviewTreeView m_files;
@@ -265,8 +316,11 @@ private:
     const TQORBFileList &m_searchRecords = m_searchModel.Records(); // the model's hits
     TSearchExpress m_searchExpress; // the fields of the last express search
     QPointer<TDialogSearchExpress> m_expressPopup;
+    QWidget m_bookmarksPane; // the list with its own small toolbar
+    QToolBar m_bookmarksToolbar;
     QTreeView m_bookmarks;
     QStandardItemModel m_bookmarksModel;
+    QMenu m_bookmarksMenu;
     QTreeView m_properties;
     QStandardItemModel m_propertiesModel;
     QPlainTextEdit m_comment;
@@ -274,6 +328,7 @@ private:
     QToolBar m_toolbar;
     QMenu m_recentMenu;
     QMenu m_filesPopup;
+    std::unique_ptr<ColumnsBox> m_columnsBox;
     std::unique_ptr<FileDialogSpec> m_openDialogSpec;
     std::unique_ptr<FileDialogSpec> m_saveDialogSpec;
     QActionGroup m_languages{this};

@@ -2,6 +2,8 @@
 
 #include "browser/DialogMain.h"
 
+#include "browser/DialogAbout.h"
+
 #include "catalogue/QORBDatabase.h"
 #include "shell/ErrorReport.h"
 #include "shell/gui/FileDialogSpec.h"
@@ -44,23 +46,23 @@ struct ActionInfo {
 const ActionInfo kActions[] = {
     {"actDatabaseNew", "New...", "Create new database", "Ctrl+N", true},
     {"actDatabaseOpen", "Open...", "Open existing database", "Ctrl+O", true},
-    {"actDatabasePassword", "Secure...", "Set or remove the database password", "", false},
+    {"actDatabasePassword", "Secure...", "Set or remove the database password", "", true},
     {"actDatabaseClose", "Close", "Close the opened database", "", true},
     {"actDatabaseRepair", "Repair...", "Repair a corrupted database file", "", true},
     {"actDatabaseCompress", "Compress...", "Compress the database file", "", true},
     {"actFolderAdd", "Add...", "Add a new folder", "Alt+A", true},
-    {"actFolderDelete", "Delete", "Delete existing folder", "Alt+D", false},
+    {"actFolderDelete", "Delete", "Delete existing folder", "Alt+D", true},
     {"actFolderImport", "Import...", "Create a new folder and import the content from the existing database", "", true},
     {"actFolderExport", "Export...", "Export the content from the selected folder into a new database", "", true},
     {"actFolderSize", "Total size...", "Calculate the total folder size", "Alt+T", true},
-    {"actFolderMove", "Move", "Change a folder location", "Alt+M", false},
-    {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", false},
+    {"actFolderMove", "Move", "Change a folder location", "Alt+M", true},
+    {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", true},
     {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", true},
     {"actFolderSearchExpress", "Express search...", "Express search for files in the selected folder", "Alt+S", true},
     {"actFolderReport", "Report...", "Produce a report for the selected folder", "Alt+R", false},
     {"actFolderCover", "Cover editor....", "Print a cover for the compact disc box", "Alt+C", false},
-    {"actFolderExplorer", "Explore...", "Run Windows explorer with the selected folder or file", "Alt+E", false},
-    {"actFolderExplorerDrive", "Explore drive...", "", "", false},
+    {"actFolderExplorer", "Explore...", "Run Windows explorer with the selected folder or file", "Alt+E", true},
+    {"actFolderExplorerDrive", "Explore drive...", "", "", true},
     {"actFolderUp", "Up", "Move to the parent folder (Backspace)", "", true},
     {"actFolderDown", "Down", "Move to the child folder (Enter)", "", true},
     {"actFolderVolume", "Volume", "Go to the volume folder (Ctrl+Home)", "", true},
@@ -82,11 +84,11 @@ const ActionInfo kActions[] = {
     {"actHelpContent", "Content", "Show help content", "Shift+F1", true},
     {"actHelpIndex", "Index...", "Show help index page", "", true},
     {"actHelpSearch", "Search...", "Show help search page", "", true},
-    {"actHelpSupport", "Technical support", "Request for a technical support", "", false},
-    {"actHelpAbout", "About...", "Show program about dialog", "", false},
+    {"actHelpSupport", "Technical support", "Request for a technical support", "", true},
+    {"actHelpAbout", "About...", "Show program about dialog", "", true},
     {"actSystemExit", "Exit", "Exit program", "Alt+F4", true},
-    {"actBookmarkAdd", "Add", "Add a new bookmark", "", false},
-    {"actBookmarkDelete", "Delete", "Delete the bookmark", "", false},
+    {"actBookmarkAdd", "Add", "Add a new bookmark", "", true},
+    {"actBookmarkDelete", "Delete", "Delete the bookmark", "", true},
 };
 
 } // namespace
@@ -121,9 +123,18 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actDatabaseOpen")), &QAction::triggered, this, [this] { OnDatabaseOpen(); });
     connect(Action(QStringLiteral("actDatabaseClose")), &QAction::triggered, this, [this] { OnDatabaseClose(); });
     connect(Action(QStringLiteral("actSystemExit")), &QAction::triggered, this, &QWidget::close);
-    connect(Action(QStringLiteral("actFolderAdd")), &QAction::triggered, this, [this] { OnFolderAdd(); });
     ConnectSoundActions();
     ConnectHelpActions();
+    connect(Action(QStringLiteral("actDatabasePassword")), &QAction::triggered, this, [this] { OnDatabasePassword(); });
+    connect(Action(QStringLiteral("actFolderAdd")), &QAction::triggered, this, [this] { OnFolderAdd(); });
+    connect(Action(QStringLiteral("actFolderDelete")), &QAction::triggered, this, [this] { OnFolderDelete(); });
+    connect(Action(QStringLiteral("actFolderMove")), &QAction::triggered, this, [this] { OnFolderMove(); });
+    connect(Action(QStringLiteral("actFolderExplorer")), &QAction::triggered, this, [this] { OnFolderExplorer({}); });
+    connect(Action(QStringLiteral("actHelpSupport")), &QAction::triggered, this, [this] { OnHelpSupport(); });
+    connect(Action(QStringLiteral("actHelpAbout")), &QAction::triggered, this, [this] { TDialogAbout::Execute(this); });
+    connect(Action(QStringLiteral("actFolderProperties")), &QAction::triggered, this, [this] { OnFolderProperties(); });
+    connect(Action(QStringLiteral("actBookmarkAdd")), &QAction::triggered, this, [this] { OnBookmarkAdd(); });
+    connect(Action(QStringLiteral("actBookmarkDelete")), &QAction::triggered, this, [this] { OnBookmarkDelete(); });
     connect(Action(QStringLiteral("actFolderSearch")), &QAction::triggered, this, [this] { OnFolderSearch(); });
     connect(Action(QStringLiteral("actFolderSearchExpress")), &QAction::triggered, this, [this] { OnFolderSearchExpress(); });
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
@@ -163,7 +174,10 @@ void TDialogMain::BuildActions()
         {"media-playback-start", "actSoundsPlay"}, {"media-playback-stop", "actSoundsStop"},
         {"audio-volume-high", "actSoundsVolumeUp"}, {"audio-volume-low", "actSoundsVolumeDown"},
         {"help-contents", "actHelpContent"}, {"application-exit", "actSystemExit"},
-        {"help-about", "actHelpAbout"}, {"bookmark-new", "actBookmarkAdd"}};
+        {"help-about", "actHelpAbout"}, {"bookmark-new", "actBookmarkAdd"},
+        {"list-remove", "actBookmarkDelete"}, {"system-file-manager", "actFolderExplorer"},
+        {"drive-harddisk", "actFolderExplorerDrive"}, {"dialog-password", "actDatabasePassword"},
+        {"go-jump", "actFolderMove"}};
     for (const auto &entry : icons)
         Action(QString::fromLatin1(entry.action))->setIcon(QIcon::fromTheme(QString::fromLatin1(entry.icon)));
 }
@@ -197,6 +211,7 @@ void TDialogMain::BuildMenus()
     QMenu *explorer = folder->addMenu(QStringLiteral("Explorer"));
     explorer->setObjectName(QStringLiteral("miFolderExplorer"));
     add(explorer, {"actFolderExplorer"});
+    AddDriveItems(*explorer);
     QMenu *sound = folder->addMenu(QStringLiteral("Sound"));
     sound->setObjectName(QStringLiteral("miFolderSound"));
     add(sound, {"actSoundsPlay", "actSoundsStop", "actSoundsVolumeUp", "actSoundsVolumeDown"});
@@ -224,16 +239,10 @@ void TDialogMain::BuildMenus()
     add(help, {"actHelpContent", "actHelpIndex", "actHelpSearch", "-", "actHelpSupport", "-",
                "actHelpAbout"});
 
-    m_filesPopup.setObjectName(QStringLiteral("mnuFiles"));
-    add(&m_filesPopup, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
-                        "actFolderSize", "actFolderMove", "actFolderProperties", "-",
-                        "actFolderSearch", "actFolderSearchExpress", "-", "actFolderCover",
-                        "actFolderReport"});
-    for (QWidget *list : {static_cast<QWidget *>(&m_folders), static_cast<QWidget *>(&m_files),
-                          static_cast<QWidget *>(&m_images), static_cast<QWidget *>(&m_search)}) {
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &QWidget::customContextMenuRequested, this,
-                [this, list](const QPoint &at) { m_filesPopup.popup(list->mapToGlobal(at)); });
+    BuildFilesPopup();
+    for (const char *name : {"actBookmarkAdd", "actBookmarkDelete"}) {
+        m_bookmarksMenu.addAction(Action(QString::fromLatin1(name)));
+        m_bookmarksToolbar.addAction(Action(QString::fromLatin1(name)));
     }
 
     m_toolbar.setObjectName(QStringLiteral("tbarToolbar"));
@@ -267,6 +276,68 @@ void TDialogMain::BuildMenus()
     m_toolbar.setPalette(toolbarPalette);
     m_toolbar.setAutoFillBackground(true);
     RebuildRecentMenu();
+}
+
+QAction *TDialogMain::PopupItem(const QString &name) const
+{
+    const auto it = m_filesPopupItems.find(name);
+    return it == m_filesPopupItems.end() ? nullptr : it->second;
+}
+
+QAction *TDialogMain::AddPopupItem(QMenu &menu, const QString &name)
+{
+    // An item of its own that follows its action: the pop-up hides items by where
+    // it opens, and that must not hide the action in the main menu.
+    const QAction *source = Action(name);
+    QAction *item = menu.addAction(QString());
+    item->setObjectName(name + QStringLiteral("Item")); // the language file names the action
+    const auto follow = [item, source] {
+        const QString keys = source->shortcut().toString(QKeySequence::NativeText);
+        item->setText(keys.isEmpty() ? source->text() : source->text() + QLatin1Char('\t') + keys);
+        item->setIcon(source->icon());
+        item->setStatusTip(source->statusTip());
+        item->setEnabled(source->isEnabled());
+    };
+    follow();
+    connect(source, &QAction::changed, item, follow);
+    connect(item, &QAction::triggered, Action(name), &QAction::trigger);
+    m_filesPopupItems[name] = item;
+    return item;
+}
+
+void TDialogMain::BuildFilesPopup()
+{
+    m_filesPopup.setObjectName(QStringLiteral("mnuFiles"));
+    const auto add = [this](QMenu &menu, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (*name == '-')
+                menu.addSeparator();
+            else
+                AddPopupItem(menu, QString::fromLatin1(name));
+        }
+    };
+    add(m_filesPopup, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
+                       "actFolderSize", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
+                       "actFolderSearchExpress", "-", "actFolderCover", "actFolderReport", "-"});
+    QMenu *explorer = m_filesPopup.addMenu(QStringLiteral("Explorer"));
+    explorer->setObjectName(QStringLiteral("miFilesExplorer"));
+    add(*explorer, {"actFolderExplorer"});
+    AddDriveItems(*explorer);
+    QMenu *sounds = m_filesPopup.addMenu(QStringLiteral("Sounds"));
+    sounds->setObjectName(QStringLiteral("miFilesSounds"));
+    add(*sounds, {"actSoundsPlay", "actSoundsStop", "actSoundsVolumeUp", "actSoundsVolumeDown"});
+    m_filesPopupItems[QStringLiteral("miFilesColumnsDivider")] = m_filesPopup.addSeparator();
+    QAction *columns = m_filesPopup.addAction(QStringLiteral("Columns..."));
+    columns->setObjectName(QStringLiteral("miFilesColumns"));
+    connect(columns, &QAction::triggered, this, [this] { OnColumns(); });
+    m_filesPopupItems[QStringLiteral("miFilesColumns")] = columns;
+    for (QAbstractItemView *list : std::initializer_list<QAbstractItemView *>{&m_folders, &m_files, &m_images, &m_search}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+            OnFilesPopup(list);
+            m_filesPopup.popup(list->viewport()->mapToGlobal(at)); // at: viewport coordinates
+        });
+    }
 }
 
 void TDialogMain::ShowMessage(const QString &key, const QString &argument, const QString &reason)

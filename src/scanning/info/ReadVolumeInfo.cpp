@@ -14,7 +14,7 @@ void ReadVolumeInfo(const QString &folderPath, TQORBFile &rootEntry)
     const QStorageInfo storage(folderPath);
     if (!storage.isValid() || !storage.isReady())
         return;
-    rootEntry.AddProperty(QStringLiteral("ID"), VolumeSerialText(VolumeId(QString::fromUtf8(storage.device()))));
+    rootEntry.AddProperty(QStringLiteral("ID"), VolumeSerialOf(folderPath));
     rootEntry.AddProperty(QStringLiteral("Volume name"), storage.name());
     rootEntry.AddProperty(QStringLiteral("File system"), QString::fromUtf8(storage.fileSystemType()));
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <blkid/blkid.h>
 #include <memory>
 
@@ -58,6 +59,14 @@ QString VolumeSerialText(const QString &id)
     if (digits.isEmpty())
         return {};
     return digits.right(8).rightJustified(8, QLatin1Char('0'));
+}
+
+QString VolumeSerialOf(const QString &path)
+{
+    const QStorageInfo storage(path);
+    if (!storage.isValid() || !storage.isReady())
+        return {};
+    return VolumeSerialText(VolumeId(QString::fromUtf8(storage.device())));
 }
 
 } // namespace quorbis

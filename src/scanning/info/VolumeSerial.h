@@ -13,4 +13,7 @@ QString VolumeId(const QString &device);
 // hexadecimal digits; "" when the ID holds no hexadecimal digits.
 QString VolumeSerialText(const QString &id);
 
+// The serial text of the file system that holds path ("" when it cannot be read).
+QString VolumeSerialOf(const QString &path);
+
 } // namespace quorbis

@@ -1,0 +1,346 @@
+// The main window's commands on folders and entries: delete, move, secure,
+// explore, technical support, columns, and the shared pop-up menu's rules.
+
+#include "browser/DialogMain.h"
+
+#include "browser/DialogProperty.h"
+#include "catalogue/PropertyList.h"
+#include "catalogue/gui/DialogPassword.h"
+#include "scanning/info/VolumeSerial.h"
+#include "shell/Languager.h"
+#include "shell/SettingsStore.h"
+#include "shell/ShrUtils.h"
+#include "shell/gui/CommandFailure.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStorageInfo>
+#include <QUrl>
+
+namespace quorbis {
+
+namespace {
+
+const char kTagDelete[] = "{3B8E1F52-7C9A-4D06-B2E4-5A1D8F3C6E97}";
+const char kTagMove[] = "{E4A71C93-2B5D-4F08-9C6E-1D3B7A5F8E20}";
+const char kTagPassword[] = "{9D2C6A41-E83F-4B75-A01D-7F4E2B9C5D38}";
+const char kTagExplorer[] = "{6F1B3D87-A52C-4E9B-8D40-2C7E9F1A3B65}";
+const char kTagSupport[] = "{B5E2A9C4-1F7D-4083-96B1-E8D3C5A7F204}";
+const char kTagColumns[] = "{28C7F4E1-9A3B-4D6C-B5E0-7F1A2D8C4B93}";
+const char kTagProperties[] = "{5E9A3C17-B6D2-4F48-A1C0-3D7B9E2F6A84}";
+const char kTagPopup[] = "{D1A8E6B3-4C7F-4952-8E2D-B6F3A9C1E570}";
+
+// Where Technical support writes to; kept as settings so a distributor can change them.
+const char kSupportAddress[] = "support@quorbis.example.org";
+const char kSupportSubject[] = "Talvern Quorbis %1: technical support";
+
+QString PropertyValue(const QString &properties, const QString &name)
+{
+    for (const PropertyLine &line : SplitProperties(properties))
+        if (line.first == name)
+            return line.second;
+    return {};
+}
+
+// A folder as the start of longer paths: without its trailing "/" ("/" gives "").
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+bool TDialogMain::RequireDatabase()
+{
+    if (m_catalogue.IsOpen())
+        return true;
+    ShowMessage(QStringLiteral("msgErrDatabaseMissed"));
+    return false;
+}
+
+QStandardItem *TDialogMain::RequireFolder()
+{
+    if (!RequireDatabase())
+        return nullptr;
+    QStandardItem *node = FocusedNode();
+    if (!node)
+        ShowMessage(QStringLiteral("msgErrFolderMissed"));
+    return node;
+}
+
+std::int32_t TDialogMain::EntryOfFocusedView(bool includeSearch) const
+{
+    // The window's focus widget, also while a menu or another window is active.
+    const QWidget *focus = focusWidget();
+    const auto within = [focus](const QWidget &view) { return focus == &view || view.isAncestorOf(focus); };
+    const auto idOf = [](const TQORBFileList &records, int index) {
+        return index >= 0 && index < records.Count() ? records.Items(index).ID : -1;
+    };
+    if (!focus)
+        return -1;
+    if (within(m_files))
+        return idOf(m_fileRecords, m_filesModel.RecordIndexAt(m_files.currentIndex().row()));
+    if (within(m_images)) {
+        const QModelIndexList selected = m_images.selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? -1 : idOf(m_fileRecords, m_imagesModel.RecordIndexAt(selected.first().row()));
+    }
+    if (within(m_folders)) {
+        const QStandardItem *node = FocusedNode();
+        return node ? node->data(FolderTreeModel::IdRole).toInt() : -1;
+    }
+    if (includeSearch && within(m_search))
+        return idOf(m_searchRecords, m_searchModel.RecordIndexAt(m_search.currentIndex().row()));
+    return -1;
+}
+
+std::int32_t TDialogMain::SelectedEntry() const
+{
+    const std::int32_t id = EntryOfFocusedView(true);
+    return id > 0 ? id : 0;
+}
+
+void TDialogMain::OnDatabasePassword()
+{
+    RunCommand(kTagPassword, [&] {
+        if (!RequireDatabase())
+            return;
+        QString password;
+        if (!TDialogPassword::ExecuteCreate(m_catalogue.FileName(), password))
+            return;
+        // Committed with the next batch of the catalogue, or when it closes.
+        m_catalogue.Post(CatalogueOwner::Wait::Cursor, this,
+                         [password](TQORBDatabase &database) { database.SetPassword(password); });
+    });
+}
+
+void TDialogMain::OnFolderDelete()
+{
+    RunCommand(kTagDelete, [&] {
+        QStandardItem *node = RequireFolder();
+        if (!node || node == RootNode())
+            return;
+        if (QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                 TLanguager::Instance().GetText(QStringLiteral("msgDeleteConfirm")),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
+        m_catalogue.Post(CatalogueOwner::Wait::Box, this, [id](TQORBDatabase &database) {
+            database.DeleteEntry(id);
+            database.Commit();
+        });
+        // The files shown are those of the node that takes the focus.
+        QStandardItem *parent = node->parent() ? node->parent() : m_folderModel.invisibleRootItem();
+        parent->removeRow(node->row());
+        if (const QStandardItem *focused = FocusedNode())
+            FillFilesPanel(focused->data(FolderTreeModel::IdRole).toInt());
+    });
+}
+
+void TDialogMain::OnFolderMove()
+{
+    m_folderDrag.Start(m_folders.viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void TDialogMain::OnFolderDropped(const QPersistentModelIndex &draggedIndex, const QPersistentModelIndex &targetIndex)
+{
+    RunCommand(kTagMove, [&] {
+        if (!m_catalogue.IsOpen())
+            return;
+        m_files.viewport()->update();
+        m_search.viewport()->update();
+        QStandardItem *dragged = NodeAt(draggedIndex);
+        QStandardItem *target = NodeAt(targetIndex);
+        if (!dragged || !target || dragged == RootNode())
+            return;
+        for (const QStandardItem *up = target; up; up = up->parent())
+            if (up == dragged)
+                return; // onto itself or into its own branch
+        const std::int32_t id = dragged->data(FolderTreeModel::IdRole).toInt();
+        const std::int32_t targetId = target->data(FolderTreeModel::IdRole).toInt();
+        // Not committed here: the move is kept with the catalogue's next commit.
+        m_catalogue.Post(CatalogueOwner::Wait::Cursor, this,
+                         [id, targetId](TQORBDatabase &database) { database.MoveEntry(id, targetId); });
+        QStandardItem *parent = dragged->parent() ? dragged->parent() : m_folderModel.invisibleRootItem();
+        parent->removeRow(dragged->row());
+        ReloadNode(NodeAt(targetIndex));
+    });
+}
+
+void TDialogMain::OnFolderProperties()
+{
+    RunCommand(kTagProperties, [&] {
+        if (!RequireDatabase())
+            return;
+        const std::int32_t id = SelectedEntry();
+        if (id == 0 || !TDialogProperty::Execute(id, m_catalogue, this))
+            return;
+        // The dialog's write was posted first: the commit and the reads come after it.
+        m_catalogue.Post(CatalogueOwner::Wait::Cursor, this, [](TQORBDatabase &database) { database.Commit(); });
+        RefreshEntry(id);
+    });
+}
+
+void TDialogMain::RefreshEntry(std::int32_t id)
+{
+    m_catalogue.Request<QORBFilePtr>(
+        CatalogueOwner::Wait::Cursor, this,
+        [id](TQORBDatabase &database) {
+            QORBFilePtr fresh = TQORBFile::Acquire(id);
+            database.ReadEntry(*fresh);
+            database.ReadNotes(*fresh);
+            database.ReadAttach(*fresh);
+            return fresh;
+        },
+        [this, id](QORBFilePtr fresh) {
+            RunCommand(kTagProperties, [&] {
+                // The first row of each list that shows the entry takes the new values.
+                const auto update = [&fresh](const TQORBFileList &records, EntryListModel &model, int row) {
+                    if (row < 0)
+                        return;
+                    TQORBFile &shown = records.Items(model.RecordIndexAt(row));
+                    const QString note = shown.SearchNote;
+                    shown = *fresh;
+                    shown.SearchNote = note;
+                    emit model.dataChanged(model.index(row, 0), model.index(row, model.columnCount() - 1));
+                };
+                update(m_fileRecords, m_filesModel, m_filesModel.RowOfEntry(id));
+                update(m_searchRecords, m_searchModel, m_searchModel.RowOfEntry(id));
+                if (QStandardItem *node = RootNode() ? m_folderModel.FindNode(RootNode(), id) : nullptr)
+                    node->setText(fresh->Name);
+                m_images.viewport()->update();
+                OnUpdateNotesPanel();
+            });
+        });
+}
+
+void TDialogMain::OnFolderExplorer(const QString &drive)
+{
+    RunCommand(kTagExplorer, [&] {
+        const std::int32_t id = SelectedEntry();
+        if (id == 0)
+            return;
+        struct Place {
+            bool inVolume = false;
+            QString serial;     // the volume's recorded serial
+            QString volumePath; // where the volume was scanned, without a trailing "/"
+            QString parentPath; // the entry's parent folder on the medium, ending in "/"
+        };
+        m_catalogue.Request<Place>(
+            CatalogueOwner::Wait::Cursor, this,
+            [id](TQORBDatabase &database) {
+                Place place;
+                const std::int32_t volume = database.FindVolumeRoot(id);
+                if (volume < 0)
+                    return place;
+                QORBFilePtr root = TQORBFile::Acquire(volume);
+                database.ReadEntry(*root);
+                database.ReadNotes(*root);
+                place.inVolume = true;
+                place.serial = PropertyValue(root->Properties, QStringLiteral("ID"));
+                place.volumePath = WithoutTrailingSlash(PropertyValue(root->Properties, QStringLiteral("PATH")));
+                place.parentPath = database.GetOriginalPath(id, 1);
+                return place;
+            },
+            [this, drive](Place place) {
+                RunCommand(kTagExplorer, [&] { Explore(place.inVolume, place.serial, place.volumePath,
+                                                       place.parentPath, drive); });
+            });
+    });
+}
+
+void TDialogMain::Explore(bool inVolume, const QString &serial, QString volumePath, QString parentPath,
+                          const QString &drive)
+{
+    if (!inVolume) {
+        ShowMessage(QStringLiteral("msgErrExplorerFolder"));
+        return;
+    }
+    // A drive item: the same place on another mounted volume (a disc in another drive).
+    if (!drive.isEmpty() && !volumePath.isEmpty() && parentPath.startsWith(volumePath)) {
+        parentPath = WithoutTrailingSlash(drive) + parentPath.mid(volumePath.size());
+        volumePath = WithoutTrailingSlash(drive);
+    }
+    if (!serial.isEmpty()) {
+        const QString mounted = VolumeSerialOf(volumePath + QLatin1Char('/'));
+        if ((mounted.isEmpty() || mounted.compare(serial, Qt::CaseInsensitive) != 0)
+            && QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                    TLanguager::Instance().GetText(QStringLiteral("msgVolumeNotSame")),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+                   != QMessageBox::Yes)
+            return;
+    }
+    // The medium may be absent: a folder that is not there is not handed on.
+    if (parentPath.isEmpty() || !QFileInfo::exists(parentPath)
+        || !QDesktopServices::openUrl(QUrl::fromLocalFile(parentPath)))
+        ShowMessage(QStringLiteral("msgErrExplorerFolder"));
+}
+
+void TDialogMain::AddDriveItems(QMenu &explorer)
+{
+    explorer.addSeparator();
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QString root = volume.rootPath();
+        QAction *item = explorer.addAction(Action(QStringLiteral("actFolderExplorerDrive"))->icon(),
+                                           QString(root).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setToolTip(root);
+        connect(item, &QAction::triggered, this, [this, root] { OnFolderExplorer(root); });
+    }
+}
+
+void TDialogMain::OnHelpSupport()
+{
+    RunCommand(kTagSupport, [&] {
+        const SettingsStore settings(QStringLiteral("Settings"), SettingsStore::Mode::ReadOnly);
+        const QString address = settings.ReadString(QStringLiteral("SupportAddress"), QString::fromLatin1(kSupportAddress));
+        const QString subject = settings.ReadString(QStringLiteral("SupportSubject"), QString::fromLatin1(kSupportSubject))
+                                    .arg(GetProgramVersion());
+        QDesktopServices::openUrl(SupportMailUrl(address, subject));
+    });
+}
+
+QUrl TDialogMain::SupportMailUrl(const QString &address, const QString &subject)
+{
+    // Every character that could end the address or start another field is encoded.
+    return QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject="
+                             + QUrl::toPercentEncoding(subject));
+}
+
+void TDialogMain::OnColumns()
+{
+    RunCommand(kTagColumns, [&] {
+        PreviewTreeView *list = nullptr;
+        if (m_notesTabs.currentWidget() == m_notesTabs.widget(0))
+            list = &m_search;
+        else if (m_filesTabs.currentIndex() == 0)
+            list = &m_files;
+        if (!list)
+            return;
+        m_columnsBox = std::make_unique<ColumnsBox>(*list, this);
+        m_columnsBox->setWindowTitle(TLanguager::Instance().GetText(QStringLiteral("msgCustomizeTitle")));
+        m_columnsBox->setToolTip(TLanguager::Instance().GetText(QStringLiteral("msgCustomizeHint")));
+        m_columnsBox->show();
+    });
+}
+
+void TDialogMain::OnFilesPopup(const QWidget *list)
+{
+    RunCommand(kTagPopup, [&] {
+        const bool tree = list == &m_folders;
+        const bool lists = list == &m_files || list == &m_search;
+        for (const char *name : {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
+                                 "actFolderSize", "actFolderMove", "actFolderSearch",
+                                 "actFolderSearchExpress", "actFolderCover", "actFolderReport"})
+            m_filesPopupItems.at(QString::fromLatin1(name))->setVisible(tree);
+        m_filesPopupItems.at(QStringLiteral("miFilesColumnsDivider"))->setVisible(lists);
+        m_filesPopupItems.at(QStringLiteral("miFilesColumns"))->setVisible(lists);
+    });
+}
+
+} // namespace quorbis

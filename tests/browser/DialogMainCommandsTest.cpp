@@ -1,0 +1,527 @@
+// The main window's commands over a real catalogue: their checks, delete, move by
+// dragging, the password, bookmarks, explore, the pop-up menu and the columns box.
+
+#include "BrowserCatalogue.h"
+#include "BrowserWindow.h"
+#include "catalogue/BookmarkList.h"
+#include "catalogue/QORBDatabase.h"
+#include "shell/Languager.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace quorbis;
+
+namespace {
+
+QString Text(const char *key)
+{
+    return TLanguager::Instance().GetText(QString::fromLatin1(key));
+}
+
+// Stands in for the desktop's file manager: keeps the addresses it was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl &url) { opened << url; }
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_catalogue = MakeBrowserCatalogue(QStringLiteral("commands"));
+        ShowActive(m_window);
+        Open();
+    }
+
+    void Open() { ASSERT_EQ(OpenAndSettle(m_window, m_catalogue.fileName), TDialogMain::OpenResult::Opened); }
+    void Close()
+    {
+        m_window.CloseDatabase();
+        Settle();
+    }
+    void Settle() { ASSERT_TRUE(::Settle(m_window)); }
+
+    QStandardItem *Root() { return m_window.FolderModel().item(0); }
+    QStandardItem *Node(QStandardItem *parent, const QString &caption)
+    {
+        for (int row = 0; row < parent->rowCount(); ++row)
+            if (parent->child(row)->text() == caption)
+                return parent->child(row);
+        return nullptr;
+    }
+    void SelectFolder(QStandardItem *node)
+    {
+        m_window.FolderView().setFocus();
+        m_window.FolderView().setCurrentIndex(node->index());
+        Settle();
+    }
+    void Expand(QStandardItem *node)
+    {
+        m_window.FolderView().expand(node->index());
+        Settle();
+    }
+    // Triggers an action and answers the message boxes it shows; their texts.
+    QStringList Run(const char *action, std::vector<QMessageBox::StandardButton> answers = {})
+    {
+        QStringList texts;
+        if (!answers.empty())
+            AnswerMessageBoxes(answers, &texts);
+        m_window.Action(QString::fromLatin1(action))->trigger();
+        Settle();
+        QTest::qWait(answers.empty() ? 0 : 100);
+        return texts;
+    }
+    // The entry as the catalogue file holds it (after the window closed it).
+    QORBFilePtr Stored(std::int32_t id)
+    {
+        TQORBDatabase database;
+        EXPECT_TRUE(database.Open(m_catalogue.fileName));
+        QORBFilePtr file = TQORBFile::Acquire(id);
+        if (!database.ReadEntry(*file))
+            file->ID = -1;
+        database.Close();
+        return file;
+    }
+    QPoint Center(const QStandardItem *node) { return m_window.FolderView().visualRect(node->index()).center(); }
+
+    TBrowserCatalogue m_catalogue;
+    TDialogMain m_window;
+};
+
+TEST_F(CommandsTest, FolderCommandsNeedACatalogueAndAFocusedFolder)
+{
+    const char *const folderCommands[] = {"actFolderDelete", "actFolderImport", "actFolderExport",
+                                          "actFolderSize", "actBookmarkAdd"};
+    m_window.FolderView().setCurrentIndex(QModelIndex());
+    for (const char *action : folderCommands)
+        EXPECT_EQ(Run(action, {QMessageBox::Ok}), QStringList{Text("msgErrFolderMissed")}) << action;
+
+    Close();
+    for (const char *action : folderCommands)
+        EXPECT_EQ(Run(action, {QMessageBox::Ok}), QStringList{Text("msgErrDatabaseMissed")}) << action;
+    for (const char *action : {"actDatabasePassword", "actBookmarkDelete"})
+        EXPECT_EQ(Run(action, {QMessageBox::Ok}), QStringList{Text("msgErrDatabaseMissed")}) << action;
+}
+
+TEST_F(CommandsTest, DeleteAsksAndRemovesTheWholeBranch)
+{
+    SelectFolder(Root());
+    Run("actFolderDelete"); // no question: a box would wait here for ever
+    EXPECT_EQ(m_window.FolderModel().rowCount(), 1);
+
+    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
+    SelectFolder(music);
+    EXPECT_EQ(Run("actFolderDelete", {QMessageBox::No}), QStringList{Text("msgDeleteConfirm")});
+    EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
+
+    Run("actFolderDelete", {QMessageBox::Yes});
+    EXPECT_EQ(Node(Root(), QStringLiteral("Music")), nullptr);
+    // The folder that took the focus shows its files.
+    EXPECT_FALSE(RowNames(m_window.FilesModel()).contains(QStringLiteral("Music")));
+    Close();
+    EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music")))->ID, -1);
+    EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music/Sub")))->ID, -1);
+    EXPECT_NE(Stored(m_catalogue.Id(QStringLiteral("Disc")))->ID, -1);
+}
+
+TEST_F(CommandsTest, MoveByShiftDragRefusesCyclesAndTheRoot)
+{
+    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
+    Expand(music);
+    QWidget *viewport = m_window.FolderView().viewport();
+    const auto drag = [&](QStandardItem *from, QStandardItem *onto) {
+        const QPoint start = Center(from);
+        const QPoint end = Center(onto);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::ShiftModifier, start);
+        EXPECT_TRUE(m_window.FolderMove().IsActive());
+        QTest::mouseMove(viewport, end);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+        EXPECT_FALSE(m_window.FolderMove().IsActive());
+        Settle();
+    };
+    const QStringList before = ChildCaptions(Root());
+    drag(music, music); // onto itself
+    drag(music, Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub"))); // into its own branch
+    drag(Root(), Node(Root(), QStringLiteral("same"))); // the root
+    EXPECT_EQ(ChildCaptions(Root()), before);
+    EXPECT_NE(Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub")), nullptr);
+
+    QStandardItem *same = Node(Root(), QStringLiteral("same"));
+    drag(Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub")), same);
+    EXPECT_EQ(Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub")), nullptr);
+    ASSERT_NE(Node(Root(), QStringLiteral("same")), nullptr);
+    EXPECT_NE(Node(Node(Root(), QStringLiteral("same")), QStringLiteral("Sub")), nullptr);
+    // The drop's target is focused and shows its files, the moved folder among them.
+    EXPECT_EQ(m_window.FolderModel().itemFromIndex(m_window.FolderView().currentIndex())->text(),
+              QStringLiteral("same"));
+    EXPECT_TRUE(RowNames(m_window.FilesModel()).contains(QStringLiteral("Sub")));
+    Close();
+    EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music/Sub")))->ParentID, m_catalogue.Id(QStringLiteral("same")));
+    EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music")))->ParentID, 0);
+}
+
+TEST_F(CommandsTest, MoveCommandDragsTheNodeUnderThePointerUntilEscape)
+{
+    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
+    QCursor::setPos(m_window.FolderView().viewport()->mapToGlobal(Center(music)));
+    Run("actFolderMove");
+    ASSERT_TRUE(m_window.FolderMove().IsActive());
+    QTest::keyClick(&m_window.FolderView(), Qt::Key_Escape);
+    EXPECT_FALSE(m_window.FolderMove().IsActive());
+    Settle();
+    EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
+}
+
+// Sets the password through the Secure command's dialog.
+void AnswerPasswordDialog(const QString &password, const QString &confirm)
+{
+    QTimer::singleShot(50, [password, confirm] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("dxedtPasswordCreate"))->setText(password);
+        dialog->findChild<QLineEdit *>(QStringLiteral("dxedtPasswordConfirm"))->setText(confirm);
+        dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+}
+
+// qrb's exit code listing the catalogue with the password given (none: no variable).
+int QrbList(const QString &fileName, const QString &password)
+{
+    QProcess qrb;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QRB_PASSWORD"));
+    if (!password.isNull())
+        environment.insert(QStringLiteral("QRB_PASSWORD"), password);
+    qrb.setProcessEnvironment(environment);
+    qrb.setStandardInputFile(QProcess::nullDevice());
+    qrb.start(TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb"), {QStringLiteral("ls"), fileName});
+    if (!qrb.waitForFinished(60000))
+        return -1;
+    return qrb.exitStatus() == QProcess::NormalExit ? qrb.exitCode() : -1;
+}
+
+TEST_F(CommandsTest, SecureSetsChangesAndRemovesThePassword)
+{
+    AnswerPasswordDialog(QStringLiteral("a"), QStringLiteral("a"));
+    Run("actDatabasePassword");
+    Close();
+    EXPECT_EQ(QrbList(m_catalogue.fileName, QStringLiteral("a")), 0);
+    EXPECT_NE(QrbList(m_catalogue.fileName, QStringLiteral("A")), 0);
+    EXPECT_NE(QrbList(m_catalogue.fileName, QString()), 0);
+
+    // Opening asks for the password: the window's request is answered "a".
+    TQORBDatabase::SetDefaultPasswordRequest([](const QString &, QString &password) {
+        password = QStringLiteral("a");
+        return true;
+    });
+    Open();
+    AnswerPasswordDialog(QStringLiteral("b2"), QStringLiteral("b2"));
+    Run("actDatabasePassword");
+    Close();
+    EXPECT_EQ(QrbList(m_catalogue.fileName, QStringLiteral("b2")), 0);
+    EXPECT_NE(QrbList(m_catalogue.fileName, QStringLiteral("a")), 0);
+
+    TQORBDatabase::SetDefaultPasswordRequest([](const QString &, QString &password) {
+        password = QStringLiteral("b2");
+        return true;
+    });
+    Open();
+    TQORBDatabase::SetDefaultPasswordRequest({});
+    // An empty password asks once more, and Yes removes the protection.
+    AnswerPasswordDialog(QString(), QString());
+    QStringList texts;
+    AnswerMessageBoxes({QMessageBox::Yes}, &texts);
+    m_window.Action(QStringLiteral("actDatabasePassword"))->trigger();
+    Settle();
+    Close();
+    EXPECT_EQ(texts, QStringList{Text("msgErrPasswordEntry")});
+    EXPECT_EQ(QrbList(m_catalogue.fileName, QString()), 0);
+}
+
+TEST_F(CommandsTest, BookmarksSurviveClosingAndLeadToTheirFolders)
+{
+    SelectFolder(Root());
+    Run("actBookmarkAdd");
+    EXPECT_EQ(m_window.BookmarksView().model()->rowCount(), 0); // the root is no bookmark
+
+    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
+    Expand(music);
+    SelectFolder(Node(music, QStringLiteral("Sub")));
+    Run("actBookmarkAdd");
+    QAbstractItemModel &rows = *m_window.BookmarksView().model();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.index(0, 0).data().toString(), QStringLiteral("Music\\Sub\\"));
+    // The new row is open for renaming at once.
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(m_window.BookmarksView().isAncestorOf(editor));
+    editor->setText(QStringLiteral("My sub"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    SelectFolder(Node(Root(), QStringLiteral("Disc")));
+    Run("actBookmarkAdd");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    Close();
+    Open();
+    const BookmarkList kept = m_window.Bookmarks();
+    ASSERT_EQ(kept.Items.size(), 2u);
+    EXPECT_EQ(kept.Items[0], (Bookmark{QStringLiteral("Disc\\"), m_catalogue.Id(QStringLiteral("Disc"))}));
+    EXPECT_EQ(kept.Items[1], (Bookmark{QStringLiteral("My sub"), m_catalogue.Id(QStringLiteral("Music/Sub"))}));
+
+    // A double-click opens the tree down to the folder and selects it.
+    QTreeView &list = m_window.BookmarksView();
+    list.setCurrentIndex(list.model()->index(1, 0));
+    emit list.doubleClicked(list.currentIndex());
+    Settle();
+    const QStandardItem *focused = m_window.FolderModel().itemFromIndex(m_window.FolderView().currentIndex());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->data(FolderTreeModel::IdRole).toInt(), m_catalogue.Id(QStringLiteral("Music/Sub")));
+
+    // Delete asks first.
+    list.setCurrentIndex(list.model()->index(0, 0));
+    EXPECT_EQ(Run("actBookmarkDelete", {QMessageBox::No}), QStringList{Text("msgDeleteConfirm")});
+    EXPECT_EQ(list.model()->rowCount(), 2);
+    Run("actBookmarkDelete", {QMessageBox::Yes});
+    EXPECT_EQ(list.model()->rowCount(), 1);
+    Close();
+    Open();
+    EXPECT_EQ(m_window.Bookmarks().Items.size(), 1u);
+}
+
+TEST_F(CommandsTest, DamagedBookmarkStreamLoadsEmptyAndIsOverwritten)
+{
+    Close();
+    {
+        TQORBDatabase database;
+        ASSERT_TRUE(database.Open(m_catalogue.fileName));
+        const QByteArray cut = BookmarkList{{{QStringLiteral("Music\\"), 5}}}.Save().chopped(3);
+        database.WriteValue(QStringLiteral("DB_BOOKMARKS_LIST"), &cut, QString());
+        database.Commit();
+        database.Close();
+    }
+    Open();
+    EXPECT_EQ(m_window.BookmarksView().model()->rowCount(), 0);
+    Close();
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(m_catalogue.fileName));
+    QByteArray stored;
+    database.ReadValue(QStringLiteral("DB_BOOKMARKS_LIST"), &stored);
+    EXPECT_TRUE(stored.isEmpty()); // an empty list stores no blob
+}
+
+// A catalogue with one volume recorded at volumePath (serial as given) holding the
+// folders of relative, the last one with the file "x.txt".
+std::int32_t MakeVolumeCatalogue(const QString &fileName, const QString &volumePath, const QString &serial,
+                                 const QStringList &relative)
+{
+    EXPECT_TRUE(TQORBDatabase::CreateDatabase(fileName));
+    TQORBDatabase database;
+    EXPECT_TRUE(database.Open(fileName));
+    const auto add = [&database](std::int32_t parent, const QString &name, std::uint32_t attributes,
+                                 const QString &properties) {
+        QORBFilePtr file = TQORBFile::Acquire(database.CreateEntry(parent));
+        file->Name = name;
+        file->Attributes = attributes;
+        file->Properties = properties;
+        database.WriteEntry(*file);
+        database.WriteNotes(*file);
+        return file->ID;
+    };
+    QString properties = QStringLiteral("PATH=") + volumePath;
+    if (!serial.isEmpty())
+        properties += QStringLiteral("\r\nID=") + serial;
+    std::int32_t parent = add(0, QStringLiteral("Disc"), faDirectory | faVolume, properties);
+    for (const QString &name : relative)
+        parent = add(parent, name, faDirectory, {});
+    const std::int32_t file = add(parent, QStringLiteral("x.txt"), faArchive, {});
+    database.Close();
+    return file;
+}
+
+TEST(ExploreCommand, OpensTheParentFolderAfterTheVolumeCheck)
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("explore"));
+    const QString fileName = folder + QStringLiteral("/Vol.qrb");
+    const std::int32_t file = MakeVolumeCatalogue(fileName, folder + QLatin1Char('/'), QStringLiteral("DEADBEEF"),
+                                                  {QStringLiteral("inner")});
+    QDir(folder).mkpath(QStringLiteral("inner"));
+    UrlCatcher catcher;
+    TDialogMain window;
+    ShowActive(window);
+    ASSERT_EQ(OpenAndSettle(window, fileName), TDialogMain::OpenResult::Opened);
+    window.FolderView().setFocus();
+    window.NavigateToEntry(file, false);
+    ASSERT_TRUE(Settle(window));
+    window.FilesView().setFocus();
+    window.FilesView().setCurrentIndex(window.FilesModel().index(0, 0));
+
+    // Another disc in the drive (the serial differs): asked first; No opens nothing.
+    QStringList texts;
+    AnswerMessageBoxes({QMessageBox::No}, &texts);
+    window.Action(QStringLiteral("actFolderExplorer"))->trigger();
+    ASSERT_TRUE(Settle(window));
+    QTest::qWait(100);
+    EXPECT_EQ(texts, QStringList{Text("msgVolumeNotSame")});
+    EXPECT_TRUE(catcher.opened.isEmpty());
+
+    AnswerMessageBoxes({QMessageBox::Yes});
+    window.Action(QStringLiteral("actFolderExplorer"))->trigger();
+    ASSERT_TRUE(Settle(window));
+    EXPECT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.opened.isEmpty(); }, 2000));
+    EXPECT_EQ(catcher.opened.value(0), QUrl::fromLocalFile(folder + QStringLiteral("/inner/")));
+
+    // The volume root itself has no place on a disc; the tree's root is no entry.
+    texts.clear();
+    window.FolderView().setFocus();
+    window.FolderView().setCurrentIndex(window.FolderModel().item(0)->child(0)->index());
+    AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    window.Action(QStringLiteral("actFolderExplorer"))->trigger();
+    ASSERT_TRUE(Settle(window));
+    QTest::qWait(100);
+    EXPECT_EQ(texts, QStringList{Text("msgErrExplorerFolder")});
+    window.FolderView().setCurrentIndex(window.FolderModel().item(0)->index());
+    window.Action(QStringLiteral("actFolderExplorer"))->trigger(); // nothing, no box
+    ASSERT_TRUE(Settle(window));
+    EXPECT_EQ(catcher.opened.size(), 1);
+}
+
+TEST(ExploreCommand, DriveItemLooksAtTheSamePlaceOnAnotherVolume)
+{
+    // The volume was catalogued at a path that is gone; the drive item of the
+    // volume holding the test's folder finds the same relative place there.
+    const QString folder = QDir(TestSupport::NewFolder(QStringLiteral("drive"))).canonicalPath();
+    const QString mount = QStorageInfo(folder).rootPath();
+    const QStringList relative = folder.mid(mount.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString fileName = folder + QStringLiteral("/Vol.qrb");
+    const std::int32_t file = MakeVolumeCatalogue(fileName, QStringLiteral("/gone-disc/"), {}, relative);
+    UrlCatcher catcher;
+    TDialogMain window;
+    ShowActive(window);
+    ASSERT_EQ(OpenAndSettle(window, fileName), TDialogMain::OpenResult::Opened);
+    window.NavigateToEntry(file, false);
+    ASSERT_TRUE(Settle(window));
+    window.FilesView().setFocus();
+    window.FilesView().setCurrentIndex(window.FilesModel().index(0, 0));
+
+    QStringList texts;
+    AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    window.Action(QStringLiteral("actFolderExplorer"))->trigger();
+    ASSERT_TRUE(Settle(window));
+    QTest::qWait(100);
+    EXPECT_EQ(texts, QStringList{Text("msgErrExplorerFolder")}); // the recorded place is gone
+
+    const auto *explorer = window.findChild<QMenu *>(QStringLiteral("miFolderExplorer"));
+    ASSERT_NE(explorer, nullptr);
+    QAction *drive = nullptr;
+    for (QAction *item : explorer->actions())
+        if (item->toolTip() == mount)
+            drive = item;
+    ASSERT_NE(drive, nullptr) << mount.toStdString();
+    drive->trigger();
+    ASSERT_TRUE(Settle(window));
+    EXPECT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.opened.isEmpty(); }, 2000));
+    EXPECT_EQ(catcher.opened.value(0), QUrl::fromLocalFile(folder + QLatin1Char('/')));
+}
+
+TEST_F(CommandsTest, PopupShowsFolderCommandsForTheTreeAndColumnsForTheLists)
+{
+    const auto popupFor = [this](QAbstractItemView &view) {
+        emit view.customContextMenuRequested(QPoint(5, 5));
+        const bool add = m_window.PopupItem(QStringLiteral("actFolderAdd"))->isVisible();
+        const bool columns = m_window.PopupItem(QStringLiteral("miFilesColumns"))->isVisible();
+        const bool properties = m_window.PopupItem(QStringLiteral("actFolderProperties"))->isVisible();
+        m_window.FilesPopup().close();
+        return std::tuple{add, columns, properties};
+    };
+    EXPECT_EQ(popupFor(m_window.FolderView()), std::tuple(true, false, true));
+    EXPECT_EQ(popupFor(m_window.FilesView()), std::tuple(false, true, true));
+    EXPECT_EQ(popupFor(m_window.SearchView()), std::tuple(false, true, true));
+    EXPECT_EQ(popupFor(m_window.ImagesView()), std::tuple(false, false, true));
+    // The main menu's items stay as they were.
+    EXPECT_TRUE(m_window.Action(QStringLiteral("actFolderAdd"))->isVisible());
+}
+
+TEST_F(CommandsTest, ColumnsBoxShowsAndHidesColumnsOfTheFilesList)
+{
+    m_window.NotesTabs().setCurrentIndex(1);
+    m_window.FilesTabs().setCurrentIndex(0);
+    m_window.PopupItem(QStringLiteral("miFilesColumns"))->trigger();
+    ColumnsBox *box = m_window.Columns();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), Text("msgCustomizeTitle"));
+    EXPECT_EQ(box->toolTip(), Text("msgCustomizeHint"));
+    QHeaderView *header = m_window.FilesView().header();
+    const int hidden = header->hiddenSectionCount();
+    ASSERT_EQ(box->Items().count(), hidden);
+    ASSERT_GT(hidden, 0);
+
+    const int section = box->Items().item(0)->data(Qt::UserRole).toInt();
+    emit box->Items().itemDoubleClicked(box->Items().item(0));
+    EXPECT_FALSE(header->isSectionHidden(section));
+    EXPECT_EQ(box->Items().count(), hidden - 1);
+    EXPECT_TRUE(box->HideColumn(section));
+    EXPECT_TRUE(header->isSectionHidden(section));
+    // The last visible column stays.
+    for (int other = 0; other < header->count(); ++other)
+        box->HideColumn(other);
+    EXPECT_EQ(header->count() - header->hiddenSectionCount(), 1);
+}
+
+TEST_F(CommandsTest, PropertiesOkRefreshesTheRowAndTheTreeAndRootDoesNothing)
+{
+    SelectFolder(Root());
+    Run("actFolderProperties"); // the root: no dialog, which would wait here for ever
+
+    // A folder's new caption shows in the Files list and in the tree.
+    const std::int32_t music = m_catalogue.Id(QStringLiteral("Music"));
+    m_window.FilesView().setFocus();
+    m_window.FilesView().setCurrentIndex(m_window.FilesModel().index(m_window.FilesModel().RowOfEntry(music), 0));
+    Settle();
+    bool edited = false;
+    std::function<void()> edit = [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        auto *caption = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dxedtCaption")) : nullptr;
+        if (!caption || caption->text().isEmpty()) {
+            QTimer::singleShot(20, edit);
+            return;
+        }
+        caption->setText(QStringLiteral("Songs"));
+        dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        edited = true;
+    };
+    QTimer::singleShot(20, edit);
+    Run("actFolderProperties");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edited; }, 10000));
+    Settle();
+    const int row = m_window.FilesModel().RowOfEntry(music);
+    EXPECT_EQ(m_window.FilesModel().index(row, 0).data().toString(), QStringLiteral("Songs"));
+    EXPECT_NE(Node(Root(), QStringLiteral("Songs")), nullptr);
+    Close();
+    EXPECT_EQ(Stored(music)->Name, QStringLiteral("Songs"));
+}
+
+TEST(SupportMail, AddressAndSubjectArePercentEncoded)
+{
+    EXPECT_EQ(TDialogMain::SupportMailUrl(QStringLiteral("help&x@example.org"), QStringLiteral("Quorbis 1.0 & more?=#"))
+                  .toEncoded(),
+              QByteArray("mailto:help%26x@example.org?subject=Quorbis%201.0%20%26%20more%3F%3D%23"));
+}
+
+} // namespace
+
+#include "DialogMainCommandsTest.moc"
