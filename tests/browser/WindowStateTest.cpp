@@ -8,6 +8,7 @@
 #include "shell/gui/CommandFailure.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -167,9 +168,22 @@ TEST(StartupCommandLine, NoneCatalogueAndSwitches)
     ASSERT_TRUE(window.IsDatabaseOpen());
     EXPECT_EQ(window.Catalogue().FileName(), catalogue.fileName);
     window.CloseDatabase();
+    // "/S": the last catalogue, then Search...; its wizard is closed once it shows.
+    QString shown;
+    std::function<void()> closeModal = [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        } else {
+            QTimer::singleShot(20, closeModal);
+        }
+    };
+    QTimer::singleShot(20, closeModal);
     window.HandleStartup({QStringLiteral("/S")});
     ASSERT_TRUE(Settle(window));
     EXPECT_TRUE(window.IsDatabaseOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_EQ(shown, QStringLiteral("quorbis::TDialogSearch"));
 }
 
 TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
