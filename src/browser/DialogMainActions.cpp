@@ -91,6 +91,17 @@ const ActionInfo kActions[] = {
     {"actBookmarkDelete", "Delete", "Delete the bookmark", "", true},
 };
 
+// The action list's category: the word after "act" ("actFolderAdd": "Folder").
+QString CategoryOf(const char *name)
+{
+    const QString word = QString::fromLatin1(name + 3);
+    qsizetype end = 1;
+    while (end < word.size() && word.at(end).isLower())
+        ++end;
+    const QString category = word.left(end);
+    return category == QLatin1String("Bookmark") ? QStringLiteral("Bookmarks") : category;
+}
+
 } // namespace
 
 QAction *TDialogMain::Action(const QString &name) const
@@ -118,6 +129,7 @@ void TDialogMain::BuildActions()
                                     QString::fromLatin1(info.hint),
                                     QKeySequence(QString::fromLatin1(info.shortcut)));
         action->setEnabled(info.ready);
+        action->setProperty("category", CategoryOf(info.name));
     }
     connect(Action(QStringLiteral("actDatabaseNew")), &QAction::triggered, this, [this] { OnDatabaseNew(); });
     connect(Action(QStringLiteral("actDatabaseOpen")), &QAction::triggered, this, [this] { OnDatabaseOpen(); });

@@ -515,6 +515,21 @@ TEST_F(CommandsTest, PropertiesOkRefreshesTheRowAndTheTreeAndRootDoesNothing)
     EXPECT_EQ(Stored(music)->Name, QStringLiteral("Songs"));
 }
 
+TEST(ActionList, CategoriesAndTheCommandsNowBuiltAreEnabled)
+{
+    const TDialogMain window;
+    const std::pair<const char *, const char *> categories[] = {
+        {"actDatabasePassword", "Database"}, {"actFolderExplorerDrive", "Folder"}, {"actViewTightenTop", "View"},
+        {"actSoundsVolumeUp", "Sounds"}, {"actHelpAbout", "Help"}, {"actSystemExit", "System"},
+        {"actBookmarkDelete", "Bookmarks"}};
+    for (const auto &[name, category] : categories)
+        EXPECT_EQ(window.Action(QString::fromLatin1(name))->property("category").toString(),
+                  QString::fromLatin1(category)) << name;
+    for (const char *name : {"actDatabasePassword", "actFolderDelete", "actFolderMove", "actFolderProperties",
+                             "actFolderExplorer", "actHelpSupport", "actHelpAbout", "actBookmarkAdd", "actBookmarkDelete"})
+        EXPECT_TRUE(window.Action(QString::fromLatin1(name))->isEnabled()) << name;
+}
+
 TEST(SupportMail, AddressAndSubjectArePercentEncoded)
 {
     EXPECT_EQ(TDialogMain::SupportMailUrl(QStringLiteral("help&x@example.org"), QStringLiteral("Quorbis 1.0 & more?=#"))
