@@ -83,6 +83,9 @@ void TDialogMain::ShowSearchDialog(std::int32_t folderId, const TSearchExpress *
         });
     const auto unfollow = qScopeGuard([&] { disconnect(follow); });
     TDialogSearch::ShowSearchDialog(m_catalogue, folderId, express, m_searchModel, this);
+    // The list was sorted at the end: its focused row is in view again.
+    if (m_search.currentIndex().isValid())
+        m_search.scrollTo(m_search.currentIndex());
 }
 
 } // namespace quorbis
