@@ -105,9 +105,9 @@ protected:
         EXPECT_TRUE(Settle(m_window)); // the folder path
         return wizard;
     }
-    static QPushButton &Button(TDialogSearch &wizard, const char *name)
+    static QPushButton &Button(QWidget &window, const char *name)
     {
-        return *wizard.findChild<QPushButton *>(QString::fromLatin1(name));
+        return *window.findChild<QPushButton *>(QString::fromLatin1(name));
     }
     // Next until the search has run; true when it reached the Done page.
     // Runs body on the wizard once a window command has opened it.
@@ -279,6 +279,34 @@ TEST_F(DialogSearchTest, AClickOutsideTheExpressPopupClosesItWithoutSearching)
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no wizard
     EXPECT_EQ(m_window.SearchModel().rowCount(), 0);
+}
+
+TEST_F(DialogSearchTest, ExpressStartRunsTheWizardAtOnceWithThePopupsFields)
+{
+    SelectFolder(s_cat.docs);
+    m_window.Action(QStringLiteral("actFolderSearchExpress"))->trigger();
+    TDialogSearchExpress *popup = m_window.ExpressPopup();
+    ASSERT_NE(popup, nullptr);
+    // Escape closes it; a second one is made for the search.
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window.ExpressPopup() == nullptr; }, 5000));
+
+    m_window.Action(QStringLiteral("actFolderSearchExpress"))->trigger();
+    popup = m_window.ExpressPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->findChild<QLineEdit *>(QStringLiteral("dxedtInclude"))->setText(QStringLiteral("*abc*"));
+    bool done = false;
+    OnWizard([&](TDialogSearch &wizard) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.CurrentPage() == TDialogSearch::PageDone; }, 30000));
+        EXPECT_EQ(wizard.Criteria().Include, QStringLiteral("*abc*"));
+        done = true;
+        Button(wizard, "btnOK").click();
+    });
+    Button(*popup, "btnStart").click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    QStringList expected{QStringLiteral("abcdef.txt"), QStringLiteral("xabc.txt")};
+    EXPECT_EQ(SortedNames(m_window.SearchModel()), expected);
+    EXPECT_TRUE(SettingsStore(QStringLiteral("Search")).ValueNames().isEmpty());
 }
 
 TEST_F(DialogSearchTest, EnterOnAHitOpensItsFolderAndSelectsItsRow)
