@@ -210,7 +210,16 @@ TEST_F(DialogPropertyTest, CancelWritesNothingAndEditsAreWrittenOnOk)
         QTest::keyClicks(&comment, QStringLiteral("two"));
         Focus(dialog, 0);
         dialog.OnPropertyDelete(); // no question
-        dialog.PropertiesModel().item(0, 1)->setText(QStringLiteral("D"));
+        // OK while the in-place editor is still open keeps what was typed.
+        dialog.PropertiesView().setCurrentIndex(dialog.PropertiesModel().index(0, 1));
+        dialog.OnPropertyModify();
+        auto *editor = qobject_cast<QLineEdit *>(dialog.PropertiesView().indexWidget(dialog.PropertiesModel().index(0, 1)));
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("D"));
+        } else {
+            ADD_FAILURE() << "no in-place editor"; // OK still closes the dialog
+        }
         Click(dialog, "btnOK");
     }));
     after = ReadBack("CD1/song.mp3");
