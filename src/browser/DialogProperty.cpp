@@ -46,6 +46,20 @@ QString LongDateTimeText(DateTime value)
            + locale.toString(moment.time(), timeFormat.trimmed());
 }
 
+// The width the longest date text of the locale needs in edit: every weekday in
+// every month, with two-digit days.
+int LongestDateWidth(const QLineEdit &edit)
+{
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 22; day <= 28; ++day) {
+            const DateTime value = QDateTimeToDateTime(QDateTime(QDate(2026, month, day), QTime(23, 59, 59)));
+            widest = qMax(widest, edit.fontMetrics().horizontalAdvance(LongDateTimeText(value)));
+        }
+    }
+    return widest;
+}
+
 // A line break inside a name or value would split the row into two lines of the text.
 QString OneLine(QString text)
 {
@@ -133,6 +147,9 @@ TDialogProperty::TDialogProperty(std::int32_t entryId, CatalogueOwner &catalogue
 
     // The frame is fixed; it grows beyond its design size only where the fonts need it.
     ensurePolished();
+    // Long dates are shown whole: the dialog grows for a locale whose dates need it.
+    const QMargins margins = m_created.textMargins() + m_created.contentsMargins();
+    m_created.setMinimumWidth(LongestDateWidth(m_created) + margins.left() + margins.right() + 12);
     setFixedSize(QSize(kClientWidth, kClientHeight).expandedTo(minimumSizeHint()));
 
     Load(entryId);
@@ -356,6 +373,9 @@ void TDialogProperty::ShowFileTab(const TQORBFile &record)
     m_created.setText(LongDateTimeText(record.Created));
     m_modified.setText(LongDateTimeText(record.Modified));
     m_accessed.setText(LongDateTimeText(record.Accessed));
+    // Read-only texts show their beginning, as a path or date is read from the left.
+    for (QLineEdit *edit : {&m_folder, &m_original, &m_size, &m_created, &m_modified, &m_accessed})
+        edit->setCursorPosition(0);
     const std::pair<QCheckBox *, std::uint32_t> bits[] = {
         {&m_readOnly, faReadOnly}, {&m_system, faSysFile}, {&m_compressed, faCompressed},
         {&m_archive, faArchive},   {&m_hidden, faHidden},  {&m_encrypted, faEncrypted}};
