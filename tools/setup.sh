@@ -16,6 +16,8 @@ PACKAGES=(
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme
+  # checks of the installed layout and the package
+  desktop-file-utils appstream shared-mime-info man-db dpkg-dev
   # real tools that write test files
   lame id3v2 vorbis-tools sox libsox-fmt-mp3 binutils-mingw-w64-x86-64
   imagemagick libimage-exiftool-perl zip unzip tar gzip arj jlha-utils gcab p7zip-full python3

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root (DESTDIR), checks the layout and the
+# desktop files with their own validators, and runs the installed qrb with an
+# empty environment: it must find its data beside itself.
+# Usage: InstallLayoutTest.sh BUILD_DIR CORE_ONLY(ON|OFF)
+set -euo pipefail
+
+build=$1
+core_only=${2:-OFF}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+need_tool() { command -v "$1" >/dev/null || { echo "FAIL: $1 is missing (tools/setup.sh installs it)" >&2; exit 1; }; }
+
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+usr=$root/usr
+
+expected=(
+  bin/qrb
+  share/quorbis/QuorbisEng.lng share/quorbis/QuorbisRus.lng
+  share/man/man1/qrb.1
+  share/bash-completion/completions/qrb
+  share/mime/packages/org.talvern.Quorbis.xml
+)
+if [ "$core_only" != ON ]; then
+  expected+=(
+    bin/quorbis share/man/man1/quorbis.1
+    share/quorbis/QuorbisEng.qch share/quorbis/QuorbisRus.qch
+    share/applications/org.talvern.Quorbis.desktop
+    share/metainfo/org.talvern.Quorbis.metainfo.xml
+    share/icons/hicolor/scalable/apps/org.talvern.Quorbis.svg
+    share/icons/hicolor/scalable/mimetypes/application-x-quorbis-catalogue.svg
+  )
+  for size in 16 22 24 32 48 64 128 256; do
+    expected+=(share/icons/hicolor/${size}x${size}/apps/org.talvern.Quorbis.png)
+  done
+fi
+for f in "${expected[@]}"; do
+  [ -s "$usr/$f" ] || fail "not installed: /usr/$f"
+done
+for b in qrb quorbis; do
+  [ -e "$usr/bin/$b" ] || continue
+  [ -x "$usr/bin/$b" ] || fail "$b is not executable"
+  if ldd "$usr/bin/$b" | grep -q "not found"; then fail "$b misses libraries"; fi
+  # Nothing may point back into the build tree once installed.
+  if readelf -d "$usr/bin/$b" | grep -Eq "R(UN)?PATH"; then fail "$b keeps a run path"; fi
+done
+# Everything lands under the prefix; nothing else in the scratch root.
+stray=$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)
+[ -z "$stray" ] || fail "installed outside the prefix: $stray"
+
+if [ "$core_only" != ON ]; then
+  need_tool desktop-file-validate
+  need_tool appstreamcli
+  desktop-file-validate "$usr/share/applications/org.talvern.Quorbis.desktop" \
+    || fail "desktop-file-validate"
+  appstreamcli validate --no-net "$usr/share/metainfo/org.talvern.Quorbis.metainfo.xml" >/dev/null \
+    || fail "appstreamcli validate"
+  grep -qx "MimeType=application/x-quorbis-catalogue;" "$usr/share/applications/org.talvern.Quorbis.desktop" \
+    || fail "the desktop entry does not claim catalogues"
+  grep -Eq "^Exec=quorbis %[fFuU]" "$usr/share/applications/org.talvern.Quorbis.desktop" \
+    || fail "the desktop entry does not pass the file on"
+fi
+
+# The MIME package compiles and maps *.qrb to the catalogue type.
+if command -v update-mime-database >/dev/null; then
+  update-mime-database "$usr/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
+  grep -q "application/x-quorbis-catalogue:\*\.qrb" "$usr/share/mime/globs2" \
+    || fail "*.qrb is not mapped to application/x-quorbis-catalogue"
+fi
+
+# The man page renders without warnings.
+if command -v man >/dev/null; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man1/qrb.1" 2>&1 >/dev/null || true)
+  [ -z "$warnings" ] || fail "man page warnings: $warnings"
+fi
+
+# The completion offers the commands and a catalogue as the first argument.
+completions=$(cd "$scratch" && touch music.qrb && bash -c '
+  source "$1"
+  COMP_WORDS=(qrb s); COMP_CWORD=1; _qrb; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(qrb ls mu); COMP_CWORD=2; COMPREPLY=(); _qrb; echo "${COMPREPLY[*]}"' _ \
+  "$usr/share/bash-completion/completions/qrb")
+[ "$completions" = $'scan show search\nmusic.qrb' ] || fail "bash completion gave: $completions"
+
+# The installed qrb with no environment at all. The installed language files are
+# marked so that the scan's default caption proves which files were read.
+sed -i 's/^msgNewFolder=.*/msgNewFolder=Installed copy %1/' \
+  "$usr/share/quorbis/QuorbisEng.lng" "$usr/share/quorbis/QuorbisRus.lng"
+mkdir -p "$scratch/home" "$scratch/disk/docs"
+printf 'hello\n' > "$scratch/disk/docs/readme.txt"
+run_qrb() { env -i HOME="$scratch/home" PATH=/usr/bin:/bin "$usr/bin/qrb" "$@"; }
+catalogue=$scratch/home/test.qrb
+run_qrb create "$catalogue" || fail "qrb create"
+run_qrb scan "$catalogue" "$scratch/disk" --quick >/dev/null || fail "qrb scan"
+listing=$(run_qrb ls "$catalogue") || fail "qrb ls"
+grep -q "Installed copy" <<<"$listing" \
+  || fail "the installed qrb did not read its installed language file: $listing"
+folder_id=$(run_qrb ls "$catalogue" --json | grep -o '"id": *[0-9]*' | head -1 | grep -o '[0-9]*$')
+grep -q "docs" <<<"$(run_qrb tree "$catalogue" "$folder_id")" || fail "qrb tree misses the scanned folder"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "install layout OK"
