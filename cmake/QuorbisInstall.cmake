@@ -9,9 +9,24 @@ set(QRB_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(QRB_INSTALL_DATA_DIR share/quorbis)
 
 install(TARGETS qrb RUNTIME DESTINATION bin)
+
+# Man pages go in compressed, as Debian's tools expect; -n keeps the output
+# the same from build to build.
+find_program(QRB_GZIP gzip REQUIRED)
+set(qrb_man_pages "")
+foreach(page qrb quorbis)
+  set(output ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${QRB_GZIP} -9nc ${QRB_PACKAGING_DIR}/${page}.1 > ${output}
+    DEPENDS ${QRB_PACKAGING_DIR}/${page}.1
+    COMMENT "Man page ${page}.1.gz")
+  list(APPEND qrb_man_pages ${output})
+endforeach()
+add_custom_target(quorbis_man_pages ALL DEPENDS ${qrb_man_pages})
 install(FILES ${PROJECT_SOURCE_DIR}/data/QuorbisEng.lng ${PROJECT_SOURCE_DIR}/data/QuorbisRus.lng
   DESTINATION ${QRB_INSTALL_DATA_DIR})
-install(FILES ${QRB_PACKAGING_DIR}/qrb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/man/qrb.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${QRB_PACKAGING_DIR}/qrb.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qrb)
 install(FILES ${QRB_PACKAGING_DIR}/${QRB_APP_ID}.mime.xml
@@ -19,7 +34,7 @@ install(FILES ${QRB_PACKAGING_DIR}/${QRB_APP_ID}.mime.xml
 
 if(NOT QRB_CORE_ONLY)
   install(TARGETS quorbis RUNTIME DESTINATION bin)
-  install(FILES ${QRB_PACKAGING_DIR}/quorbis.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/man/quorbis.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/data/QuorbisEng.qch ${PROJECT_BINARY_DIR}/data/QuorbisRus.qch
     DESTINATION ${QRB_INSTALL_DATA_DIR})
   install(FILES ${QRB_PACKAGING_DIR}/${QRB_APP_ID}.desktop

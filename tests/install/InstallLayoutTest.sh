@@ -21,13 +21,13 @@ usr=$root/usr
 expected=(
   bin/qrb
   share/quorbis/QuorbisEng.lng share/quorbis/QuorbisRus.lng
-  share/man/man1/qrb.1
+  share/man/man1/qrb.1.gz
   share/bash-completion/completions/qrb
   share/mime/packages/org.talvern.Quorbis.xml
 )
 if [ "$core_only" != ON ]; then
   expected+=(
-    bin/quorbis share/man/man1/quorbis.1
+    bin/quorbis share/man/man1/quorbis.1.gz
     share/quorbis/QuorbisEng.qch share/quorbis/QuorbisRus.qch
     share/applications/org.talvern.Quorbis.desktop
     share/metainfo/org.talvern.Quorbis.metainfo.xml
@@ -72,10 +72,12 @@ if command -v update-mime-database >/dev/null; then
     || fail "*.qrb is not mapped to application/x-quorbis-catalogue"
 fi
 
-# The man page renders without warnings.
+# The man pages render without warnings.
 if command -v man >/dev/null; then
-  warnings=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man1/qrb.1" 2>&1 >/dev/null || true)
-  [ -z "$warnings" ] || fail "man page warnings: $warnings"
+  for page in "$usr"/share/man/man1/*.1.gz; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+    [ -z "$warnings" ] || fail "man page warnings in $(basename "$page"): $warnings"
+  done
 fi
 
 # The completion offers the commands and a catalogue as the first argument.
@@ -92,7 +94,12 @@ sed -i 's/^msgNewFolder=.*/msgNewFolder=Installed copy %1/' \
   "$usr/share/quorbis/QuorbisEng.lng" "$usr/share/quorbis/QuorbisRus.lng"
 mkdir -p "$scratch/home" "$scratch/disk/docs"
 printf 'hello\n' > "$scratch/disk/docs/readme.txt"
-run_qrb() { env -i HOME="$scratch/home" PATH=/usr/bin:/bin "$usr/bin/qrb" "$@"; }
+# Only the sanitizer builds' own options pass (they name no data folder).
+sanitizer_env=()
+for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+  [ -n "${!v:-}" ] && sanitizer_env+=("$v=${!v}")
+done
+run_qrb() { env -i HOME="$scratch/home" PATH=/usr/bin:/bin "${sanitizer_env[@]}" "$usr/bin/qrb" "$@"; }
 catalogue=$scratch/home/test.qrb
 run_qrb create "$catalogue" || fail "qrb create"
 run_qrb scan "$catalogue" "$scratch/disk" --quick >/dev/null || fail "qrb scan"
