@@ -25,12 +25,14 @@ set(qrb_depends
   "libqt6keychain1" "qt6-image-formats-plugins"
   "libfbclient2 (>= 3.0)" "firebird3.0-server-core (>= 3.0)"
   "libpcre2-8-0" "libgsm1" "libsndfile1" "libopenmpt0" "libsamplerate0" "libblkid1" "libtiff6"
-  # The toolbar and entry icons are the Adwaita theme's, drawn by Qt's SVG icon
-  # plugin; file types come from the shared MIME database, which also maps *.qrb
-  # to the program.
-  "adwaita-icon-theme" "libqt6svg6 (>= 6.4)" "shared-mime-info")
+  # The toolbar and entry icons are the Adwaita theme's (a fresh system without
+  # it shows text-only buttons); file types come from the shared MIME database,
+  # which also maps *.qrb to the program.
+  "adwaita-icon-theme" "shared-mime-info")
 list(JOIN qrb_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils")
+# Debian 12's Adwaita still has PNGs; later releases keep only SVGs, which Qt draws
+# with its SVG plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, desktop-file-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 
 include(CPack)
