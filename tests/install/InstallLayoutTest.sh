@@ -109,5 +109,35 @@ grep -q "Installed copy" <<<"$listing" \
 folder_id=$(run_qrb ls "$catalogue" --json | grep -o '"id": *[0-9]*' | head -1 | grep -o '[0-9]*$')
 grep -q "docs" <<<"$(run_qrb tree "$catalogue" "$folder_id")" || fail "qrb tree misses the scanned folder"
 
+# The Debian package: its runtime dependencies, its files, and an install and
+# removal with dpkg into a scratch root (no maintainer scripts are run there).
+if [ "$core_only" != ON ]; then
+  need_tool dpkg-deb
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null
+  deb=$(ls "$scratch"/package/quorbis_*_amd64.deb)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for p in libqt6widgets6 libqt6help6 libfbclient2 firebird3.0-server-core libsndfile1 \
+      libopenmpt0 libgsm1 adwaita-icon-theme shared-mime-info; do
+    grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "the package does not depend on $p"
+  done
+  contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+  for f in ./usr/bin/qrb ./usr/bin/quorbis ./usr/share/quorbis/QuorbisEng.qch \
+      ./usr/share/applications/org.talvern.Quorbis.desktop ./usr/share/mime/packages/org.talvern.Quorbis.xml; do
+    grep -qx "$f" <<<"$contents" || fail "the package lacks $f"
+  done
+  droot=$scratch/dpkg-root
+  mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
+  touch "$droot/var/lib/dpkg/status"
+  dpkg_scratch() {
+    dpkg --instdir="$droot" --admindir="$droot/var/lib/dpkg" --force-not-root \
+      --force-script-chrootless --force-depends "$@" >/dev/null 2>&1
+  }
+  dpkg_scratch -i "$deb" || fail "dpkg could not install the package"
+  [ -x "$droot/usr/bin/qrb" ] || fail "dpkg did not install qrb"
+  dpkg_scratch -r quorbis || fail "dpkg could not remove the package"
+  left=$(find "$droot" -mindepth 1 -path "$droot/var" -prune -o -print)
+  [ -z "$left" ] || fail "removing the package leaves: $left"
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "install layout OK"
