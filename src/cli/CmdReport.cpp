@@ -1,0 +1,58 @@
+// qrb report CATALOGUE ID FILE --format html|xml|text
+
+#include "cli/CliCatalogue.h"
+#include "output/EntryCells.h"
+#include "output/ReportWriter.h"
+
+namespace quorbis {
+
+namespace {
+
+enum ReportFormat { FormatHtml, FormatXml, FormatText };
+
+QStringList ReportLines(TQORBDatabase &db, std::int32_t id, int format, const ReportTable &table)
+{
+    switch (format) {
+    case FormatHtml:
+        return HtmlReportLines(QStringLiteral("Talvern Quorbis report"), db.GetEntryPath(id, 0), table);
+    case FormatXml: return XmlReportLines(table);
+    default: return TextReportLines(table);
+    }
+}
+
+int Report(CliContext &context)
+{
+    const CliArgs args(context.args, {{QStringLiteral("--format"), true}});
+    if (args.Positional().size() != 3)
+        throw CliUsageError(QStringLiteral("report takes CATALOGUE ID FILE"));
+    if (!args.Has(QStringLiteral("--format")))
+        throw CliUsageError(QStringLiteral("report needs --format html|xml|text"));
+    const int format = args.Choice(QStringLiteral("--format"),
+                                   {QStringLiteral("html"), QStringLiteral("xml"), QStringLiteral("text")});
+    const std::int32_t id = args.IdAt(1, 0);
+    auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
+    if (id != 0)
+        ReadWholeEntry(*db, id);
+    TQORBFileList children;
+    db->ReadChildren(id, children);
+    for (const QORBFilePtr &file : children)
+        db->ReadNotes(*file);
+    QStringList captions;
+    for (const EntryColumn column : FilesListColumns())
+        captions << EntryColumnCaption(column);
+    const QString fileName = args.Positional(2);
+    if (!SaveReport(fileName, ReportLines(*db, id, format, FilesListTable(children, captions))))
+        throw QrbError(QStringLiteral("%1: cannot write the report").arg(fileName));
+    return ExitOk;
+}
+
+const CliRegistration registration(
+    {QStringLiteral("report"), QStringLiteral("report CATALOGUE ID FILE --format html|xml|text"),
+     QStringLiteral("the folder's report, as the window writes it"),
+     QStringLiteral("  the folder's files in the Files list's first order, all its columns\n"
+                    "  --format html|xml|text   an HTML page, an XML document or comma-separated text"),
+     Report});
+
+} // namespace
+
+} // namespace quorbis
