@@ -1,5 +1,7 @@
 #include "browser/EntryIcons.h"
 
+#include "output/EntryCells.h"
+
 #include <QHash>
 #include <QMimeDatabase>
 
@@ -83,15 +85,7 @@ QIcon OpenAndClosed(const QIcon &closed, const QIcon &open)
 
 QString TypeName(const QString &name, bool isFolder)
 {
-    // The comment is translated on every call; kept per type.
-    static QHash<QString, QString> cache;
-    const QMimeType type = MimeFor(name, isFolder);
-    const auto found = cache.constFind(type.name());
-    if (found != cache.constEnd())
-        return *found;
-    const QString comment = type.comment();
-    cache.insert(type.name(), comment);
-    return comment;
+    return EntryTypeName(name, isFolder);
 }
 
 } // namespace EntryIcons

@@ -1,10 +1,10 @@
 #include "browser/EntryListModel.h"
 
 #include "browser/EntryIcons.h"
+#include "output/EntryCells.h"
 #include "shell/ErrorReport.h"
 
 #include <QCollator>
-#include <QLocale>
 #include <algorithm>
 
 namespace quorbis {
@@ -36,18 +36,14 @@ const ColumnInfo kColumns[] = {
     {EntryListModel::ColComment, "Comment", "dxclmFilesComment", "dxclmSearchComment", Qt::AlignLeft, false, true},
 };
 
+// The model's columns are the cell rules' columns, in the same order.
+static_assert(static_cast<int>(EntryListModel::ColComment) == static_cast<int>(EntryColumn::Comment));
+static_assert(static_cast<int>(EntryListModel::ColFolder) == static_cast<int>(EntryColumn::Folder));
+
 const ColumnInfo &InfoOf(EntryListModel::Column column)
 {
     return *std::find_if(std::begin(kColumns), std::end(kColumns),
                          [column](const ColumnInfo &info) { return info.column == column; });
-}
-
-QString LongTimeFormat(const QLocale &locale)
-{
-    // The long format of some locales names the zone; stored times have none.
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
 }
 
 // Text of the Properties with line ends folded: "Title=A; Year=1999".
@@ -189,39 +185,17 @@ int EntryListModel::columnCount(const QModelIndex &parent) const
 
 QString EntryListModel::DateText(DateTime value)
 {
-    const QDateTime moment = DateTimeToQDateTime(value);
-    if (!moment.isValid())
-        return {};
-    const QLocale locale;
-    QString text = locale.toString(moment.date(), QLocale::ShortFormat);
-    if (moment.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(moment.time(), LongTimeFormat(locale));
-    return text;
+    return EntryDateText(value);
 }
 
 int EntryListModel::EntryKind(const TQORBFile &file)
 {
-    if (file.Attributes & faVolume)
-        return 1;
-    return (file.Attributes & faDirectory) ? 0 : 2;
+    return quorbis::EntryKind(file);
 }
 
 QString EntryListModel::CellText(const TQORBFile &file, Column column, const QString &folder)
 {
-    switch (column) {
-    case ColName: return file.Name;
-    case ColFolder: return folder;
-    case ColSize: return FormatKB(file.FileSize);
-    case ColAttributes:
-        return (file.Attributes & faUnreadable) ? QString() : AttributesToText(file.Attributes);
-    case ColCreated: return DateText(file.Created);
-    case ColModified: return DateText(file.Modified);
-    case ColAccessed: return DateText(file.Accessed);
-    case ColAttach: return AttachTypeToText(file.AttachType);
-    case ColDescription: return EntryIcons::TypeName(file.Name, file.IsFolder());
-    case ColComment: return file.Comment;
-    }
-    return {};
+    return EntryCellText(file, static_cast<EntryColumn>(column), folder);
 }
 
 QVariant EntryListModel::data(const QModelIndex &index, int role) const
