@@ -17,6 +17,7 @@
 #include "catalogue/BookmarkList.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBFile.h"
+#include "output/ReportWriter.h"
 #include "search/gui/DialogSearchExpress.h"
 #include "sound/TSoundPlayer.h"
 
@@ -267,6 +268,10 @@ private:
     void OnSearchExpress();
     // Makes "Search" the active tab and runs the wizard; express: the popup's fields.
     void ShowSearchDialog(std::int32_t folderId, const TSearchExpress *express);
+
+    // DialogMainReport.cpp: Report..., the report wizard over the Files list.
+    ReportTable FilesReportTable() const;
+    void OnFolderReport();
 
     // DialogMainNavigation.cpp
     bool HandleFolderKey(QKeyEvent *event);

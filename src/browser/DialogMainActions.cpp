@@ -59,7 +59,7 @@ const ActionInfo kActions[] = {
     {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", true},
     {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", true},
     {"actFolderSearchExpress", "Express search...", "Express search for files in the selected folder", "Alt+S", true},
-    {"actFolderReport", "Report...", "Produce a report for the selected folder", "Alt+R", false},
+    {"actFolderReport", "Report...", "Produce a report for the selected folder", "Alt+R", true},
     {"actFolderCover", "Cover editor....", "Print a cover for the compact disc box", "Alt+C", false},
     {"actFolderExplorer", "Explore...", "Run Windows explorer with the selected folder or file", "Alt+E", true},
     {"actFolderExplorerDrive", "Explore drive...", "", "", true},
@@ -149,6 +149,7 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actBookmarkDelete")), &QAction::triggered, this, [this] { OnBookmarkDelete(); });
     connect(Action(QStringLiteral("actFolderSearch")), &QAction::triggered, this, [this] { OnFolderSearch(); });
     connect(Action(QStringLiteral("actFolderSearchExpress")), &QAction::triggered, this, [this] { OnFolderSearchExpress(); });
+    connect(Action(QStringLiteral("actFolderReport")), &QAction::triggered, this, [this] { OnFolderReport(); });
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
     connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
     connect(Action(QStringLiteral("actFolderVolume")), &QAction::triggered, this, [this] { OnFolderVolume(); });

@@ -1,0 +1,150 @@
+// The report wizard: its pages and buttons, and the files it writes.
+
+#include "browser/BrowserWindow.h"
+#include "catalogue/CatalogueOwner.h"
+#include "catalogue/QORBDatabase.h"
+#include "output/gui/DialogReport.h"
+#include "shell/Languager.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quorbis;
+
+namespace {
+
+template <class Widget>
+Widget *Child(QWidget &dialog, const char *name)
+{
+    auto *widget = dialog.findChild<Widget *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// Back, Next, OK, Cancel: which are enabled.
+std::array<bool, 4> Buttons(QWidget &dialog)
+{
+    return {Child<QPushButton>(dialog, "btnBack")->isEnabled(), Child<QPushButton>(dialog, "btnNext")->isEnabled(),
+            Child<QPushButton>(dialog, "btnOK")->isEnabled(), Child<QPushButton>(dialog, "btnCancel")->isEnabled()};
+}
+
+class DialogReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = TestSupport::NewFolder(QStringLiteral("report-wizard"));
+        const QString fileName = m_folder + QStringLiteral("/r.qrb");
+        ASSERT_TRUE(TQORBDatabase::CreateDatabase(fileName));
+        {
+            TQORBDatabase db;
+            ASSERT_TRUE(db.Open(fileName));
+            QORBFilePtr cd = TQORBFile::Acquire(db.CreateEntry(0));
+            cd->Name = QStringLiteral("CD & 1");
+            cd->Attributes = faDirectory;
+            db.WriteEntry(*cd);
+            m_cd = cd->ID;
+            db.Close();
+        }
+        bool opened = false;
+        m_owner.Open(fileName, &m_owner,
+                     [&opened](CatalogueOwner::OpenResult result) { opened = result == CatalogueOwner::OpenResult::Opened; });
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000));
+        ASSERT_TRUE(opened);
+    }
+
+    ReportTable Table() const
+    {
+        return {{QStringLiteral("Name"), QStringLiteral("Comment")},
+                {{QStringLiteral("b.txt"), QStringLiteral("x")}, {QStringLiteral("a c.txt"), QString()}}};
+    }
+
+    QString m_folder;
+    std::int32_t m_cd = 0;
+    CatalogueOwner m_owner;
+};
+
+TEST_F(DialogReportTest, PagesAndButtons)
+{
+    TDialogReport dialog(m_owner, m_cd, Table(), nullptr);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Produce report"));
+    EXPECT_EQ(dialog.property("helpTopic").toString(), QStringLiteral("Folders/Report.html"));
+    EXPECT_EQ(dialog.CurrentPage(), TDialogReport::PageType);
+    EXPECT_TRUE(Child<QRadioButton>(dialog, "rbReportHTML")->isChecked());
+    EXPECT_EQ(Buttons(dialog), (std::array<bool, 4>{false, true, false, true}));
+
+    // Each type opens its own page; only HTML opens its file by default.
+    const std::tuple<const char *, int, const char *, bool> types[] = {
+        {"rbReportHTML", TDialogReport::PageHtml, "dxchckOpenHTML", true},
+        {"rbReportXML", TDialogReport::PageXml, "dxchckOpenXML", false},
+        {"rbReportText", TDialogReport::PageText, "dxchckOpenText", false},
+    };
+    for (const auto &[radio, page, check, open] : types) {
+        Child<QRadioButton>(dialog, radio)->setChecked(true);
+        Child<QPushButton>(dialog, "btnNext")->click();
+        EXPECT_EQ(dialog.CurrentPage(), page) << radio;
+        EXPECT_EQ(Child<QCheckBox>(dialog, check)->isChecked(), open) << check;
+        EXPECT_EQ(Buttons(dialog), (std::array<bool, 4>{true, true, false, true})) << radio;
+        Child<QPushButton>(dialog, "btnBack")->click();
+        EXPECT_EQ(dialog.CurrentPage(), TDialogReport::PageType);
+    }
+
+    // An empty box is refused with a warning before anything is written.
+    Child<QRadioButton>(dialog, "rbReportXML")->setChecked(true);
+    Child<QPushButton>(dialog, "btnNext")->click();
+    std::vector<ShownBox> shown;
+    AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);
+    Child<QPushButton>(dialog, "btnNext")->click();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown.front().icon, QMessageBox::Warning);
+    EXPECT_EQ(shown.front().title, QStringLiteral("Talvern Quorbis"));
+    EXPECT_EQ(shown.front().text, TLanguager::Instance().GetText(QStringLiteral("msgErrFileMissed")));
+    EXPECT_EQ(dialog.CurrentPage(), TDialogReport::PageXml);
+}
+
+TEST_F(DialogReportTest, WritesTheChosenReportOrShowsTheErrorPage)
+{
+    struct Case {
+        const char *radio;
+        const char *edit;
+        const char *check;
+        QString file;
+        int page;
+        QByteArray expected; // a part of the file ("" when none is written)
+    };
+    const Case cases[] = {
+        {"rbReportHTML", "edtOutputHTML", "dxchckOpenHTML", m_folder + QStringLiteral("/r.htm"), TDialogReport::PageDone,
+         "<P><CENTER><B>CD &amp; 1\\</B></CENTER></P>\r\n<TABLE CLASS=\"Qorbis\">\r\n<TR>\r\n<TH>Name</TH>\r\n"
+         "<TH>Comment</TH>\r\n</TR>\r\n<TR>\r\n<TD>b.txt</TD>\r\n<TD>x</TD>\r\n</TR>\r\n"},
+        {"rbReportXML", "edtOutputXML", "dxchckOpenXML", m_folder + QStringLiteral("/r.xml"), TDialogReport::PageDone,
+         "<File>\r\n<Field Name=\"Name\">a c.txt</Field>\r\n<Field Name=\"Comment\"></Field>\r\n</File>\r\n"},
+        {"rbReportText", "edtOutputText", "dxchckOpenText", m_folder + QStringLiteral("/r.txt"), TDialogReport::PageDone,
+         "Name,Comment\r\nb.txt,x\r\n\"a c.txt\",\r\n"},
+        {"rbReportText", "edtOutputText", "dxchckOpenText", m_folder + QStringLiteral("/none/r.txt"),
+         TDialogReport::PageError, ""},
+    };
+    for (const Case &c : cases) {
+        TDialogReport dialog(m_owner, m_cd, Table(), nullptr);
+        dialog.show();
+        Child<QRadioButton>(dialog, c.radio)->setChecked(true);
+        Child<QPushButton>(dialog, "btnNext")->click();
+        Child<QLineEdit>(dialog, c.edit)->setText(c.file);
+        Child<QCheckBox>(dialog, c.check)->setChecked(false);
+        Child<QPushButton>(dialog, "btnNext")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.CurrentPage() >= TDialogReport::PageDone; }, 30000)) << c.radio;
+        EXPECT_EQ(dialog.CurrentPage(), c.page) << c.file.toStdString();
+        const bool done = c.page == TDialogReport::PageDone;
+        EXPECT_EQ(Buttons(dialog), (std::array<bool, 4>{false, false, done, !done})) << c.file.toStdString();
+        QFile written(c.file);
+        EXPECT_EQ(written.open(QIODevice::ReadOnly), done);
+        EXPECT_TRUE(written.readAll().contains(c.expected)) << c.file.toStdString();
+    }
+}
+
+} // namespace
