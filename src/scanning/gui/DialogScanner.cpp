@@ -148,6 +148,7 @@ QWidget *TDialogScanner::AddPage(Page page, const char *titleName, const char *t
     content->setLayout(layout.release());
     m_topics[static_cast<std::size_t>(page)] =
         QStringLiteral("Folders/Add.html") + (topic ? QStringLiteral("#") + QString::fromLatin1(topic) : QString());
+    content->setProperty("helpTopic", m_topics[static_cast<std::size_t>(page)]); // F1 on a page's control
     QWidget *added = content.get();
     m_pages.insertWidget(page, content.release());
     return added;

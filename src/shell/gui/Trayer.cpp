@@ -55,9 +55,18 @@ TTrayer::TTrayer(bool trayAvailable, QObject *parent) : QObject(parent), m_trayA
 {
     for (int frame = 0; frame < kFrames; ++frame)
         m_frames[static_cast<std::size_t>(frame)] = MakeFrame(frame);
-    // The session is ending: the windows come back first, so nothing stays hidden.
+    // The session is ending: the windows come back, and the first request is refused
+    // where the session allows it, so the user sees the running operation first.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { RestoreFromTray(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+            if (!m_inTray)
+                return;
+            RestoreFromTray();
+            if (manager.allowsInteraction()) {
+                manager.cancel();
+                manager.release();
+            }
+        });
 }
 
 TTrayer::~TTrayer() = default;

@@ -12,6 +12,7 @@
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/Languager.h"
 #include "shell/SettingsStore.h"
+#include "shell/gui/Trayer.h"
 #include "support/CddbTestServer.h"
 #include "support/LeasedFile.h"
 #include "support/TestSupport.h"
@@ -461,6 +462,9 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
             EXPECT_TRUE(wizard->IsScanning());
             EXPECT_EQ(Buttons(*wizard), "0001");
             EXPECT_TRUE(Child<QPushButton>(*wizard, "btnMinimize")->isVisible());
+            Click(*wizard, "btnMinimize");
+            EXPECT_TRUE(TTrayer::Instance().IsInTray());
+            EXPECT_TRUE(wizard->isMinimized());
             wizard->close(); // the title bar's button does nothing while scanning
             closeRefused = wizard->isVisible();
             AnswerMessageBoxes({QMessageBox::Yes, answer}, &texts);
@@ -469,6 +473,7 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
             Click(*wizard, "btnCancel");
             ASSERT_TRUE(WaitPage(*wizard, TDialogScanner::Error, 30000));
             stopMs = clock.elapsed();
+            EXPECT_FALSE(TTrayer::Instance().IsInTray()); // the end of the walk brings it back
             errorText = Child<QLabel>(*wizard, "lblError")->text();
             EXPECT_EQ(Buttons(*wizard), "0001");
             root = wizard->RootID();
@@ -502,7 +507,31 @@ TEST_F(ScannerWizardTest, AddCommandOfTheMainWindow)
     ShowActive(window);
     m_owner.Close();
     ASSERT_TRUE(Settle());
-    ASSERT_EQ(OpenAndSettle(window, m_fileName), TDialogMain::OpenResult::Opened);
+
+    // "/A" opens the last catalogue and runs Add... on it.
+    window.AddRecent(m_fileName);
+    bool startedByCommandLine = false;
+    QString refused;
+    // Polled from whichever event loop runs: the wizard's own, once it is shown.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *wizard = qobject_cast<TDialogScanner *>(modal)) {
+            startedByCommandLine = true;
+            Click(*wizard, "btnCancel");
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            refused = box->text();
+            box->accept();
+        }
+    });
+    poll.start(50);
+    window.HandleStartup({QStringLiteral("/A")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedByCommandLine || !refused.isEmpty(); }, 30000));
+    poll.stop();
+    EXPECT_TRUE(startedByCommandLine) << refused.toStdString();
+    ASSERT_TRUE(quorbis::Settle(window));
+    ASSERT_TRUE(window.IsDatabaseOpen());
+
     window.FolderView().setFocus();
     window.FolderView().setCurrentIndex(window.FolderModel().index(0, 0));
     QTimer::singleShot(0, [&] {
