@@ -534,15 +534,9 @@ void TDialogMain::OnDatabaseTool(bool compress)
 void TDialogMain::OnFolderTool(const QString &action)
 {
     RunCommand(kTagFolderTool, [&] {
-        if (!m_catalogue.IsOpen()) {
-            ShowMessage(QStringLiteral("msgErrDatabaseMissed"));
+        const QStandardItem *node = RequireFolder();
+        if (!node)
             return;
-        }
-        const QStandardItem *node = FocusedNode();
-        if (!node) {
-            ShowMessage(QStringLiteral("msgErrFolderMissed"));
-            return;
-        }
         const std::int32_t folderId = node->data(FolderTreeModel::IdRole).toInt();
         if (action == QStringLiteral("actFolderSize")) {
             TDialogTotal::Execute(m_catalogue, folderId, this);

@@ -16,15 +16,9 @@ const char kTagFolderAdd[] = "{3B7E91A4-C2D6-4F58-8A0B-D5E64C19F273}";
 void TDialogMain::OnFolderAdd()
 {
     RunCommand(kTagFolderAdd, [&] {
-        if (!m_catalogue.IsOpen()) {
-            ShowMessage(QStringLiteral("msgErrDatabaseMissed"));
+        const QStandardItem *node = RequireFolder();
+        if (!node)
             return;
-        }
-        const QStandardItem *node = FocusedNode();
-        if (!node) {
-            ShowMessage(QStringLiteral("msgErrFolderMissed"));
-            return;
-        }
         const std::int32_t folderId = node->data(FolderTreeModel::IdRole).toInt();
         const QPersistentModelIndex index(node->index());
         std::int32_t newFolder = -1;

@@ -20,15 +20,9 @@ const char kTagExpressRun[] = "{29F6C4B1-A83E-4D07-95C2-7E1B0F6A8D53}";
 
 bool TDialogMain::SearchFolderChecked(std::int32_t &folderId)
 {
-    if (!m_catalogue.IsOpen()) {
-        ShowMessage(QStringLiteral("msgErrDatabaseMissed"));
+    const QStandardItem *node = RequireFolder();
+    if (!node)
         return false;
-    }
-    const QStandardItem *node = FocusedNode();
-    if (!node) {
-        ShowMessage(QStringLiteral("msgErrFolderMissed"));
-        return false;
-    }
     folderId = node->data(FolderTreeModel::IdRole).toInt();
     return true;
 }
