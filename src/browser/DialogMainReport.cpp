@@ -32,9 +32,9 @@ ReportTable TDialogMain::FilesReportTable() const
 void TDialogMain::OnFolderReport()
 {
     RunCommand(kTagReport, [&] {
-        std::int32_t folderId = 0;
-        if (SearchFolderChecked(folderId))
-            TDialogReport::Execute(m_catalogue, folderId, FilesReportTable(), this);
+        const QStandardItem *node = RequireFolder();
+        if (node)
+            TDialogReport::Execute(m_catalogue, node->data(FolderTreeModel::IdRole).toInt(), FilesReportTable(), this);
     });
 }
 

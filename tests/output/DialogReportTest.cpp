@@ -1,5 +1,6 @@
 // The report wizard: its pages and buttons, and the files it writes.
 
+#include "browser/BrowserCatalogue.h"
 #include "browser/BrowserWindow.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBDatabase.h"
@@ -7,6 +8,7 @@
 #include "shell/Languager.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -145,6 +147,68 @@ TEST_F(DialogReportTest, WritesTheChosenReportOrShowsTheErrorPage)
         EXPECT_EQ(written.open(QIODevice::ReadOnly), done);
         EXPECT_TRUE(written.readAll().contains(c.expected)) << c.file.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The main window's Report... over the Files list as shown: its order, every column.
+TEST(MainWindowReport, WritesTheFilesListAsShownHiddenColumnsIncluded)
+{
+    const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("report-window"));
+    TDialogMain window;
+    ShowActive(window);
+    ASSERT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::Opened);
+    window.FolderView().setFocus();
+    window.FolderView().setCurrentIndex(window.FolderModel().item(0)->index());
+    ASSERT_TRUE(Settle(window));
+    EntryListModel &files = window.FilesModel();
+    ASSERT_GT(files.rowCount(), 1);
+    files.sort(files.SectionOf(EntryListModel::ColSize), Qt::DescendingOrder);
+
+    const QString output = TestSupport::NewFolder(QStringLiteral("report-window-out")) + QStringLiteral("/r.txt");
+    bool written = false;
+    std::function<void()> answer = [&] {
+        auto *dialog = qobject_cast<TDialogReport *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        if (dialog->CurrentPage() == TDialogReport::PageType) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("rbReportText"))->setChecked(true);
+            dialog->findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
+            dialog->findChild<QLineEdit *>(QStringLiteral("edtOutputText"))->setText(output);
+            dialog->findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
+        }
+        if (dialog->CurrentPage() != TDialogReport::PageDone) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        written = true;
+    };
+    QTimer::singleShot(20, answer);
+    window.Action(QStringLiteral("actFolderReport"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 20000));
+
+    QStringList expected;
+    QStringList captions;
+    for (int column = 0; column < files.columnCount(); ++column)
+        captions << CommaTextItem(files.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    expected << captions.join(QLatin1Char(','));
+    for (int row = 0; row < files.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < files.columnCount(); ++column)
+            cells << CommaTextItem(files.index(row, column).data().toString());
+        expected << cells.join(QLatin1Char(','));
+    }
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), ReportBytes(expected));
+    EXPECT_TRUE(expected.front().contains(QStringLiteral("Created"))); // hidden at first, still reported
+    window.CloseDatabase();
+    Settle(window);
 }
 
 } // namespace
