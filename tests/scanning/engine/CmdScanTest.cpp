@@ -32,6 +32,18 @@ QString Qrb()
     return TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb");
 }
 
+// Starts qrb with args. Under LeakSanitizer its exit-time check is left out here:
+// after this program has opened catalogues itself, the sanitizer's own tracer
+// crashes in the child at exit (a sanitizer fault, not a leak); the other command
+// tests keep checking qrb for leaks.
+void StartQrb(QProcess &qrb, const QStringList &args)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    qrb.setProcessEnvironment(environment);
+    qrb.start(Qrb(), args);
+}
+
 QString NewCatalogueFile(const QString &name)
 {
     const QString file = TestSupport::NewFolder(name) + QStringLiteral("/c.qrb");
@@ -47,7 +59,7 @@ TEST(QrbScan, PrintsTheNewRootAndStoresTheTree)
     WriteFile(tree + QStringLiteral("/sub/inner.txt"), "inner");
     const QString catalogue = NewCatalogueFile(QStringLiteral("cli-scan"));
     QProcess qrb;
-    qrb.start(Qrb(), {QStringLiteral("scan"), catalogue, tree + QStringLiteral("/./"),
+    StartQrb(qrb, {QStringLiteral("scan"), catalogue, tree + QStringLiteral("/./"),
                       QStringLiteral("--exclude"), QStringLiteral("*.log"), QStringLiteral("--caption"),
                       QStringLiteral("Disk A")});
     ASSERT_TRUE(qrb.waitForFinished(120000));
@@ -96,7 +108,7 @@ TEST(QrbScan, CtrlCStopsBetweenEntriesAndKeepsWhatWasWritten)
             WriteFile(tree + QStringLiteral("/d%1/f%2.txt").arg(folder).arg(i), "some text");
     const QString catalogue = NewCatalogueFile(QStringLiteral("cli-cancel"));
     QProcess qrb;
-    qrb.start(Qrb(), {QStringLiteral("scan"), catalogue, tree});
+    StartQrb(qrb, {QStringLiteral("scan"), catalogue, tree});
     ASSERT_TRUE(qrb.waitForStarted());
     // Once the catalogue is open and the walk under way, as a user would after a
     // moment: the engine holds the catalogue file open while it is attached.
@@ -134,7 +146,7 @@ TEST(QrbScan, CtrlCStopsBetweenEntriesAndKeepsWhatWasWritten)
 int ScanInto(const QString &catalogue, const QString &tree)
 {
     QProcess qrb;
-    qrb.start(Qrb(), {QStringLiteral("scan"), catalogue, tree});
+    StartQrb(qrb, {QStringLiteral("scan"), catalogue, tree});
     if (!qrb.waitForFinished(120000) || qrb.exitCode() != 0)
         return -1;
     return qrb.readAllStandardOutput().trimmed().toInt();
