@@ -50,6 +50,7 @@ struct TScanningParams {
     bool ScanDocuments = true;
     bool ScanAudiodisk = true;
     bool Removable = false;
+    bool ComputeChecksums = false; // each regular file's SHA-256 as a property
     bool CacheImages = true;
     bool CacheAudio = false;
     bool CacheText = true;
