@@ -2,7 +2,7 @@
 # Only what some target links is required; each later window adds its own.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Test Multimedia)
 if(NOT QRB_CORE_ONLY)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport)
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)

@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://talvern.org/quorbis")
 # firebird3.0-server-core; libfbclient2 alone is only the client.
 set(qrb_depends
   "libc6 (>= 2.34)" "libstdc++6 (>= 12)"
-  "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)"
+  "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)" "libqt6printsupport6 (>= 6.4)"
   "libqt6multimedia6 (>= 6.4)" "libqt6help6 (>= 6.4)" "libqt6sql6-sqlite (>= 6.4)"
   "libqt6keychain1" "qt6-image-formats-plugins"
   "libfbclient2 (>= 3.0)" "firebird3.0-server-core (>= 3.0)"

@@ -20,7 +20,7 @@ PACKAGES=(
   desktop-file-utils appstream shared-mime-info man-db dpkg-dev
   # real tools that write test files
   lame id3v2 vorbis-tools sox libsox-fmt-mp3 binutils-mingw-w64-x86-64
-  imagemagick libimage-exiftool-perl zip unzip tar gzip arj jlha-utils gcab p7zip-full python3
+  poppler-utils imagemagick libimage-exiftool-perl zip unzip tar gzip arj jlha-utils gcab p7zip-full python3
 )
 
 missing=()

@@ -269,9 +269,11 @@ private:
     // Makes "Search" the active tab and runs the wizard; express: the popup's fields.
     void ShowSearchDialog(std::int32_t folderId, const TSearchExpress *express);
 
-    // DialogMainReport.cpp: Report..., the report wizard over the Files list.
+    // DialogMainReport.cpp: Report..., the report wizard over the Files list, and
+    // Cover editor... for the focused folder.
     ReportTable FilesReportTable() const;
     void OnFolderReport();
+    void OnFolderCover();
 
     // DialogMainNavigation.cpp
     bool HandleFolderKey(QKeyEvent *event);

@@ -60,7 +60,7 @@ const ActionInfo kActions[] = {
     {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", true},
     {"actFolderSearchExpress", "Express search...", "Express search for files in the selected folder", "Alt+S", true},
     {"actFolderReport", "Report...", "Produce a report for the selected folder", "Alt+R", true},
-    {"actFolderCover", "Cover editor....", "Print a cover for the compact disc box", "Alt+C", false},
+    {"actFolderCover", "Cover editor....", "Print a cover for the compact disc box", "Alt+C", true},
     {"actFolderExplorer", "Explore...", "Run Windows explorer with the selected folder or file", "Alt+E", true},
     {"actFolderExplorerDrive", "Explore drive...", "", "", true},
     {"actFolderUp", "Up", "Move to the parent folder (Backspace)", "", true},
@@ -150,6 +150,7 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actFolderSearch")), &QAction::triggered, this, [this] { OnFolderSearch(); });
     connect(Action(QStringLiteral("actFolderSearchExpress")), &QAction::triggered, this, [this] { OnFolderSearchExpress(); });
     connect(Action(QStringLiteral("actFolderReport")), &QAction::triggered, this, [this] { OnFolderReport(); });
+    connect(Action(QStringLiteral("actFolderCover")), &QAction::triggered, this, [this] { OnFolderCover(); });
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
     connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
     connect(Action(QStringLiteral("actFolderVolume")), &QAction::triggered, this, [this] { OnFolderVolume(); });

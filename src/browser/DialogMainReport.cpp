@@ -1,8 +1,10 @@
 // The main window's Report... command: the report wizard over the Files list as
-// it is shown (its rows in their order, every column, hidden ones too).
+// it is shown (its rows in their order, every column, hidden ones too); and its
+// Cover editor... command.
 
 #include "browser/DialogMain.h"
 
+#include "output/gui/DialogCover.h"
 #include "output/gui/DialogReport.h"
 #include "shell/gui/CommandFailure.h"
 
@@ -11,6 +13,7 @@ namespace quorbis {
 namespace {
 
 const char kTagReport[] = "{5D2B8F41-A7C3-4E96-8B10-3F6E9A4C27D5}";
+const char kTagCover[] = "{E92C05B7-4F1D-4A68-B3D9-7C61A08E2F45}";
 
 } // namespace
 
@@ -35,6 +38,15 @@ void TDialogMain::OnFolderReport()
         const QStandardItem *node = RequireFolder();
         if (node)
             TDialogReport::Execute(m_catalogue, node->data(FolderTreeModel::IdRole).toInt(), FilesReportTable(), this);
+    });
+}
+
+void TDialogMain::OnFolderCover()
+{
+    RunCommand(kTagCover, [&] {
+        const QStandardItem *node = RequireFolder();
+        if (node)
+            TDialogCover::Execute(m_catalogue, node->data(FolderTreeModel::IdRole).toInt(), this);
     });
 }
 

@@ -32,7 +32,8 @@ struct CoverPart {
     int height = 120; // mm
     QString title;
     QColor color = Qt::white;
-    QImage picture; // null: none
+    QString picturePath; // "" = none
+    QImage picture;      // null: none, or the file could not be decoded
     CoverContent content = CoverContent::None;
     CoverFont titleFont;
     CoverFont contentFont;

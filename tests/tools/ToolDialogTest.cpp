@@ -246,7 +246,7 @@ TEST(ToolDialog, ConfirmedCancelClosesOnceTheWaitingWorkerEnds)
     std::future<void> askedFuture = asked.get_future();
     ASSERT_TRUE(QTest::qWaitFor([&] { return askedFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
 
-    // Minimize hides the program until the run ends (no notification-area icon yet).
+    // Minimize puts the program out of sight (minimised: no notification area here) until the run ends.
     Child<QPushButton>(dialog, "btnMinimize")->click();
     EXPECT_TRUE(dialog.isMinimized());
     dialog.showNormal();

@@ -8,7 +8,7 @@ namespace {
 
 const char kTagExecute[] = "{F28176D9-CA71-475D-8DEB-39F9D820E524}";
 const ToolDialog::Shape kShape{"DialogCompress", "Compress database", "Database/Compress.html",
-                               ToolDialog::FileRow::Open, true, false, true};
+                               ToolDialog::FileRow::Open, true, false, true, false};
 
 } // namespace
 

@@ -9,7 +9,7 @@ namespace {
 
 const char kTagExecute[] = "{644AA4B6-FB98-4044-BA21-80186498BF44}";
 const ToolDialog::Shape kShape{"DialogExport", "Export folder", "Folders/Export.html",
-                               ToolDialog::FileRow::Save, true, false, true};
+                               ToolDialog::FileRow::Save, true, false, true, false};
 
 } // namespace
 

@@ -9,7 +9,7 @@ namespace {
 
 const char kTagExecute[] = "{AB5D228A-1258-4E8F-A9E2-3D8DF5B9A55F}";
 const ToolDialog::Shape kShape{"DialogImport", "Import folder", "Folders/Import.html",
-                               ToolDialog::FileRow::Open, true, false, true};
+                               ToolDialog::FileRow::Open, true, false, true, false};
 
 } // namespace
 

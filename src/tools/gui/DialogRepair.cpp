@@ -8,7 +8,7 @@ namespace {
 
 const char kTagExecute[] = "{A232F3CC-F430-43FD-867E-A65415E570A4}";
 const ToolDialog::Shape kShape{"DialogRepair", "Repair database", "Database/Repair.html",
-                               ToolDialog::FileRow::Open, false, false, true};
+                               ToolDialog::FileRow::Open, false, false, true, false};
 
 } // namespace
 

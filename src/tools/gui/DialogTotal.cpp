@@ -9,7 +9,7 @@ namespace {
 
 const char kTagExecute[] = "{62C70537-A1E3-40D8-AB98-AE02E1BDE49C}";
 const ToolDialog::Shape kShape{"DialogTotal", "Total folder size", "Folders/Total.html",
-                               ToolDialog::FileRow::None, true, true, false};
+                               ToolDialog::FileRow::None, true, true, false, false};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "shell/ThreadHandOff.h"
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/LanguagerForms.h"
+#include "shell/gui/Trayer.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <unistd.h>
 
 namespace quorbis {
 
@@ -62,8 +64,7 @@ ToolDialog::ToolDialog(const Shape &shape, QWidget *parent)
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
                           | Qt::WindowContextHelpButtonHint),
       m_fileRow(shape.file), m_autoStart(!shape.startButton),
-      m_helpTopic(QString::fromLatin1(shape.helpTopic)),
-      m_mainWindow(parent ? parent->window() : nullptr)
+      m_helpTopic(QString::fromLatin1(shape.helpTopic))
 {
     setObjectName(QString::fromLatin1(shape.name));
     setWindowTitle(QString::fromLatin1(shape.caption));
@@ -118,6 +119,9 @@ void ToolDialog::BuildFrame(const Shape &shape)
         m_fileDialogSpec->SetDefaultExt(QStringLiteral("qrb"));
     }
     addRow(m_databaseLabel, m_databaseEdit, &m_browseButton);
+    SetupReadOnly(m_rootFolderEdit, "dxedtRootFolder");
+    SetupLabel(m_rootFolderLabel, "lblRootFolder", "Root folder", &m_rootFolderEdit);
+    addRow(m_rootFolderLabel, m_rootFolderEdit);
     SetupReadOnly(m_currentFolderEdit, "dxedtCurrentFolder");
     SetupLabel(m_currentFolderLabel, "lblCurrentFolder", "Current folder", &m_currentFolderEdit);
     SetupReadOnly(m_counterEdit, "dxedtCounter");
@@ -154,6 +158,8 @@ void ToolDialog::BuildFrame(const Shape &shape)
     for (QWidget *widget : std::initializer_list<QWidget *>{&m_currentFolderLabel, &m_currentFolderEdit,
                                                             &m_counterLabel, &m_counterEdit})
         widget->setHidden(!shape.progressRows);
+    m_rootFolderLabel.setHidden(!shape.rootRow);
+    m_rootFolderEdit.setHidden(!shape.rootRow);
     m_sizeLabel.setHidden(!shape.sizeRow);
     m_sizeEdit.setHidden(!shape.sizeRow);
     m_startButton.setHidden(!shape.startButton);
@@ -231,9 +237,17 @@ void ToolDialog::Start()
     });
 }
 
+void ToolDialog::SetRootFolder(const QString &path)
+{
+    m_rootFolderEdit.setText(path);
+    m_rootFolderEdit.setCursorPosition(0);
+}
+
 void ToolDialog::RunOnThread(std::function<ToolResult(ToolProgress &)> work)
 {
-    m_thread = std::thread([this, progress = m_progress, work = std::move(work)] {
+    m_workerThread->store(0);
+    m_thread = std::thread([this, progress = m_progress, workerThread = m_workerThread, work = std::move(work)] {
+        workerThread->store(static_cast<long>(gettid()));
         ToolResult result = ToolResult::Failed;
         // A failure is reported (the error log) and the run counts as failed.
         Reported(kTagWorker, [&] { result = work(*progress); });
@@ -246,9 +260,11 @@ void ToolDialog::RunOnCatalogue(CatalogueOwner &catalogue,
                                 std::function<ToolResult(TQORBDatabase &, ToolProgress &)> work)
 {
     auto result = std::make_shared<ToolResult>(ToolResult::Failed);
+    m_workerThread->store(0);
     catalogue.Post(
         CatalogueOwner::Wait::None, this,
-        [result, progress = m_progress, work = std::move(work)](TQORBDatabase &database) {
+        [result, progress = m_progress, workerThread = m_workerThread, work = std::move(work)](TQORBDatabase &database) {
+            workerThread->store(static_cast<long>(gettid()));
             *result = work(database, *progress);
         },
         [this, result] { WorkerEnded(*result); });
@@ -305,6 +321,9 @@ void ToolDialog::Refresh()
     m_currentFolderEdit.setText(state.CurrentPath);
     m_counterEdit.setText(QString::number(state.Counter));
     m_sizeEdit.setText(QStringLiteral("%1 (%2)").arg(FormatKBMB(state.Total), FormatBytes(state.Total)));
+    if (m_inTray && TTrayer::Instance().IsInTray())
+        TTrayer::Instance().SetTip(QStringLiteral("%1: %2, %3").arg(windowTitle(), m_counterEdit.text(),
+                                                                     m_elapsedEdit.text()));
 }
 
 void ToolDialog::OnCancel()
@@ -344,22 +363,20 @@ void ToolDialog::reject()
 
 void ToolDialog::OnMinimize()
 {
-    // No notification-area icon yet: the program is minimised until the run ends.
-    m_minimized = true;
-    if (m_mainWindow)
-        m_mainWindow->showMinimized();
-    showMinimized();
+    // The worker goes on out of sight, at a lower priority, until the run ends.
+    if (!m_running || TTrayer::Instance().IsInTray())
+        return;
+    m_inTray = true;
+    TTrayer::Instance().HideToTray(m_workerThread->load());
+    Refresh();
 }
 
 void ToolDialog::RestoreWindows()
 {
-    if (!m_minimized)
+    if (!m_inTray)
         return;
-    m_minimized = false;
-    if (m_mainWindow)
-        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    m_inTray = false;
+    TTrayer::Instance().RestoreFromTray();
     activateWindow();
 }
 

@@ -13,10 +13,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +42,7 @@ public:
         bool progressRows;     // current folder and counter
         bool sizeRow;          // running total of the sizes
         bool startButton;      // false: the run starts by itself once shown
+        bool rootRow;          // the folder the run is about, above the progress rows
     };
 
     ~ToolDialog() override;
@@ -76,6 +77,15 @@ protected:
     bool CheckFileFree(const QString &fileName);
     // A warning box with the language text of key, its %1 filled with argument.
     void ShowWarning(const QString &key, const QString &argument = {});
+    // The text of the root folder row.
+    void SetRootFolder(const QString &path);
+    // The outcome of a run that has ended: a message, and the dialog closed when the
+    // user asked for it. Idle again afterwards.
+    virtual void Report(ToolResult result);
+    // After a run: Start (when there is one) enabled again, Minimize disabled.
+    void SetIdle();
+    bool CancelConfirmed() const { return m_cancelConfirmed; }
+    bool CancelRequested() const { return m_progress->Cancelled(); }
 
     void showEvent(QShowEvent *event) override;
 
@@ -86,8 +96,6 @@ private:
     void OnMinimize();
     void Refresh();
     void WorkerEnded(ToolResult result);
-    void Report(ToolResult result);
-    void SetIdle();
     void RestoreWindows();
     void UpdateStartEnabled();
 
@@ -98,17 +106,21 @@ private:
     // Shared with the worker, which may outlive a dialog torn down by force.
     std::shared_ptr<ToolProgress> m_progress = std::make_shared<ToolProgress>();
     std::thread m_thread; // the dialog's own worker, joined when it has ended
+    // The system's number of the thread running the work, for the tray to lower its
+    // priority (0 until the work has begun).
+    std::shared_ptr<std::atomic<long>> m_workerThread = std::make_shared<std::atomic<long>>(0);
     bool m_running = false;
     bool m_asking = false; // the cancel question is up
     bool m_cancelConfirmed = false;
     bool m_shownOnce = false;
-    bool m_minimized = false;
     std::optional<ToolResult> m_endedWhileAsking;
     QString m_runFile;
     QElapsedTimer m_clock;
     QTimer m_refresh;
-    QPointer<QWidget> m_mainWindow; // minimised with the dialog
+    bool m_inTray = false; // this dialog's run put the program into the tray
 
+    QLabel m_rootFolderLabel;
+    QLineEdit m_rootFolderEdit;
     QLabel m_databaseLabel;
     QLineEdit m_databaseEdit;
     QToolButton m_browseButton;
