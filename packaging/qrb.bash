@@ -28,7 +28,7 @@ _qrb()
         --date --date-from --date-to --size-from --size-to --no-archives
         --no-executables --no-hypertext --no-audio-cd --no-images --no-audio --no-pdf
         --no-documents --no-image-previews --audio-previews --no-text-cache
-        --text-masks --text-limit --no-text-cut --quick --removable"
+        --text-masks --text-limit --no-text-cut --quick --removable --checksums"
     local search_opts="--include --exclude --no-subfolders --date --date-from --date-to
         --size-from --size-to --attach --content --match-case --whole-word --limit"
 

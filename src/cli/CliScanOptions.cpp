@@ -52,7 +52,7 @@ const std::vector<CliOption> &ScanOptionList()
             list.push_back({Opt(option.name), false});
         for (const char *name : kValueOptions)
             list.push_back({Opt(name), true});
-        for (const char *name : {"--audio-previews", "--quick", "--removable"})
+        for (const char *name : {"--audio-previews", "--quick", "--removable", "--checksums"})
             list.push_back({Opt(name), false});
         return list;
     }();
@@ -69,7 +69,8 @@ QString ScanOptionHelp()
         "  --no-archives --no-executables --no-hypertext --no-audio-cd --no-images --no-audio\n"
         "  --no-pdf --no-documents --no-image-previews --audio-previews --no-text-cache\n"
         "  --text-masks MASKS (default *.txt, *.inf, *.nfo, file_id.diz, descript.ion, files.bbs)\n"
-        "  --text-limit KB (default 4) --no-text-cut --quick --removable");
+        "  --text-limit KB (default 4) --no-text-cut --quick --removable\n"
+        "  --checksums (each file's SHA-256 as its \"SHA-256\" property)");
 }
 
 void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoices &choices)
@@ -79,6 +80,7 @@ void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoic
             params.*option.field = false;
     params.CacheAudio = args.Has(QStringLiteral("--audio-previews"));
     params.QuickMode = args.Has(QStringLiteral("--quick"));
+    params.ComputeChecksums = args.Has(QStringLiteral("--checksums"));
     choices.ForceRemovable = args.Has(QStringLiteral("--removable"));
     choices.Caption = args.Value(QStringLiteral("--caption"), choices.Caption);
     choices.Comment = args.Value(QStringLiteral("--comment"));

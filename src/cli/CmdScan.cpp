@@ -60,6 +60,7 @@ ScanSettings SettingsFrom(const CliArgs &args, const TScanningParams &options,
     settings.CacheLimitCut = options.CacheLimitCut;
     settings.CacheLimitKB = options.CacheLimit / 1024.0;
     settings.QuickMode = options.QuickMode;
+    settings.ComputeChecksums = options.ComputeChecksums;
     settings.ForceRemovable = choices.ForceRemovable;
     return settings;
 }

@@ -1,5 +1,6 @@
 #include "scanning/chain/FileInfoChain.h"
 
+#include "scanning/chain/FileChecksum.h"
 #include "scanning/chain/ReadThrough.h"
 #include "scanning/archives/ArchiveInfo.h"
 #include "scanning/attach/CacheTextFile.h"
@@ -24,9 +25,14 @@ constexpr int kSlowReadMs = 5000;
 void CheckFileReadable(const QString &fileName, TQORBFile &file, TScanningParams &params)
 {
     Guarded(kCheckTag, [&] {
-        if (ReadThrough(fileName, params.Interrupted, params.ReadsAbandoned, kSlowReadMs)
+        // The check reads every byte anyway: the checksum comes from that one read.
+        QByteArray sha256;
+        if (ReadThrough(fileName, params.Interrupted, params.ReadsAbandoned, kSlowReadMs,
+                        params.ComputeChecksums ? &sha256 : nullptr)
             != ReadThroughResult::Complete)
             file.Attributes |= faUnreadable;
+        else if (!sha256.isEmpty())
+            file.AddProperty(kChecksumProperty, QString::fromLatin1(sha256));
     });
 }
 
@@ -43,6 +49,8 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
             CheckFileReadable(fileName, file, params);
         if (file.Attributes & faUnreadable)
             return;
+        if (params.ComputeChecksums && !params.Removable)
+            file.AddProperty(kChecksumProperty, QString::fromLatin1(FileChecksum(fileName, params.Interrupted)));
         if (params.ScanArchives)
             ReadArchiveInfo(fileName, file, params);
         if (params.ScanExecutives)

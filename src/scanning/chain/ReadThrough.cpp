@@ -1,5 +1,6 @@
 #include "scanning/chain/ReadThrough.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,8 @@ struct ReadState {
     bool complete = false;              // guarded by lock
     std::atomic<bool> stop{false};      // the caller's wish to end between blocks
     std::atomic<Clock::rep> stepStart{0}; // when the pending open or read began; 0: none
+    // Only the helper touches it until done; absent when no checksum was asked for.
+    std::unique_ptr<QCryptographicHash> hash;
 };
 
 void MarkStep(ReadState &state)
@@ -54,6 +57,8 @@ bool ReadAll(const QByteArray &path, ReadState &state)
         if (got <= 0)
             break;
         remaining -= got;
+        if (state.hash)
+            state.hash->addData(QByteArrayView(block.data(), static_cast<qsizetype>(got)));
     }
     ::close(fd);
     return remaining == 0;
@@ -62,10 +67,14 @@ bool ReadAll(const QByteArray &path, ReadState &state)
 } // namespace
 
 ReadThroughResult ReadThrough(const QString &fileName, const std::atomic<bool> &interrupted,
-                              const std::atomic<bool> &abandoned, int slowMs)
+                              const std::atomic<bool> &abandoned, int slowMs, QByteArray *sha256)
 {
     auto state = std::make_shared<ReadState>();
     state->stop = interrupted.load();
+    if (sha256) {
+        sha256->clear();
+        state->hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    }
     std::thread helper([state, path = QFile::encodeName(fileName)] {
         const bool complete = ReadAll(path, *state);
         const std::lock_guard<std::mutex> guard(state->lock);
@@ -88,6 +97,8 @@ ReadThroughResult ReadThrough(const QString &fileName, const std::atomic<bool> &
     const bool complete = state->complete;
     guard.unlock();
     helper.join();
+    if (complete && sha256)
+        *sha256 = state->hash->result().toHex();
     return complete ? ReadThroughResult::Complete : ReadThroughResult::Short;
 }
 

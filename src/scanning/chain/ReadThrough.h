@@ -5,6 +5,7 @@
 // than slowMs, or as soon as abandoned is set. A helper given up on finishes by
 // itself later and owns everything it uses; the caller carries on at once.
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 
@@ -18,7 +19,9 @@ enum class ReadThroughResult {
 
 // Opens fileName when it is a regular file (the open itself may block) and reads it
 // to its end in blocks of 8192 bytes, stopping between blocks once interrupted is set.
+// With sha256 given, the bytes read are hashed on the way: after Complete it holds
+// the file's SHA-256 in lower-case hex, otherwise it is left empty.
 ReadThroughResult ReadThrough(const QString &fileName, const std::atomic<bool> &interrupted,
-                              const std::atomic<bool> &abandoned, int slowMs);
+                              const std::atomic<bool> &abandoned, int slowMs, QByteArray *sha256 = nullptr);
 
 } // namespace quorbis

@@ -166,6 +166,7 @@ void VolumeScan::FillParams(const ScanSettings &settings)
     p.TrackEntry.fill(0);
     p.Removable = settings.ForceRemovable || IsRemovableDrive(folder);
     p.QuickMode = settings.QuickMode;
+    p.ComputeChecksums = settings.ComputeChecksums;
 }
 
 void VolumeScan::CreateRootEntry(const ScanSettings &settings)

@@ -45,6 +45,7 @@ struct ScanSettings {
     double CacheLimitKB = 4;
     bool QuickMode = false;
     bool ForceRemovable = false; // the read-through check even where the drive is fixed
+    bool ComputeChecksums = false; // each regular file's SHA-256 as a property
 };
 
 // What the display shows at one refresh.

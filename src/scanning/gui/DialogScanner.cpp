@@ -327,6 +327,9 @@ QWidget *TDialogScanner::BuildProcessPage()
     cache->addWidget(&m_cacheLimitCutCheck, 1, 2);
     cache->setColumnStretch(2, 1);
     layout->addLayout(cache.release());
+    Name(m_checksumsCheck, "chkChecksums", "Compute chec&ksums");
+    layout->addSpacing(8);
+    layout->addWidget(&m_checksumsCheck);
     layout->addStretch(1);
     return page;
 }

@@ -187,6 +187,7 @@ private:
     QLabel m_cacheLimitLabel;
     QSpinBox m_cacheLimitSpin;
     QCheckBox m_cacheLimitCutCheck;
+    QCheckBox m_checksumsCheck;
     // Page 3
     QLineEdit m_scanningPathEdit;
     QLabel m_elapsedLabel;

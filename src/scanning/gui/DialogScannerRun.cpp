@@ -63,6 +63,7 @@ ScanSettings TDialogScanner::CollectScanSettings() const
     settings.CacheLimitCut = m_cacheLimitCutCheck.isChecked();
     settings.CacheLimitKB = m_cacheLimitSpin.value();
     settings.QuickMode = m_quickModeCheck.isChecked();
+    settings.ComputeChecksums = m_checksumsCheck.isChecked();
     return settings;
 }
 

@@ -62,7 +62,8 @@ TDialogScanner::StoredControls TDialogScanner::Stored()
                      {"CacheImages", &m_cacheImagesCheck},
                      {"CacheAudio", &m_cacheAudioCheck},
                      {"CacheText", &m_cacheTextCheck},
-                     {"CacheLimitCut", &m_cacheLimitCutCheck}};
+                     {"CacheLimitCut", &m_cacheLimitCutCheck},
+                     {"ComputeChecksums", &m_checksumsCheck}};
     stored.spins = {{"FileSizeFrom", &m_sizeFromSpin}, {"FileSizeUpto", &m_sizeUptoSpin}, {"CacheLimit", &m_cacheLimitSpin}};
     return stored;
 }

@@ -84,6 +84,57 @@ TEST(QrbScan, PrintsTheNewRootAndStoresTheTree)
     EXPECT_EQ(stored.at(QStringLiteral("keep.txt")).AttachType, 'T');
 }
 
+// The property a checksum scan stored, by path below the volume ("" when none).
+std::map<QString, QString> ChecksumsOf(const QString &catalogue, const QStringList &options, const QString &tree)
+{
+    QProcess qrb;
+    StartQrb(qrb, QStringList{QStringLiteral("scan"), catalogue, tree} + options);
+    EXPECT_TRUE(qrb.waitForFinished(120000));
+    EXPECT_EQ(qrb.exitCode(), 0) << qrb.readAllStandardError().toStdString();
+    TQORBDatabase database;
+    EXPECT_TRUE(database.Open(catalogue));
+    std::map<QString, QString> sums;
+    for (const auto &[path, stored] : Catalogued(database, qrb.readAllStandardOutput().trimmed().toInt())) {
+        QString &sum = sums[path];
+        for (const auto &[name, value] : SplitProperties(stored.Properties))
+            if (name == QStringLiteral("SHA-256"))
+                sum += value;
+    }
+    return sums;
+}
+
+TEST(QrbScan, ChecksumsAreSha256sumsOfRegularFilesOnly)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("cli-sums"));
+    WriteFile(tree + QStringLiteral("/empty.bin"), QByteArray());
+    QByteArray big(3 * 1024 * 1024 + 17, '\0'); // more than any read block
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) >> 3);
+    WriteFile(tree + QStringLiteral("/big.bin"), big);
+    WriteFile(tree + QStringLiteral("/sub/inner.txt"), "inner");
+    ASSERT_EQ(TestSupport::Run(QStringLiteral("zip"), {QStringLiteral("-qj"), tree + QStringLiteral("/pack.zip"),
+                                                      tree + QStringLiteral("/sub/inner.txt")}),
+              0);
+    std::map<QString, QString> expected;
+    for (const char *name : {"empty.bin", "big.bin", "sub/inner.txt", "pack.zip"}) {
+        QByteArray out;
+        ASSERT_EQ(TestSupport::Run(QStringLiteral("sha256sum"), {tree + QLatin1Char('/') + QLatin1String(name)}, &out), 0);
+        expected[QLatin1String(name)] = QString::fromLatin1(out.left(64));
+    }
+    expected[QStringLiteral("sub")] = QString();
+    expected[QStringLiteral("pack.zip/inner.txt")] = QString(); // a member is no file on disk
+
+    // A fixed disk is hashed by its own read, a removable one by the read-through check.
+    for (const QString &mode : {QString(), QStringLiteral("--removable")}) {
+        const QStringList options = mode.isEmpty() ? QStringList{QStringLiteral("--checksums")}
+                                                   : QStringList{QStringLiteral("--checksums"), mode};
+        EXPECT_EQ(ChecksumsOf(NewCatalogueFile(QStringLiteral("cli-sums-db")), options, tree), expected)
+            << mode.toStdString();
+    }
+    for (const auto &[path, sum] : ChecksumsOf(NewCatalogueFile(QStringLiteral("cli-sums-off")), {}, tree))
+        EXPECT_TRUE(sum.isEmpty()) << path.toStdString();
+}
+
 TEST(QrbScan, RefusesWhatItCannotScan)
 {
     const QString catalogue = NewCatalogueFile(QStringLiteral("cli-refuse"));

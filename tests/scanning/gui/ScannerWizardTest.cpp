@@ -397,6 +397,7 @@ TEST_F(ScannerWizardTest, OptionsSurviveReopening)
         Child<QCheckBox>(dialog, "dxchckScanArchives")->setChecked(false);
         Child<QCheckBox>(dialog, "dxchckCacheAudio")->setChecked(true);
         Child<QSpinBox>(dialog, "dxspnCacheLimit")->setValue(9);
+        Child<QCheckBox>(dialog, "chkChecksums")->setChecked(true);
         Child<QCheckBox>(dialog, "dxchckConnectionDefault")->setChecked(false);
         Child<QCheckBox>(dialog, "dxchckHTTPProxyUse")->setChecked(true);
         Child<QLineEdit>(dialog, "dxedtHTTPProxyName")->setText(QStringLiteral("proxy.example:3128"));
@@ -422,6 +423,7 @@ TEST_F(ScannerWizardTest, OptionsSurviveReopening)
     EXPECT_FALSE(Child<QCheckBox>(dialog, "dxchckScanArchives")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(dialog, "dxchckCacheAudio")->isChecked());
     EXPECT_EQ(Child<QSpinBox>(dialog, "dxspnCacheLimit")->value(), 9);
+    EXPECT_TRUE(Child<QCheckBox>(dialog, "chkChecksums")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(dialog, "dxchckConnectionDefault")->isChecked());
     EXPECT_TRUE(Child<QCheckBox>(dialog, "dxchckHTTPProxyUse")->isChecked());
     EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtHTTPProxyName")->text(), QStringLiteral("proxy.example:3128"));
