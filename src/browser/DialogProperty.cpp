@@ -3,6 +3,7 @@
 #include "browser/EntryIcons.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/PropertyList.h"
+#include "catalogue/UserCommentMarks.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
@@ -432,14 +433,18 @@ void TDialogProperty::accept()
             return;
         CommitEdit();
         m_record->Name = m_caption.text().left(kMaxCaptionLength);
-        m_record->Comment = CommentText();
+        const QString comment = CommentText();
+        const bool commentEdited = comment != m_record->Comment;
+        m_record->Comment = comment;
         m_record->Properties = PropertiesText();
         // The record goes with the write; the pool takes it back once that has run.
         const std::shared_ptr<TQORBFile> record(m_record.release(), QORBFileReleaser{});
-        m_catalogue.Post(CatalogueOwner::Wait::Cursor, nullptr, [record](TQORBDatabase &database) {
+        m_catalogue.Post(CatalogueOwner::Wait::Cursor, nullptr, [record, commentEdited](TQORBDatabase &database) {
             database.WriteEntry(*record);
             database.WriteNotes(*record);
             database.WriteAttach(*record); // the attachment as it was read
+            if (commentEdited) // a rescan keeps it
+                UserCommentMarks::Mark(database, record->ID);
         });
         QDialog::accept();
     });

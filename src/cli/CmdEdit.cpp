@@ -1,5 +1,6 @@
 // qrb edit CATALOGUE ID [--name T] [--comment T | --comment-file F] [--properties-file F]
 
+#include "catalogue/UserCommentMarks.h"
 #include "cli/CliCatalogue.h"
 
 #include <QFile>
@@ -61,6 +62,8 @@ int Edit(CliContext &context)
     }
     if (notesChanged)
         db->WriteNotes(*file);
+    if (args.Has(QStringLiteral("--comment")) || args.Has(QStringLiteral("--comment-file")))
+        UserCommentMarks::Mark(*db, id); // a rescan keeps it
     db->Commit();
     return ExitOk;
 }

@@ -152,14 +152,20 @@ int DrawRootListing(QPainter &painter, const QRect &content, double x, const Roo
     const int pitch = LineHeight(painter, painter.font());
     if (pitch <= 0)
         return 0;
+    const QFontMetrics metrics(painter.font(), painter.device());
     std::size_t next = 0;
     for (const QRect &column : columns) {
         for (int top = column.top(); next < listing.size() && column.bottom() + 1 - top >= pitch; top += pitch) {
             const QRect line(column.left(), top, column.width(), pitch);
             painter.save();
             painter.setClipRect(column);
-            painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, listing[next].name.trimmed());
-            painter.drawText(line, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, listing[next].size.trimmed());
+            const QString size = listing[next].size.trimmed();
+            // A name too long for its line is cut short with an ellipsis rather than
+            // drawn under the size.
+            const int nameWidth = column.width() - metrics.horizontalAdvance(size + QLatin1Char(' '));
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             metrics.elidedText(listing[next].name.trimmed(), Qt::ElideRight, std::max(0, nameWidth)));
+            painter.drawText(line, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, size);
             painter.restore();
             ++next;
         }

@@ -115,6 +115,17 @@ TEST(CoverSheet, RootListingFillsLeftColumnThenRightAndCutsAtLastWholeLine)
     EXPECT_TRUE(inked(QRect(middle + MMToPixels(3, perMM), content.top() + 2 * pitch, 30, pitch)));
     EXPECT_FALSE(inked(QRect(content.left(), content.top() + 3 * pitch, content.width(), content.height() - 3 * pitch)));
     EXPECT_EQ(DrawRootListing(painter, content, perMM, {}), 0);
+
+    // A name longer than its line ends in an ellipsis and leaves the size clear.
+    sheet.fill(Qt::white);
+    const QString size = QStringLiteral("1 486 KB");
+    EXPECT_EQ(DrawRootListing(painter, content, perMM, {{QString(60, QLatin1Char('W')) + QLatin1Char(' '), size}}), 1);
+    const QFontMetrics metrics(painter.font(), &sheet);
+    const int columnRight = middle - MMToPixels(3, perMM) - 1;
+    const int sizeLeft = columnRight + 1 - metrics.horizontalAdvance(size);
+    const int nameEnd = sizeLeft - metrics.horizontalAdvance(QLatin1Char(' '));
+    EXPECT_TRUE(inked(QRect(nameEnd - 20, content.top(), 20, pitch)));
+    EXPECT_FALSE(inked(QRect(nameEnd + 1, content.top(), sizeLeft - nameEnd - 2, pitch)));
 }
 
 } // namespace

@@ -19,8 +19,10 @@ bool IsDots(const QByteArray &name)
     return name == "." || name == "..";
 }
 
-void FillRecord(TQORBFile &file, const DiskEntry &entry, const QString &name,
-                std::int32_t parentId)
+} // namespace
+
+void FolderScanner::FillRecord(TQORBFile &file, const DiskEntry &entry, const QString &name,
+                               std::int32_t parentId)
 {
     file.ParentID = parentId;
     file.Attributes = entry.Attributes & 0xFFFFu;
@@ -31,8 +33,6 @@ void FillRecord(TQORBFile &file, const DiskEntry &entry, const QString &name,
     file.FileSize = entry.Kind == DiskEntry::EntryKind::Folder ? 0 : entry.Size;
     file.Name = name;
 }
-
-} // namespace
 
 FolderScanner::FolderScanner(TScanningParams &params, ExtractorFunction chain,
                              ScanEntryWriter::WriteMode mode)

@@ -29,6 +29,10 @@ public:
     // "RawName" property (DiskName.h), and their files are read by those bytes.
     void ScanFolder(std::int32_t parentId, const QString &relativePath);
 
+    // The columns the walk stores for a name of a listing, below parentId.
+    static void FillRecord(TQORBFile &file, const DiskEntry &entry, const QString &name,
+                           std::int32_t parentId);
+
 private:
     // A folder's path below RootPath: readable, and the bytes the file system has
     // (they differ where a name is not valid UTF-8).

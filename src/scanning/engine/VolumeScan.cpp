@@ -3,6 +3,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "scanning/engine/FolderScanner.h"
 #include "scanning/engine/MaskList.h"
+#include "scanning/engine/ScanOptionsStore.h"
 #include "scanning/info/DriveKind.h"
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/ErrorReport.h"
@@ -62,7 +63,7 @@ void VolumeScan::Start(const ScanSettings &settings)
         return;
     Guarded(kTagStart, [&] {
         m_includeShown = NormaliseIncludeMasks(settings.IncludeField);
-        FillParams(settings);
+        FillParams(settings, m_params);
         CreateRootEntry(settings);
         std::promise<void> finished;
         m_finished = finished.get_future();
@@ -124,9 +125,9 @@ void VolumeScan::DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId)
 }
 
 // Every field is set afresh for each walk; only QuickMode is the caller's.
-void VolumeScan::FillParams(const ScanSettings &settings)
+void VolumeScan::FillParams(const ScanSettings &settings, TScanningParams &params)
 {
-    TScanningParams &p = m_params;
+    TScanningParams &p = params;
     const QString folder = settings.FolderPath.trimmed();
     p.Interrupted = false;
     p.ReadsAbandoned = false;
@@ -137,7 +138,7 @@ void VolumeScan::FillParams(const ScanSettings &settings)
         p.FilesScanned = 0;
     }
     p.Progress = 0;
-    p.IncludeMasks = SplitMaskList(m_includeShown);
+    p.IncludeMasks = SplitMaskList(NormaliseIncludeMasks(settings.IncludeField));
     p.ExcludeMasks = SplitMaskList(settings.ExcludeField);
     p.CacheMasks = SplitMaskList(settings.CacheField);
     p.SizeMode = settings.SizeMode;
@@ -188,6 +189,7 @@ void VolumeScan::CreateRootEntry(const ScanSettings &settings)
     m_database.WriteEntry(*m_root);
     m_database.WriteNotes(*m_root);
     m_database.WriteAttach(*m_root);
+    ScanOptionsStore::Save(m_database, m_root->ID, settings); // what a rescan repeats
     m_params.RootFile = m_root.get();
     m_params.RootID = m_root->ID;
 }

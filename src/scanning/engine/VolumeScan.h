@@ -101,8 +101,10 @@ public:
     // and commits.
     static void DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId);
 
+    // The walk's parameters from the wizard's fields (a rescan fills its own with it).
+    static void FillParams(const ScanSettings &settings, TScanningParams &params);
+
 private:
-    void FillParams(const ScanSettings &settings);
     void CreateRootEntry(const ScanSettings &settings);
     void Walk();
 

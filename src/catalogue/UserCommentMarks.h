@@ -1,0 +1,21 @@
+#pragma once
+// Which entries carry a comment the user wrote (in the Properties dialog or with
+// qrb edit), so that a rescan refreshing a changed file keeps that comment and
+// replaces only what the scanner put there (file_id.diz, CDDB). Each mark is a
+// named value of TBL_SYSTEM ("Comment.<ID>"), which older readers of the file never
+// look at; a mark left behind by a deleted entry names an ID that is never reused.
+
+#include "catalogue/QORBDatabase.h"
+
+#include <cstdint>
+
+namespace quorbis {
+
+class UserCommentMarks {
+public:
+    // Records that the comment of entry id was written by the user. Not committed.
+    static void Mark(TQORBDatabase &database, std::int32_t id);
+    static bool IsMarked(TQORBDatabase &database, std::int32_t id);
+};
+
+} // namespace quorbis

@@ -1,0 +1,327 @@
+// qrb rescan run as a program: the branch updated in place, the user's comment and
+// the bookmarks kept, a killed or stopped rescan completed by the next one.
+
+#include "ScanFixture.h"
+#include "support/TerminalProcess.h"
+#include "support/TestSupport.h"
+
+#include "catalogue/BookmarkList.h"
+#include "catalogue/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+using namespace quorbis;
+using namespace ScanFixture;
+using TestSupport::WriteFile;
+
+namespace {
+
+const QString kBookmarks = QStringLiteral("DB_BOOKMARKS_LIST");
+
+QString Qrb()
+{
+    return TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb");
+}
+
+struct QrbRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// As the scan tests start qrb: LeakSanitizer's exit check left out in the child,
+// whose tracer crashes once this program has opened catalogues itself.
+QrbRun RunQrb(const QStringList &args)
+{
+    QProcess qrb;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    qrb.setProcessEnvironment(environment);
+    qrb.start(Qrb(), args);
+    QrbRun run;
+    if (!qrb.waitForFinished(240000))
+        return run;
+    run.code = qrb.exitStatus() == QProcess::NormalExit ? qrb.exitCode() : -1;
+    run.out = qrb.readAllStandardOutput();
+    run.err = qrb.readAllStandardError();
+    return run;
+}
+
+QString NewCatalogueFile(const QString &name)
+{
+    const QString file = TestSupport::NewFolder(name) + QStringLiteral("/c.qrb");
+    EXPECT_TRUE(TQORBDatabase::CreateDatabase(file));
+    return file;
+}
+
+int ScanInto(const QString &catalogue, const QString &tree, const QStringList &options = {})
+{
+    const QrbRun run = RunQrb(QStringList{QStringLiteral("scan"), catalogue, tree} + options);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    return run.out.trimmed().toInt();
+}
+
+QJsonObject RescanJson(const QString &catalogue, int rootId, const QStringList &more = {})
+{
+    const QrbRun run = RunQrb(QStringList{QStringLiteral("rescan"), catalogue, QString::number(rootId),
+                                       QStringLiteral("--json")} + more);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+// The four counts as one line, to compare in one assertion.
+QString Counts(const QJsonObject &summary)
+{
+    return QStringLiteral("added %1, changed %2, removed %3, unchanged %4")
+        .arg(summary.value(QStringLiteral("added")).toInt())
+        .arg(summary.value(QStringLiteral("changed")).toInt())
+        .arg(summary.value(QStringLiteral("removed")).toInt())
+        .arg(summary.value(QStringLiteral("unchanged")).toInt());
+}
+
+// `qrb tree --json` of the branch without what differs between two runs over the
+// same files: IDs, and the access times that reading files moves on.
+QJsonArray StableTree(const QString &catalogue, int rootId)
+{
+    const QrbRun run = RunQrb({QStringLiteral("tree"), catalogue, QString::number(rootId), QStringLiteral("--json")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    std::function<QJsonArray(const QJsonArray &)> strip = [&](const QJsonArray &entries) {
+        QJsonArray result;
+        for (const QJsonValue &value : entries) {
+            QJsonObject entry = value.toObject();
+            for (const char *key : {"id", "parent", "accessed"})
+                entry.remove(QLatin1String(key));
+            entry.insert(QStringLiteral("children"), strip(entry.value(QStringLiteral("children")).toArray()));
+            result.append(entry);
+        }
+        return result;
+    };
+    return strip(QJsonDocument::fromJson(run.out).array());
+}
+
+TEST(QrbRescan, UpdatesTheBranchInPlaceAndKeepsWhatTheUserAdded)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("rescan-tree"));
+    WriteFile(tree + QStringLiteral("/docs/edited.txt"), "first text");
+    WriteFile(tree + QStringLiteral("/docs/same.txt"), "same text");
+    WriteFile(tree + QStringLiteral("/docs/old-name.txt"), "renamed later");
+    WriteFile(tree + QStringLiteral("/gone.txt"), "removed later");
+    WriteFile(tree + QStringLiteral("/scanner.txt"), "its comment came from the scanner");
+    WriteFile(tree + QStringLiteral("/skip.log"), "filtered out");
+    for (const QString &file : {QStringLiteral("/docs/edited.txt"), QStringLiteral("/scanner.txt")})
+        SetFileTime(tree + file, 1600000000);
+    const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-main"));
+    const int rootId = ScanInto(catalogue, tree, {QStringLiteral("--exclude"), QStringLiteral("*.log")});
+    ASSERT_GT(rootId, 0);
+
+    std::map<QString, TStored> before;
+    {
+        TQORBDatabase database;
+        ASSERT_TRUE(database.Open(catalogue));
+        before = Catalogued(database, rootId);
+        // A comment as the scanner would leave one (no user mark), and a bookmark.
+        QORBFilePtr scanned = TQORBFile::Acquire(before.at(QStringLiteral("scanner.txt")).ID);
+        ASSERT_TRUE(database.ReadNotes(*scanned));
+        scanned->Comment = QStringLiteral("from file_id.diz");
+        database.WriteNotes(*scanned);
+        BookmarkList bookmarks;
+        bookmarks.Items.push_back({QStringLiteral("Docs"), before.at(QStringLiteral("docs")).ID});
+        const QByteArray stream = bookmarks.Save();
+        database.WriteValue(kBookmarks, &stream, QString());
+        database.Commit();
+    }
+    const int editedId = before.at(QStringLiteral("docs/edited.txt")).ID;
+    ASSERT_EQ(RunQrb({QStringLiteral("edit"), catalogue, QString::number(editedId), QStringLiteral("--comment"),
+                      QStringLiteral("my note")})
+                  .code,
+              0);
+
+    WriteFile(tree + QStringLiteral("/docs/edited.txt"), "second, longer text");
+    WriteFile(tree + QStringLiteral("/scanner.txt"), "changed too");
+    WriteFile(tree + QStringLiteral("/docs/added.txt"), "new");
+    WriteFile(tree + QStringLiteral("/new.log"), "filtered out as in the first scan");
+    ASSERT_TRUE(QFile::remove(tree + QStringLiteral("/gone.txt")));
+    ASSERT_TRUE(QFile::rename(tree + QStringLiteral("/docs/old-name.txt"), tree + QStringLiteral("/docs/new-name.txt")));
+
+    const QJsonObject summary = RescanJson(catalogue, rootId);
+    // Renamed: one removed and one added.
+    EXPECT_EQ(Counts(summary), QStringLiteral("added 2, changed 2, removed 2, unchanged 1"));
+    EXPECT_TRUE(summary.value(QStringLiteral("completed")).toBool());
+
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    const auto after = Catalogued(database, rootId);
+    EXPECT_EQ(Paths(after), (QStringList{QStringLiteral("docs"), QStringLiteral("docs/added.txt"),
+                                         QStringLiteral("docs/edited.txt"), QStringLiteral("docs/new-name.txt"),
+                                         QStringLiteral("docs/same.txt"), QStringLiteral("scanner.txt")}));
+    for (const QString &kept : {QStringLiteral("docs"), QStringLiteral("docs/edited.txt"), QStringLiteral("docs/same.txt"),
+                                QStringLiteral("scanner.txt")})
+        EXPECT_EQ(after.at(kept).ID, before.at(kept).ID) << kept.toStdString();
+    EXPECT_EQ(after.at(QStringLiteral("docs/edited.txt")).FileSize, 19);
+
+    QORBFilePtr edited = TQORBFile::Acquire(editedId);
+    ASSERT_TRUE(database.ReadNotes(*edited));
+    EXPECT_EQ(edited->Comment, QStringLiteral("my note"));
+    QORBFilePtr scanned = TQORBFile::Acquire(after.at(QStringLiteral("scanner.txt")).ID);
+    ASSERT_TRUE(database.ReadNotes(*scanned));
+    EXPECT_EQ(scanned->Comment, QString());
+    // The changed text file's cached text is the new one.
+    ASSERT_TRUE(database.ReadAttach(*scanned));
+    EXPECT_EQ(scanned->AttachData, QByteArray("changed too"));
+
+    QByteArray stream;
+    database.ReadValue(kBookmarks, &stream);
+    const BookmarkList bookmarks = BookmarkList::Load(stream);
+    ASSERT_EQ(bookmarks.Items.size(), 1u);
+    EXPECT_EQ(bookmarks.Items[0].FolderId, after.at(QStringLiteral("docs")).ID);
+    EXPECT_TRUE(database.GetEntryPath(bookmarks.Items[0].FolderId).endsWith(QStringLiteral("\\docs\\")));
+
+    QORBFilePtr root = TQORBFile::Acquire(rootId);
+    ASSERT_TRUE(database.ReadNotes(*root));
+    EXPECT_FALSE(root->Properties.contains(QStringLiteral("unfinished")));
+}
+
+TEST(QrbRescan, ReadsNothingAgainWhenNothingChanged)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("rescan-same"));
+    WriteFile(tree + QStringLiteral("/a/b.txt"), "b");
+    WriteFile(tree + QStringLiteral("/c.txt"), "c");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-same"));
+    const int rootId = ScanInto(catalogue, tree);
+    const QJsonArray first = StableTree(catalogue, rootId);
+    const QrbRun run = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QByteArray("added 0, changed 0, removed 0, unchanged 2\n"));
+    EXPECT_EQ(StableTree(catalogue, rootId), first);
+}
+
+TEST(QrbRescan, AMovedVolumeIsRescannedAtItsNewPath)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("rescan-moved"));
+    WriteFile(tree + QStringLiteral("/disc/a.txt"), "a");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-moved"));
+    const int rootId = ScanInto(catalogue, tree + QStringLiteral("/disc"));
+    ASSERT_TRUE(QFile::rename(tree + QStringLiteral("/disc"), tree + QStringLiteral("/mounted")));
+    WriteFile(tree + QStringLiteral("/mounted/b.txt"), "b");
+
+    const QrbRun missing = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("is not a folder")) << missing.err.toStdString();
+
+    EXPECT_EQ(Counts(RescanJson(catalogue, rootId, {tree + QStringLiteral("/mounted")})),
+              QStringLiteral("added 1, changed 0, removed 0, unchanged 1"));
+    const QrbRun path = RunQrb({QStringLiteral("path"), catalogue, QString::number(rootId)});
+    EXPECT_TRUE(path.out.contains((tree + QStringLiteral("/mounted/")).toUtf8())) << path.out.toStdString();
+}
+
+TEST(QrbRescan, RefusesWhatIsNotAVolumeFolder)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("rescan-refuse"));
+    WriteFile(tree + QStringLiteral("/a.txt"), "a");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-refuse"));
+    const int rootId = ScanInto(catalogue, tree);
+    const QrbRun folder = RunQrb({QStringLiteral("mkdir"), catalogue, QStringLiteral("0"), QStringLiteral("Virtual")});
+    const struct {
+        QString id;
+        int code;
+    } cases[] = {
+        {QString::number(rootId + 1), 1},        // the file a.txt
+        {QString::fromUtf8(folder.out.trimmed()), 1},            // a folder the user made
+        {QStringLiteral("9999"), 1},             // no such entry
+        {QStringLiteral("0"), 1},                // the catalogue root
+        {QStringLiteral("abc"), 2},              // not a number
+    };
+    for (const auto &c : cases) {
+        const QrbRun run = RunQrb({QStringLiteral("rescan"), catalogue, c.id});
+        EXPECT_EQ(run.code, c.code) << c.id.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_EQ(RunQrb({QStringLiteral("rescan"), catalogue}).code, 2);
+}
+
+// Many files, every one of them changed on disk, so that a rescan is well inside
+// its writes when it is stopped.
+QString ChangedTree(const QString &name)
+{
+    const QString tree = TestSupport::NewFolder(name);
+    for (int folder = 0; folder < 30; ++folder)
+        for (int i = 0; i < 100; ++i)
+            WriteFile(tree + QStringLiteral("/d%1/f%2.txt").arg(folder).arg(i), "some text");
+    return tree;
+}
+
+void ChangeTree(const QString &tree)
+{
+    for (int folder = 0; folder < 30; ++folder)
+        for (int i = 0; i < 100; ++i)
+            SetFileTime(tree + QStringLiteral("/d%1/f%2.txt").arg(folder).arg(i), 1500000000 + i);
+    for (int i = 0; i < 300; ++i)
+        WriteFile(tree + QStringLiteral("/new/n%1.txt").arg(i), "new text");
+    ASSERT_TRUE(QDir(tree + QStringLiteral("/d7")).removeRecursively());
+}
+
+bool PastFirstBatch(const QByteArray &seen)
+{
+    const qsizetype end = seen.lastIndexOf(" scanned");
+    const qsizetype start = seen.lastIndexOf('K', end) + 1;
+    return end > 0 && seen.mid(start, end - start).toInt() >= 1200;
+}
+
+TEST(QrbRescan, ARescanKilledOrStoppedIsCompletedByTheNextOne)
+{
+    const QString tree = ChangedTree(QStringLiteral("rescan-kill-tree"));
+    const QString whole = NewCatalogueFile(QStringLiteral("rescan-whole"));
+    const int rootId = ScanInto(whole, tree, {QStringLiteral("--caption"), QStringLiteral("Disk")});
+    ASSERT_GT(rootId, 0);
+    const QString killed = TestSupport::NewFolder(QStringLiteral("rescan-killed")) + QStringLiteral("/c.qrb");
+    const QString stopped = TestSupport::NewFolder(QStringLiteral("rescan-stopped")) + QStringLiteral("/c.qrb");
+    ASSERT_TRUE(QFile::copy(whole, killed));
+    ASSERT_TRUE(QFile::copy(whole, stopped));
+    ChangeTree(tree);
+
+    const QJsonObject summary = RescanJson(whole, rootId);
+    EXPECT_EQ(Counts(summary), QStringLiteral("added 301, changed 2900, removed 101, unchanged 0"));
+    const QJsonArray expected = StableTree(whole, rootId);
+
+    {
+        TestSupport::TerminalProcess qrb(Qrb(), {QStringLiteral("rescan"), killed, QString::number(rootId)});
+        ASSERT_TRUE(qrb.Started());
+        ASSERT_TRUE(qrb.WaitForOutput(PastFirstBatch, 120000)) << qrb.Seen().toStdString();
+        ::kill(qrb.Pid(), SIGKILL);
+        const int status = qrb.WaitForEnd(60000);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the rescan ended before it could be killed";
+    }
+    {
+        TestSupport::TerminalProcess qrb(Qrb(), {QStringLiteral("rescan"), stopped, QString::number(rootId)});
+        ASSERT_TRUE(qrb.Started());
+        ASSERT_TRUE(qrb.WaitForOutput(PastFirstBatch, 120000)) << qrb.Seen().toStdString();
+        ASSERT_TRUE(qrb.Type("\x03"));
+        const int status = qrb.WaitForEnd(60000);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+    }
+    for (const QString &catalogue : {killed, stopped}) {
+        {
+            // Half-way the volume says so, as a scan stopped half-way does.
+            TQORBDatabase database;
+            ASSERT_TRUE(database.Open(catalogue));
+            QORBFilePtr root = TQORBFile::Acquire(rootId);
+            ASSERT_TRUE(database.ReadNotes(*root));
+            EXPECT_TRUE(root->Properties.contains(QStringLiteral("Scan=unfinished")));
+        }
+        const QJsonObject rest = RescanJson(catalogue, rootId);
+        EXPECT_TRUE(rest.value(QStringLiteral("completed")).toBool());
+        EXPECT_GT(rest.value(QStringLiteral("unchanged")).toInt(), 0) << "the first run had written nothing";
+        EXPECT_EQ(StableTree(catalogue, rootId), expected) << catalogue.toStdString();
+    }
+}
+
+} // namespace
