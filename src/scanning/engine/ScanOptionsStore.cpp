@@ -39,6 +39,7 @@ constexpr FlagField kFlags[] = {
     {"text_cache", &ScanSettings::CacheText},
     {"text_cut", &ScanSettings::CacheLimitCut},
     {"quick", &ScanSettings::QuickMode},
+    {"checksums", &ScanSettings::ComputeChecksums},
     {"removable", &ScanSettings::ForceRemovable},
 };
 

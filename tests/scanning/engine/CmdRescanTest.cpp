@@ -203,6 +203,31 @@ TEST(QrbRescan, ReadsNothingAgainWhenNothingChanged)
     EXPECT_EQ(StableTree(catalogue, rootId), first);
 }
 
+TEST(QrbRescan, RepeatsTheOptionsOfTheFirstScan)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("rescan-options"));
+    WriteFile(tree + QStringLiteral("/a.txt"), "a");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-options"));
+    const int rootId = ScanInto(catalogue, tree, {QStringLiteral("--exclude"), QStringLiteral("*.log"),
+                                                  QStringLiteral("--checksums")});
+    WriteFile(tree + QStringLiteral("/b.txt"), "b");
+    WriteFile(tree + QStringLiteral("/c.log"), "c");
+    EXPECT_EQ(Counts(RescanJson(catalogue, rootId)), QStringLiteral("added 1, changed 0, removed 0, unchanged 1"));
+    {
+        TQORBDatabase database;
+        ASSERT_TRUE(database.Open(catalogue));
+        const auto stored = Catalogued(database, rootId);
+        EXPECT_TRUE(stored.at(QStringLiteral("b.txt")).Properties.contains(QStringLiteral("SHA-256=")));
+        // As a volume scanned before options were kept.
+        database.WriteValue(QStringLiteral("Scan.%1").arg(rootId), nullptr, QString());
+        database.Commit();
+    }
+    const QrbRun defaults = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
+    EXPECT_EQ(defaults.code, 0);
+    EXPECT_EQ(defaults.out, QByteArray("added 1, changed 0, removed 0, unchanged 2\n"));
+    EXPECT_TRUE(defaults.err.contains("defaults")) << defaults.err.toStdString();
+}
+
 TEST(QrbRescan, AMovedVolumeIsRescannedAtItsNewPath)
 {
     const QString tree = TestSupport::NewFolder(QStringLiteral("rescan-moved"));
