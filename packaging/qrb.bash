@@ -22,7 +22,7 @@ _qrb()
     COMPREPLY=()
 
     local commands="create scan mkdir ls tree show attach edit rm mv path search total
-        report export import compress repair password info"
+        report export import compress repair password info dupes"
     local global="--password-file --password --lang --json --help --version"
     local scan_opts="--caption --comment --parent --include --exclude --no-subfolders
         --date --date-from --date-to --size-from --size-to --no-archives
@@ -37,11 +37,12 @@ _qrb()
         --date) COMPREPLY=($(compgen -W "created modified accessed" -- "$cur")); return ;;
         --attach) COMPREPLY=($(compgen -W "any none sound image text" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "html xml text" -- "$cur")); return ;;
+        --by) COMPREPLY=($(compgen -W "checksum name-size" -- "$cur")); return ;;
         --comment-file|--properties-file|--password-file)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --password|--caption|--comment|--parent|--include|--exclude|--date-from|--date-to|\
-        --size-from|--size-to|--text-masks|--text-limit|--content|--limit|--name)
+        --size-from|--size-to|--text-masks|--text-limit|--content|--limit|--name|--min-size)
             return ;;
     esac
 
@@ -72,6 +73,7 @@ _qrb()
             mkdir) opts+=" --comment" ;;
             edit) opts+=" --name --comment --comment-file --properties-file" ;;
             report) opts+=" --format" ;;
+            dupes) opts+=" --by --min-size --unique" ;;
         esac
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
         return
@@ -82,7 +84,7 @@ _qrb()
         info:0) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
         scan:1) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
         attach:2|report:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
-        export:2|import:2|*:0) _qrb_catalogues ;;
+        export:2|import:2|dupes:*|*:0) _qrb_catalogues ;;
     esac
 } &&
 complete -F _qrb qrb

@@ -56,7 +56,7 @@ bool OnEngineInterrupt()
 // Every command of the contract, in the order of the manual.
 const char *const kCommandOrder[] = {
     "create", "scan", "mkdir", "ls", "tree", "show", "attach", "edit", "rm", "mv", "path",
-    "search", "total", "report", "export", "import", "compress", "repair", "password", "info"};
+    "search", "dupes", "total", "report", "export", "import", "compress", "repair", "password", "info"};
 
 void PrintUsage(QTextStream &out)
 {
