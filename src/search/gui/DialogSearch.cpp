@@ -9,6 +9,7 @@
 #include "shell/ThreadHandOff.h"
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/LanguagerForms.h"
+#include "shell/gui/Trayer.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -20,6 +21,7 @@
 #include <QShowEvent>
 #include <QTime>
 #include <QVBoxLayout>
+#include <unistd.h>
 #include <atomic>
 
 namespace quorbis {
@@ -158,6 +160,7 @@ const QString Accumulate = QStringLiteral("Accumulate");
 struct TDialogSearch::Run {
     TSearchingParams Params;
     std::atomic<bool> Cancelled{false}; // survives the worker's filling of Params
+    std::atomic<long> WorkerThread{0};  // the system's number of the searching thread
 };
 
 bool TDialogSearch::ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId,
@@ -583,6 +586,7 @@ void TDialogSearch::RunSearch()
     m_catalogue.Post(
         CatalogueOwner::Wait::None, this,
         [run, criteria, folderId, self](TQORBDatabase &database) {
+            run->WorkerThread = static_cast<long>(gettid());
             TSearchingParams &params = run->Params;
             FillSearchingParams(criteria, database, folderId, params);
             if (run->Cancelled) // asked before the worker began
@@ -625,6 +629,9 @@ void TDialogSearch::ShowProgress()
     m_scannedEdit.setText(QString::number(scanned));
     m_foundEdit.setText(QString::number(params.Found.load()));
     m_elapsedEdit.setText(ElapsedText(m_clock.elapsed()));
+    if (m_hidden && TTrayer::Instance().IsInTray())
+        TTrayer::Instance().SetTip(
+            Text("msgSearchHint").arg(m_scannedEdit.text(), m_foundEdit.text(), m_elapsedEdit.text()));
 }
 
 void TDialogSearch::SearchEnded(bool stopped)
@@ -702,11 +709,12 @@ void TDialogSearch::OnMinimize()
 
 void TDialogSearch::HideToTray()
 {
-    // Until the program has a notification-area icon, it is minimised instead.
+    // The search goes on out of sight, at a lower priority, until it ends.
+    if (m_hidden || TTrayer::Instance().IsInTray())
+        return;
     m_hidden = true;
-    if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
-        main->showMinimized();
-    showMinimized();
+    TTrayer::Instance().HideToTray(m_run ? m_run->WorkerThread.load() : 0);
+    ShowProgress();
 }
 
 void TDialogSearch::RestoreFromTray()
@@ -714,10 +722,7 @@ void TDialogSearch::RestoreFromTray()
     if (!m_hidden)
         return;
     m_hidden = false;
-    if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
-        main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    TTrayer::Instance().RestoreFromTray();
     activateWindow();
 }
 

@@ -101,7 +101,7 @@ private:
     bool m_asking = false; // the cancel question is up
     bool m_started = false;
     std::optional<bool> m_endedWhileAsking; // stopped or not
-    bool m_hidden = false;
+    bool m_hidden = false; // this wizard put the program into the tray
     std::shared_ptr<Run> m_run;
     QElapsedTimer m_clock;
     QTimer m_progress;
