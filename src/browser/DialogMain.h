@@ -275,6 +275,12 @@ private:
     void OnFolderReport();
     void OnFolderCover();
 
+    // DialogMainRescan.cpp: Rescan..., a volume folder scanned again in place.
+    void ConnectRescanAction();
+    void OnFolderRescan();
+    // The path question, the rescan and the refreshed tree, once the recorded path is known.
+    void RescanVolume(std::int32_t rootId, const QPersistentModelIndex &index, const QString &recorded);
+
     // DialogMainNavigation.cpp
     bool HandleFolderKey(QKeyEvent *event);
     bool HandleFilesKey(QKeyEvent *event);

@@ -55,6 +55,7 @@ const ActionInfo kActions[] = {
     {"actFolderImport", "Import...", "Create a new folder and import the content from the existing database", "", true},
     {"actFolderExport", "Export...", "Export the content from the selected folder into a new database", "", true},
     {"actFolderSize", "Total size...", "Calculate the total folder size", "Alt+T", true},
+    {"actFolderRescan", "Rescan...", "Scan the volume folder again and update it in place", "", true},
     {"actFolderMove", "Move", "Change a folder location", "Alt+M", true},
     {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", true},
     {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", true},
@@ -137,6 +138,7 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actSystemExit")), &QAction::triggered, this, &QWidget::close);
     ConnectSoundActions();
     ConnectHelpActions();
+    ConnectRescanAction();
     connect(Action(QStringLiteral("actDatabasePassword")), &QAction::triggered, this, [this] { OnDatabasePassword(); });
     connect(Action(QStringLiteral("actFolderAdd")), &QAction::triggered, this, [this] { OnFolderAdd(); });
     connect(Action(QStringLiteral("actFolderDelete")), &QAction::triggered, this, [this] { OnFolderDelete(); });
@@ -220,7 +222,7 @@ void TDialogMain::BuildMenus()
     QMenu *folder = menuBar()->addMenu(QStringLiteral("&Folder"));
     folder->setObjectName(QStringLiteral("miFolder"));
     add(folder, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
-                 "actFolderSize", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
+                 "actFolderSize", "actFolderRescan", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
                  "actFolderSearchExpress", "-", "actFolderReport", "actFolderCover", "-"});
     QMenu *explorer = folder->addMenu(QStringLiteral("Explorer"));
     explorer->setObjectName(QStringLiteral("miFolderExplorer"));
@@ -331,7 +333,7 @@ void TDialogMain::BuildFilesPopup()
         }
     };
     add(m_filesPopup, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
-                       "actFolderSize", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
+                       "actFolderSize", "actFolderRescan", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
                        "actFolderSearchExpress", "-", "actFolderCover", "actFolderReport", "-"});
     QMenu *explorer = m_filesPopup.addMenu(QStringLiteral("Explorer"));
     explorer->setObjectName(QStringLiteral("miFilesExplorer"));

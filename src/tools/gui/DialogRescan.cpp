@@ -1,0 +1,92 @@
+#include "tools/gui/DialogRescan.h"
+
+#include "catalogue/CatalogueOwner.h"
+#include "scanning/chain/FileInfoChain.h"
+#include "shell/ErrorReport.h"
+#include "shell/Languager.h"
+
+#include <QMessageBox>
+
+namespace quorbis {
+
+namespace {
+
+const char kTagExecute[] = "{4A8E2D61-B73C-4F05-9C1E-6D2B84F07A39}";
+const ToolDialog::Shape kShape{"DialogRescan", "Rescan folder", "Folders/Add.html",
+                               ToolDialog::FileRow::None, true, false, false, true};
+
+QString Text(const char *key)
+{
+    return TLanguager::Instance().GetText(QString::fromLatin1(key));
+}
+
+} // namespace
+
+TDialogRescan::TDialogRescan(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent)
+    : ToolDialog(kShape, parent), m_catalogue(catalogue), m_rootId(rootId), m_path(path)
+{
+    SetRootFolder(path);
+}
+
+void TDialogRescan::Execute(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent)
+{
+    Guarded(kTagExecute, [&] {
+        TDialogRescan dialog(catalogue, rootId, path, parent);
+        dialog.exec();
+    });
+}
+
+QString TDialogRescan::SummaryText(const Outcome &outcome)
+{
+    QString text = Text("msgRescanSummary")
+                       .arg(outcome.Summary.Added)
+                       .arg(outcome.Summary.Changed)
+                       .arg(outcome.Summary.Removed)
+                       .arg(outcome.Summary.Unchanged);
+    if (!outcome.UsedStoredOptions)
+        text += QStringLiteral("\n\n") + Text("msgRescanDefaultOptions");
+    return text;
+}
+
+void TDialogRescan::Launch(const QString &)
+{
+    const std::int32_t rootId = m_rootId;
+    const QString path = m_path;
+    *m_outcome = {};
+    RunOnCatalogue(m_catalogue, [rootId, path, outcome = m_outcome](TQORBDatabase &catalogue, ToolProgress &progress) {
+        Rescan rescan(catalogue, rootId, RunFileInfoChain);
+        bool completed = false;
+        try {
+            // The wizard's default options stand in for options never stored.
+            completed = rescan.Run(path, ScanSettings{}, [&](const QString &name, std::int32_t) {
+                if (progress.Cancelled())
+                    rescan.Interrupt();
+                progress.Advance(name);
+            });
+        } catch (const QrbError &error) {
+            outcome->Error = QString::fromUtf8(error.what());
+            return ToolResult::Failed;
+        }
+        outcome->Summary = rescan.Summary();
+        outcome->UsedStoredOptions = rescan.UsedStoredOptions();
+        return completed ? ToolResult::Ok : ToolResult::Cancelled;
+    });
+}
+
+void TDialogRescan::Report(ToolResult result)
+{
+    if (result == ToolResult::Ok) {
+        QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), SummaryText(*m_outcome));
+        done(QDialog::Accepted);
+        return;
+    }
+    if (result == ToolResult::Cancelled) // what was done stays; the next rescan completes it
+        QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), Text("msgRescanStopped"));
+    else if (!m_outcome->Error.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), m_outcome->Error);
+    else
+        ToolDialog::Report(result);
+    done(QDialog::Rejected);
+}
+
+} // namespace quorbis
