@@ -46,6 +46,7 @@ namespace quorbis {
 
 class TPauseHolder;
 class FileDialogSpec;
+struct DuplicateHit;
 
 class TDialogMain : public QMainWindow {
     Q_OBJECT
@@ -274,6 +275,11 @@ private:
     ReportTable FilesReportTable() const;
     void OnFolderReport();
     void OnFolderCover();
+
+    // DialogMainDuplicates.cpp: Find duplicates..., the groups of files below the
+    // focused folder into the Search list (read on the catalogue's thread).
+    void OnFolderDuplicates();
+    void ShowDuplicateHits(std::vector<DuplicateHit> &hits);
 
     // DialogMainRescan.cpp: Rescan..., a volume folder scanned again in place.
     void ConnectRescanAction();

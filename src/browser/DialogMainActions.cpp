@@ -60,6 +60,7 @@ const ActionInfo kActions[] = {
     {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", true},
     {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", true},
     {"actFolderSearchExpress", "Express search...", "Express search for files in the selected folder", "Alt+S", true},
+    {"actFolderDuplicates", "Find duplicates...", "Find the files that occur more than once in the selected folder", "", true},
     {"actFolderReport", "Report...", "Produce a report for the selected folder", "Alt+R", true},
     {"actFolderCover", "Cover editor....", "Print a cover for the compact disc box", "Alt+C", true},
     {"actFolderExplorer", "Explore...", "Run Windows explorer with the selected folder or file", "Alt+E", true},
@@ -152,6 +153,7 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actFolderSearch")), &QAction::triggered, this, [this] { OnFolderSearch(); });
     connect(Action(QStringLiteral("actFolderSearchExpress")), &QAction::triggered, this, [this] { OnFolderSearchExpress(); });
     connect(Action(QStringLiteral("actFolderReport")), &QAction::triggered, this, [this] { OnFolderReport(); });
+    connect(Action(QStringLiteral("actFolderDuplicates")), &QAction::triggered, this, [this] { OnFolderDuplicates(); });
     connect(Action(QStringLiteral("actFolderCover")), &QAction::triggered, this, [this] { OnFolderCover(); });
     connect(Action(QStringLiteral("actFolderUp")), &QAction::triggered, this, [this] { OnFolderUp(); });
     connect(Action(QStringLiteral("actFolderDown")), &QAction::triggered, this, [this] { OnFolderDown(); });
@@ -185,6 +187,7 @@ void TDialogMain::BuildActions()
         {"list-add", "actFolderAdd"}, {"edit-delete", "actFolderDelete"},
         {"edit-find", "actFolderSearch"}, {"system-search", "actFolderSearchExpress"},
         {"media-optical", "actFolderCover"}, {"x-office-document", "actFolderReport"},
+        {"edit-copy", "actFolderDuplicates"},
         {"document-properties", "actFolderProperties"}, {"go-up", "actFolderUp"},
         {"go-down", "actFolderDown"}, {"go-home", "actFolderVolume"},
         {"media-playback-start", "actSoundsPlay"}, {"media-playback-stop", "actSoundsStop"},
@@ -223,7 +226,7 @@ void TDialogMain::BuildMenus()
     folder->setObjectName(QStringLiteral("miFolder"));
     add(folder, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
                  "actFolderSize", "actFolderRescan", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
-                 "actFolderSearchExpress", "-", "actFolderReport", "actFolderCover", "-"});
+                 "actFolderSearchExpress", "actFolderDuplicates", "-", "actFolderReport", "actFolderCover", "-"});
     QMenu *explorer = folder->addMenu(QStringLiteral("Explorer"));
     explorer->setObjectName(QStringLiteral("miFolderExplorer"));
     add(explorer, {"actFolderExplorer"});
