@@ -26,7 +26,8 @@ QString Sum(char digit)
 
 // Two volumes: a.txt has a copy in CD1's sub folder, b.dat one in CD2 under another
 // name; c.txt has a.txt's size but not its bytes; the member of pack.zip has
-// a.txt's name and size but is no file on the disk; lone.txt in Other has no copy.
+// a.txt's name and size but is no file on the disk; lone.txt in Other has no copy;
+// Plain has two files of one name and size but no checksums.
 QString MakeCatalogue()
 {
     const QString fileName = TestSupport::NewFolder(QStringLiteral("duplicates")) + QStringLiteral("/d.qrb");
@@ -53,6 +54,11 @@ QString MakeCatalogue()
     add(cd2, "c.txt", faArchive, 2048, Sum('c'));
     add(add(cd2, "pack.zip", faArchive, 900, Sum('d')), "a.txt", faArchive, 2048);
     add(add(0, "Other", faDirectory, 0), "lone.txt", faArchive, 7, Sum('e'));
+    // Scanned without checksums: only names and sizes can match here.
+    const std::int32_t plain = add(0, "Plain", faVolume | faDirectory, 0);
+    add(add(plain, "p1", faDirectory, 0), "same.txt", faArchive, 10);
+    add(add(plain, "p2", faDirectory, 0), "same.txt", faArchive, 10);
+    add(plain, "other.txt", faArchive, 10);
     return fileName;
 }
 
@@ -132,6 +138,13 @@ TEST_F(DuplicatesCommand, FillsTheSearchListWithTheGroupsBelowTheFolder)
     Run();
     EXPECT_EQ(SearchRows(), (QStringList{QStringLiteral("CD1\\|a.txt|") + first,
                                          QStringLiteral("CD1\\sub\\|a-copy.txt|") + first}));
+
+    // Where the folder's files have no checksums, names and sizes decide.
+    SelectFolder(TopFolder(QStringLiteral("Plain")));
+    Run();
+    const QString named = Text("msgDuplicateGroupName").arg(QStringLiteral("1"), QStringLiteral("2"), FormatKB(10));
+    EXPECT_EQ(SearchRows(), (QStringList{QStringLiteral("Plain\\p1\\|same.txt|") + named,
+                                         QStringLiteral("Plain\\p2\\|same.txt|") + named}));
 
     // Nothing twice: the list is emptied and the user told.
     SelectFolder(TopFolder(QStringLiteral("Other")));
