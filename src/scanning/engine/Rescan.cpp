@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 namespace quorbis {
 
@@ -47,6 +46,9 @@ DateTime Stored(DateTime value)
 // The name as the row keeps it (cut to 260 bytes of UTF-8).
 QString StoredName(const QString &name)
 {
+    constexpr qsizetype kMostBytesPerUnit = 3; // a UTF-16 unit never takes more in UTF-8
+    if (name.size() * kMostBytesPerUnit <= kNameBytes)
+        return name;
     return QString::fromUtf8(CutUtf8(name, kNameBytes));
 }
 
@@ -165,23 +167,44 @@ void Rescan::MarkRoot(bool unfinished, const QString &path)
 
 void Rescan::RescanFolder(FolderListing &listing, std::int32_t folderId, const FolderPath &folder)
 {
-    TQORBFileList children;
-    m_database.ReadChildren(folderId, children);
-    std::vector<bool> matched(static_cast<std::size_t>(children.Count()), false);
+    Children children;
+    m_database.ReadChildren(folderId, children.rows);
+    children.matched.assign(static_cast<std::size_t>(children.rows.Count()), false);
+    for (int i = 0; i < children.rows.Count(); ++i)
+        children.byName.insert(children.rows.Items(i).Name, i);
     QByteArray rawName;
     while (!m_params.Interrupted && listing.Next(rawName))
-        RescanName(listing, rawName, folderId, folder, children, matched);
+        RescanName(listing, rawName, folderId, folder, children);
     // Only a listing read to its end tells which names have vanished.
     if (m_params.Interrupted || !listing.IsOpen())
         return;
-    for (int i = 0; i < children.Count(); ++i) {
-        if (!matched[static_cast<std::size_t>(i)])
-            RemoveEntry(children.Items(i));
+    for (int i = 0; i < children.rows.Count(); ++i) {
+        if (!children.matched[static_cast<std::size_t>(i)])
+            RemoveEntry(children.rows.Items(i));
     }
 }
 
+// The first row not matched yet of the same name and kind (of several, as in a
+// catalogue edited by hand, the oldest), now matched; nullptr when none. A name that
+// turned from file into folder (or back) is one entry removed and one added.
+const TQORBFile *Rescan::TakeMatch(Children &children, const QString &name, bool isFolder)
+{
+    const QString key = StoredName(name);
+    int found = -1;
+    for (auto it = children.byName.constFind(key); it != children.byName.cend() && it.key() == key; ++it) {
+        const TQORBFile &child = children.rows.Items(*it);
+        if (!children.matched[static_cast<std::size_t>(*it)] && child.IsFolder() == isFolder
+            && (found < 0 || child.ID < children.rows.Items(found).ID))
+            found = *it;
+    }
+    if (found < 0)
+        return nullptr;
+    children.matched[static_cast<std::size_t>(found)] = true;
+    return &children.rows.Items(found);
+}
+
 void Rescan::RescanName(FolderListing &listing, const QByteArray &rawName, std::int32_t folderId,
-                        const FolderPath &folder, TQORBFileList &children, std::vector<bool> &matched)
+                        const FolderPath &folder, Children &children)
 {
     const QString name = QFile::decodeName(rawName);
     const QString path = m_params.RootPath + folder.text + name;
@@ -194,22 +217,16 @@ void Rescan::RescanName(FolderListing &listing, const QByteArray &rawName, std::
     const bool isFolder = entry.Kind == DiskEntry::EntryKind::Folder;
     if (!isFolder && !PassesScanFilters(m_params, name, entry))
         return;
+    const TQORBFile *old = TakeMatch(children, name, isFolder);
+    // What makes a rescan fast: an unchanged file is neither read nor written.
+    if (old && !isFolder && old->FileSize == entry.Size && old->Modified == Stored(entry.Modified)) {
+        ++m_summary.Unchanged;
+        return;
+    }
     const QORBFilePtr fresh = TQORBFile::Acquire();
     FolderScanner::FillRecord(*fresh, entry, name, folderId);
     if (!IsValidUtf8(rawName))
         fresh->AddProperty(kRawNameProperty, EscapeRawName(rawName));
-
-    // The first row not matched yet of the same name and kind: a name that turned
-    // from file into folder (or back) is one entry removed and one added.
-    const QString key = StoredName(name);
-    const TQORBFile *old = nullptr;
-    for (int i = 0; i < children.Count() && !old; ++i) {
-        const TQORBFile &child = children.Items(i);
-        if (!matched[static_cast<std::size_t>(i)] && child.IsFolder() == isFolder && child.Name == key) {
-            matched[static_cast<std::size_t>(i)] = true;
-            old = &child;
-        }
-    }
     if (isFolder) {
         if (old)
             UpdateFolder(listing, rawName, *old, *fresh, folder);
@@ -257,10 +274,6 @@ void Rescan::AddFolder(FolderListing &listing, const QByteArray &rawName, TQORBF
 void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const TQORBFile &old,
                         TQORBFile &fresh)
 {
-    if (old.FileSize == fresh.FileSize && old.Modified == Stored(fresh.Modified)) {
-        ++m_summary.Unchanged;
-        return;
-    }
     fresh.ID = old.ID;
     // Archive members are listed again by the chain.
     std::vector<std::int32_t> members;

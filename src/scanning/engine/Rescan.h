@@ -23,10 +23,12 @@
 #include "scanning/engine/ScanEntryWriter.h"
 #include "scanning/engine/VolumeScan.h"
 
+#include <QMultiHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorbis {
 
@@ -76,16 +78,25 @@ private:
         QString text;   // below RootPath, empty or ending with "/"
         QByteArray raw; // the same as bytes for the file system
     };
+    // A folder's rows as the catalogue had them, found by name, and which of them
+    // the listing has matched so far.
+    struct Children {
+        TQORBFileList rows;
+        QMultiHash<QString, int> byName;
+        std::vector<bool> matched;
+    };
 
     void Prepare(const QString &path, const ScanSettings &fallback);
     void MarkRoot(bool unfinished, const QString &path);
     void RescanFolder(FolderListing &listing, std::int32_t folderId, const FolderPath &folder);
     void RescanName(FolderListing &listing, const QByteArray &rawName, std::int32_t folderId,
-                    const FolderPath &folder, TQORBFileList &children, std::vector<bool> &matched);
+                    const FolderPath &folder, Children &children);
+    static const TQORBFile *TakeMatch(Children &children, const QString &name, bool isFolder);
     void UpdateFolder(FolderListing &listing, const QByteArray &rawName, const TQORBFile &old,
                       TQORBFile &fresh, const FolderPath &folder);
     void AddFolder(FolderListing &listing, const QByteArray &rawName, TQORBFile &fresh,
                    const FolderPath &folder);
+    // A matched file whose size or time changed: read again, its user comment kept.
     void UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const TQORBFile &old,
                     TQORBFile &fresh);
     void AddFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFile &fresh);
