@@ -9,6 +9,11 @@ bash tools/setup.sh
 export QT_QPA_PLATFORM=offscreen
 # Compiler cache keyed on paths relative to the checkout, so any clone reuses it.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# The engine's lock files in a folder of this run's own: a process of another run
+# that died holding one of their locks cannot stall these tests.
+FIREBIRD_LOCK=$(mktemp -d "${TMPDIR:-/tmp}/quorbis-test-lock.XXXXXX")
+export FIREBIRD_LOCK
+trap 'rm -rf "$FIREBIRD_LOCK"' EXIT
 
 # stage NAME COMMAND... - runs COMMAND and prints how long it took (on stderr, so
 # that a stage whose output is discarded still shows its time).
