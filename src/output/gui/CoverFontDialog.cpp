@@ -4,6 +4,7 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -25,7 +26,11 @@ CoverFontDialog::CoverFontDialog(const CoverFont &font, QWidget *parent)
     // Shown inside this dialog, which adds the colour and the buttons.
     m_fonts.setWindowFlags(Qt::Widget);
     m_fonts.setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts);
-    m_fonts.setCurrentFont(font.font);
+    // The face drawn in its place when the named one is not installed, so that the
+    // lists show a face and style that exist.
+    QFont shown = font.font;
+    shown.setFamily(QFontInfo(font.font).family());
+    m_fonts.setCurrentFont(shown);
     m_fonts.setObjectName(QStringLiteral("fontChooser"));
     m_colorButton.setObjectName(QStringLiteral("btnColor"));
     m_colorButton.setText(QStringLiteral("Color..."));
