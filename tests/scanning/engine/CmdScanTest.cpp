@@ -252,8 +252,9 @@ TEST(QrbScan, NamesThatAreNotUtf8AreReadByTheirBytes)
 TEST(QrbScan, AScanKilledMidwayLeavesNamedFoldersAndAnUnfinishedVolume)
 {
     const QString tree = TestSupport::NewFolder(QStringLiteral("cli-kill"));
+    // Enough files that the walk outlasts a few progress lines on a fast machine.
     for (int folder = 0; folder < 60; ++folder)
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < 500; ++i)
             WriteFile(tree + QStringLiteral("/d%1/e%2/f%3.txt").arg(folder).arg(i % 6).arg(i), "some text");
     const QString catalogue = NewCatalogueFile(QStringLiteral("cli-kill"));
     // On a terminal qrb shows its progress: it is killed once a batch is committed,
