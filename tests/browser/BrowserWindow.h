@@ -10,10 +10,20 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace quorbis {
+
+// The named child of a window (a test failure when there is none).
+template <class Widget>
+Widget *Child(QWidget &window, const char *name)
+{
+    auto *widget = window.findChild<Widget *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
 
 // Processes events until the window's catalogue has answered every request.
 inline bool Settle(TDialogMain &window, int timeoutMs = 30000)

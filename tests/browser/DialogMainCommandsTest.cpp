@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quorbis;
@@ -187,16 +188,28 @@ TEST_F(CommandsTest, MoveCommandDragsTheNodeUnderThePointerUntilEscape)
     EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
 }
 
-// Sets the password through the Secure command's dialog.
+// Sets the password through the Secure command's dialog, once it is up (a loaded
+// machine may take a while to show it).
 void AnswerPasswordDialog(const QString &password, const QString &confirm)
 {
-    QTimer::singleShot(50, [password, confirm] {
+    auto poll = std::make_shared<std::function<void()>>();
+    auto tries = std::make_shared<int>(0);
+    *poll = [password, confirm, poll, tries] {
         QWidget *dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QLineEdit *>(QStringLiteral("dxedtPasswordCreate"))->setText(password);
+        auto *create = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dxedtPasswordCreate")) : nullptr;
+        if (!create || !dialog->isVisible()) {
+            if (++*tries < 1500) // 30 s
+                QTimer::singleShot(20, *poll);
+            else
+                *poll = nullptr;
+            return;
+        }
+        create->setText(password);
         dialog->findChild<QLineEdit *>(QStringLiteral("dxedtPasswordConfirm"))->setText(confirm);
         dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-    });
+        *poll = nullptr; // breaks the cycle
+    };
+    QTimer::singleShot(20, *poll);
 }
 
 // qrb's exit code listing the catalogue with the password given (none: no variable).

@@ -28,14 +28,6 @@ using namespace quorbis;
 
 namespace {
 
-template <class Widget>
-Widget *Child(QWidget &dialog, const char *name)
-{
-    auto *widget = dialog.findChild<Widget *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 class DialogCoverTest : public ::testing::Test {
 protected:
     void SetUp() override

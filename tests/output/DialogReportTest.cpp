@@ -21,14 +21,6 @@ using namespace quorbis;
 
 namespace {
 
-template <class Widget>
-Widget *Child(QWidget &dialog, const char *name)
-{
-    auto *widget = dialog.findChild<Widget *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 // Back, Next, OK, Cancel: which are enabled.
 std::array<bool, 4> Buttons(QWidget &dialog)
 {

@@ -82,14 +82,6 @@ QStringList ChildNames(TQORBDatabase &db, std::int32_t parent)
     return names;
 }
 
-template <class Widget>
-Widget *Child(QWidget &dialog, const char *name)
-{
-    auto *widget = dialog.findChild<Widget *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 QString EditText(QWidget &dialog, const char *name)
 {
     return Child<QLineEdit>(dialog, name)->text();

@@ -86,14 +86,6 @@ QByteArray CdaTrack(int track, int startFrames, int lengthFrames)
     return bytes;
 }
 
-template <class Widget>
-Widget *Child(QWidget &dialog, const char *name)
-{
-    auto *widget = dialog.findChild<Widget *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 void Click(QWidget &dialog, const char *button)
 {
     Child<QPushButton>(dialog, button)->click();
