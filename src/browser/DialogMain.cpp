@@ -170,6 +170,9 @@ void TDialogMain::BuildPanels()
         m_search.setColumnHidden(section, m_searchModel.InitiallyHidden(section));
     m_search.setColumnWidth(EntryListModel::ColName, kNameColumnWidth);
     connect(&m_search, &QTreeView::doubleClicked, this, [this] { OnSearchDoubleClick(); });
+    // Sorted again (a header clicked, a search ended): the arrow shows by what.
+    connect(&m_searchModel, &QAbstractItemModel::layoutChanged, this,
+            [this] { m_search.header()->setSortIndicatorShown(true); });
 
     BuildBookmarksPane();
 

@@ -8,6 +8,7 @@
 #include "shell/Languager.h"
 #include "shell/gui/CommandFailure.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
 
 namespace quorbis {
@@ -95,6 +96,8 @@ void TDialogMain::ShowDuplicateHits(std::vector<DuplicateHit> &hits)
                                  TLanguager::Instance().GetText(QStringLiteral("msgDuplicatesNone")));
         return;
     }
+    // Not sorted by any column until one is chosen (or the next search sorts them).
+    m_search.header()->setSortIndicatorShown(false);
     m_search.selectionModel()->setCurrentIndex(m_searchModel.index(0, EntryListModel::ColName),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_search.scrollToTop();

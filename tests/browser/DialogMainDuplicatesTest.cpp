@@ -7,6 +7,7 @@
 #include "shell/ShrUtils.h"
 #include "support/TestSupport.h"
 
+#include <QHeaderView>
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,13 @@ TEST_F(DuplicatesCommand, FillsTheSearchListWithTheGroupsBelowTheFolder)
                                          QStringLiteral("CD2\\|b2.dat|") + second}));
     // The rows are the entries themselves: their sizes as the Files list shows them.
     EXPECT_EQ(m_window.SearchRecords().Items(m_window.SearchModel().RecordIndexAt(0)).FileSize, 2048);
+    // In group order, which no column's arrow claims, until a column is chosen.
+    QHeaderView &header = *m_window.SearchView().header();
+    EXPECT_FALSE(header.isSortIndicatorShown());
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                      QPoint(header.sectionViewportPosition(0) + 5, header.height() / 2));
+    EXPECT_TRUE(header.isSortIndicatorShown());
+    EXPECT_EQ(SearchRows().size(), 4);
 
     SelectFolder(TopFolder(QStringLiteral("CD1")));
     Run();
