@@ -1,16 +1,27 @@
 #include "catalogue/UserCommentMarks.h"
 
+#include "catalogue/QORBContext.h"
+#include "catalogue/QORBStatement.h"
+#include "shell/ErrorReport.h"
+
 namespace quorbis {
 
 namespace {
 
+const char kTagReadAllOpen[] = "{B3E71C28-4D95-4A06-8F2B-6C1D09E5A7F3}";
+const char kTagReadAllPrepare[] = "{5F28D4A1-97C3-4E6B-B015-E83A6D2C94F7}";
+const char kTagReadAllExecute[] = "{C9A46E12-0B7D-4F38-A5E1-2D94B6F8C031}";
+const char kTagReadAllFetch[] = "{71D05B93-E6A2-4C84-9F3E-A58C1B7D2E46}";
+
+const QString kPrefix = QStringLiteral("Comment.");
+const QString kMarked = QStringLiteral("user");
+const char kReadAllSql[] = "SELECT ID FROM TBL_SYSTEM WHERE ID STARTING WITH 'Comment.' AND ValueStr = 'user'";
+
 // "Comment." and ten digits fit TBL_SYSTEM's 20-character ID.
 QString MarkName(std::int32_t id)
 {
-    return QStringLiteral("Comment.%1").arg(id);
+    return kPrefix + QString::number(id);
 }
-
-const QString kMarked = QStringLiteral("user");
 
 } // namespace
 
@@ -23,6 +34,25 @@ void UserCommentMarks::Mark(TQORBDatabase &database, std::int32_t id)
 bool UserCommentMarks::IsMarked(TQORBDatabase &database, std::int32_t id)
 {
     return database.ReadValue(MarkName(id)) == kMarked;
+}
+
+std::unordered_set<std::int32_t> UserCommentMarks::ReadAll(TQORBDatabase &database)
+{
+    std::unordered_set<std::int32_t> marked;
+    TQORBContext *context = database.Context();
+    if (!CheckConsistency(context != nullptr, kTagReadAllOpen))
+        return marked;
+    QORBStatement read;
+    if (!read.Prepare(context->Database(), context->Transaction(), kReadAllSql, kTagReadAllPrepare)
+        || !read.Execute(context->Transaction(), kTagReadAllExecute))
+        return marked;
+    while (read.Fetch(kTagReadAllFetch)) {
+        bool isNumber = false;
+        const std::int32_t id = QString::fromUtf8(read.Text(0)).mid(kPrefix.size()).toInt(&isNumber);
+        if (isNumber)
+            marked.insert(id);
+    }
+    return marked;
 }
 
 } // namespace quorbis

@@ -8,6 +8,7 @@
 #include "catalogue/QORBDatabase.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace quorbis {
 
@@ -16,6 +17,8 @@ public:
     // Records that the comment of entry id was written by the user. Not committed.
     static void Mark(TQORBDatabase &database, std::int32_t id);
     static bool IsMarked(TQORBDatabase &database, std::int32_t id);
+    // Every marked entry at once, for a rescan that would otherwise ask for thousands.
+    static std::unordered_set<std::int32_t> ReadAll(TQORBDatabase &database);
 };
 
 } // namespace quorbis

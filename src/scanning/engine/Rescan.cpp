@@ -151,6 +151,7 @@ void Rescan::Prepare(const QString &path, const ScanSettings &fallback)
     if (!m_usedStored) // from now on the volume is rescanned as it was this time
         ScanOptionsStore::Save(m_database, m_rootId, settings);
     m_writer = std::make_unique<ScanEntryWriter>(m_database, ScanEntryWriter::WriteMode::Direct);
+    m_userComments = UserCommentMarks::ReadAll(m_database);
 }
 
 void Rescan::MarkRoot(bool unfinished, const QString &path)
@@ -281,7 +282,7 @@ void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const
     for (const std::int32_t member : members)
         m_database.DeleteEntry(member);
     ReadFile(entry, rawPath, fresh);
-    if (UserCommentMarks::IsMarked(m_database, old.ID)) {
+    if (m_userComments.count(old.ID) != 0) {
         const QORBFilePtr notes = TQORBFile::Acquire(old.ID);
         m_database.ReadNotes(*notes);
         fresh.Comment = notes->Comment;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace quorbis {
@@ -112,6 +113,7 @@ private:
     RawPathAlias m_alias;
     NameCallback m_onName;
     RescanSummary m_summary;
+    std::unordered_set<std::int32_t> m_userComments; // entries whose comment the user wrote
     bool m_usedStored = false;
 };
 
