@@ -7,6 +7,8 @@
 #include "tools/gui/DialogRescan.h"
 #include "tools/gui/DialogRescanPath.h"
 
+#include <QIcon>
+
 namespace quorbis {
 
 namespace {
@@ -27,6 +29,7 @@ bool IsVolumeNode(const QStandardItem *node)
 void TDialogMain::ConnectRescanAction()
 {
     QAction *rescan = Action(QStringLiteral("actFolderRescan"));
+    rescan->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
     connect(rescan, &QAction::triggered, this, [this] { OnFolderRescan(); });
     // Only a volume folder has a folder on disk to scan again.
     const auto update = [this, rescan] { rescan->setEnabled(IsVolumeNode(FocusedNode())); };

@@ -2,6 +2,7 @@
 // the bookmarks kept, a killed or stopped rescan completed by the next one.
 
 #include "ScanFixture.h"
+#include "cli/QrbProcess.h"
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,33 +26,11 @@ namespace {
 
 const QString kBookmarks = QStringLiteral("DB_BOOKMARKS_LIST");
 
-QString Qrb()
-{
-    return TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb");
-}
-
-struct QrbRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // As the scan tests start qrb: LeakSanitizer's exit check left out in the child,
 // whose tracer crashes once this program has opened catalogues itself.
-QrbRun RunQrb(const QStringList &args)
+QrbResult RunQrb(const QStringList &args)
 {
-    QProcess qrb;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    qrb.setProcessEnvironment(environment);
-    qrb.start(Qrb(), args);
-    QrbRun run;
-    if (!qrb.waitForFinished(240000))
-        return run;
-    run.code = qrb.exitStatus() == QProcess::NormalExit ? qrb.exitCode() : -1;
-    run.out = qrb.readAllStandardOutput();
-    run.err = qrb.readAllStandardError();
-    return run;
+    return quorbis::Qrb(args, {QStringLiteral("ASAN_OPTIONS=detect_leaks=0")});
 }
 
 QString NewCatalogueFile(const QString &name)
@@ -64,14 +42,14 @@ QString NewCatalogueFile(const QString &name)
 
 int ScanInto(const QString &catalogue, const QString &tree, const QStringList &options = {})
 {
-    const QrbRun run = RunQrb(QStringList{QStringLiteral("scan"), catalogue, tree} + options);
+    const QrbResult run = RunQrb(QStringList{QStringLiteral("scan"), catalogue, tree} + options);
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     return run.out.trimmed().toInt();
 }
 
 QJsonObject RescanJson(const QString &catalogue, int rootId, const QStringList &more = {})
 {
-    const QrbRun run = RunQrb(QStringList{QStringLiteral("rescan"), catalogue, QString::number(rootId),
+    const QrbResult run = RunQrb(QStringList{QStringLiteral("rescan"), catalogue, QString::number(rootId),
                                        QStringLiteral("--json")} + more);
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     return QJsonDocument::fromJson(run.out).object();
@@ -91,7 +69,7 @@ QString Counts(const QJsonObject &summary)
 // same files: IDs, and the access times that reading files moves on.
 QJsonArray StableTree(const QString &catalogue, int rootId)
 {
-    const QrbRun run = RunQrb({QStringLiteral("tree"), catalogue, QString::number(rootId), QStringLiteral("--json")});
+    const QrbResult run = RunQrb({QStringLiteral("tree"), catalogue, QString::number(rootId), QStringLiteral("--json")});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     std::function<QJsonArray(const QJsonArray &)> strip = [&](const QJsonArray &entries) {
         QJsonArray result;
@@ -197,7 +175,7 @@ TEST(QrbRescan, ReadsNothingAgainWhenNothingChanged)
     const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-same"));
     const int rootId = ScanInto(catalogue, tree);
     const QJsonArray first = StableTree(catalogue, rootId);
-    const QrbRun run = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
+    const QrbResult run = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QByteArray("added 0, changed 0, removed 0, unchanged 2\n"));
     EXPECT_EQ(StableTree(catalogue, rootId), first);
@@ -222,7 +200,7 @@ TEST(QrbRescan, RepeatsTheOptionsOfTheFirstScan)
         database.WriteValue(QStringLiteral("Scan.%1").arg(rootId), nullptr, QString());
         database.Commit();
     }
-    const QrbRun defaults = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
+    const QrbResult defaults = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
     EXPECT_EQ(defaults.code, 0);
     EXPECT_EQ(defaults.out, QByteArray("added 1, changed 0, removed 0, unchanged 2\n"));
     EXPECT_TRUE(defaults.err.contains("defaults")) << defaults.err.toStdString();
@@ -237,13 +215,13 @@ TEST(QrbRescan, AMovedVolumeIsRescannedAtItsNewPath)
     ASSERT_TRUE(QFile::rename(tree + QStringLiteral("/disc"), tree + QStringLiteral("/mounted")));
     WriteFile(tree + QStringLiteral("/mounted/b.txt"), "b");
 
-    const QrbRun missing = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
+    const QrbResult missing = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains("is not a folder")) << missing.err.toStdString();
 
     EXPECT_EQ(Counts(RescanJson(catalogue, rootId, {tree + QStringLiteral("/mounted")})),
               QStringLiteral("added 1, changed 0, removed 0, unchanged 1"));
-    const QrbRun path = RunQrb({QStringLiteral("path"), catalogue, QString::number(rootId)});
+    const QrbResult path = RunQrb({QStringLiteral("path"), catalogue, QString::number(rootId)});
     EXPECT_TRUE(path.out.contains((tree + QStringLiteral("/mounted/")).toUtf8())) << path.out.toStdString();
 }
 
@@ -253,7 +231,7 @@ TEST(QrbRescan, RefusesWhatIsNotAVolumeFolder)
     WriteFile(tree + QStringLiteral("/a.txt"), "a");
     const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-refuse"));
     const int rootId = ScanInto(catalogue, tree);
-    const QrbRun folder = RunQrb({QStringLiteral("mkdir"), catalogue, QStringLiteral("0"), QStringLiteral("Virtual")});
+    const QrbResult folder = RunQrb({QStringLiteral("mkdir"), catalogue, QStringLiteral("0"), QStringLiteral("Virtual")});
     const struct {
         QString id;
         int code;
@@ -265,7 +243,7 @@ TEST(QrbRescan, RefusesWhatIsNotAVolumeFolder)
         {QStringLiteral("abc"), 2},              // not a number
     };
     for (const auto &c : cases) {
-        const QrbRun run = RunQrb({QStringLiteral("rescan"), catalogue, c.id});
+        const QrbResult run = RunQrb({QStringLiteral("rescan"), catalogue, c.id});
         EXPECT_EQ(run.code, c.code) << c.id.toStdString() << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
@@ -317,7 +295,7 @@ TEST(QrbRescan, ARescanKilledOrStoppedIsCompletedByTheNextOne)
     const QJsonArray expected = StableTree(whole, rootId);
 
     {
-        TestSupport::TerminalProcess qrb(Qrb(), {QStringLiteral("rescan"), killed, QString::number(rootId)});
+        TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("rescan"), killed, QString::number(rootId)});
         ASSERT_TRUE(qrb.Started());
         ASSERT_TRUE(qrb.WaitForOutput(PastFirstBatch, 120000)) << qrb.Seen().toStdString();
         ::kill(qrb.Pid(), SIGKILL);
@@ -325,7 +303,7 @@ TEST(QrbRescan, ARescanKilledOrStoppedIsCompletedByTheNextOne)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the rescan ended before it could be killed";
     }
     {
-        TestSupport::TerminalProcess qrb(Qrb(), {QStringLiteral("rescan"), stopped, QString::number(rootId)});
+        TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("rescan"), stopped, QString::number(rootId)});
         ASSERT_TRUE(qrb.Started());
         ASSERT_TRUE(qrb.WaitForOutput(PastFirstBatch, 120000)) << qrb.Seen().toStdString();
         ASSERT_TRUE(qrb.Type("\x03"));
