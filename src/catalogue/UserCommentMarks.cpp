@@ -12,15 +12,36 @@ const char kTagReadAllOpen[] = "{B3E71C28-4D95-4A06-8F2B-6C1D09E5A7F3}";
 const char kTagReadAllPrepare[] = "{5F28D4A1-97C3-4E6B-B015-E83A6D2C94F7}";
 const char kTagReadAllExecute[] = "{C9A46E12-0B7D-4F38-A5E1-2D94B6F8C031}";
 const char kTagReadAllFetch[] = "{71D05B93-E6A2-4C84-9F3E-A58C1B7D2E46}";
+const char kTagLastIdPrepare[] = "{2A9C5E71-B4D8-4F06-93E2-7D1B6A0C58F4}";
+const char kTagLastIdExecute[] = "{E7F1046B-3A2C-4D95-B8E7-0C5D92A1F36B}";
+const char kTagLastIdFetch[] = "{94B3D2A8-61E5-4C7F-A0D9-3E8F27B5C14A}";
 
 const QString kPrefix = QStringLiteral("Comment.");
 const QString kMarked = QStringLiteral("user");
+const char kLastIdSql[] = "SELECT GEN_ID(GEN_ENTRIES_ID, 0) FROM RDB$DATABASE";
 const char kReadAllSql[] = "SELECT ID FROM TBL_SYSTEM WHERE ID STARTING WITH 'Comment.' AND ValueStr = 'user'";
 
 // "Comment." and ten digits fit TBL_SYSTEM's 20-character ID.
 QString MarkName(std::int32_t id)
 {
     return kPrefix + QString::number(id);
+}
+
+// "Comments." and ten digits fit as well.
+QString UnknownName(std::int32_t rootId)
+{
+    return QStringLiteral("Comments.%1").arg(rootId);
+}
+
+std::int64_t LastEntryId(TQORBContext &context)
+{
+    QORBStatement read;
+    if (!read.Prepare(context.Database(), context.Transaction(), kLastIdSql, kTagLastIdPrepare)
+        || !read.Execute(context.Transaction(), kTagLastIdExecute) || !read.Fetch(kTagLastIdFetch))
+        return 0;
+    const std::int64_t last = read.Int64(0);
+    read.CloseCursor();
+    return last;
 }
 
 } // namespace
@@ -53,6 +74,19 @@ std::unordered_set<std::int32_t> UserCommentMarks::ReadAll(TQORBDatabase &databa
             marked.insert(id);
     }
     return marked;
+}
+
+void UserCommentMarks::MarkUnknownUpToNow(TQORBDatabase &database, std::int32_t rootId)
+{
+    TQORBContext *context = database.Context();
+    if (!CheckConsistency(context != nullptr, kTagReadAllOpen) || UnknownUpTo(database, rootId) != 0)
+        return;
+    database.WriteValue(UnknownName(rootId), nullptr, QString::number(LastEntryId(*context)));
+}
+
+std::int32_t UserCommentMarks::UnknownUpTo(TQORBDatabase &database, std::int32_t rootId)
+{
+    return database.ReadValue(UnknownName(rootId)).toInt();
 }
 
 } // namespace quorbis

@@ -19,6 +19,14 @@ public:
     static bool IsMarked(TQORBDatabase &database, std::int32_t id);
     // Every marked entry at once, for a rescan that would otherwise ask for thousands.
     static std::unordered_set<std::int32_t> ReadAll(TQORBDatabase &database);
+
+    // For a volume whose comments were written before marks were kept (a catalogue of
+    // an older version, or a branch imported from another catalogue): every entry
+    // that exists now may carry the user's comment. Records the catalogue's last entry
+    // ID for the volume rootId ("Comments.<root ID>"), once. Not committed.
+    static void MarkUnknownUpToNow(TQORBDatabase &database, std::int32_t rootId);
+    // The last entry ID whose comment is of unknown origin in the volume; 0 when none.
+    static std::int32_t UnknownUpTo(TQORBDatabase &database, std::int32_t rootId);
 };
 
 } // namespace quorbis

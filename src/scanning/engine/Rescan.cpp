@@ -148,10 +148,13 @@ void Rescan::Prepare(const QString &path, const ScanSettings &fallback)
     ScanSettings settings = stored ? *stored : fallback;
     settings.FolderPath = folder;
     VolumeScan::FillParams(settings, m_params);
-    if (!m_usedStored) // from now on the volume is rescanned as it was this time
+    if (!m_usedStored) { // from now on the volume is rescanned as it was this time
         ScanOptionsStore::Save(m_database, m_rootId, settings);
+        UserCommentMarks::MarkUnknownUpToNow(m_database, m_rootId);
+    }
     m_writer = std::make_unique<ScanEntryWriter>(m_database, ScanEntryWriter::WriteMode::Direct);
     m_userComments = UserCommentMarks::ReadAll(m_database);
+    m_unknownCommentsUpTo = UserCommentMarks::UnknownUpTo(m_database, m_rootId);
 }
 
 void Rescan::MarkRoot(bool unfinished, const QString &path)
@@ -282,10 +285,14 @@ void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const
     for (const std::int32_t member : members)
         m_database.DeleteEntry(member);
     ReadFile(entry, rawPath, fresh);
-    if (m_userComments.count(old.ID) != 0) {
+    // A comment the user wrote stays, even an emptied one; one of unknown origin
+    // (written before comments were marked) stays unless it is empty.
+    const bool userWrote = m_userComments.count(old.ID) != 0;
+    if (userWrote || old.ID <= m_unknownCommentsUpTo) {
         const QORBFilePtr notes = TQORBFile::Acquire(old.ID);
         m_database.ReadNotes(*notes);
-        fresh.Comment = notes->Comment;
+        if (userWrote || !notes->Comment.isEmpty())
+            fresh.Comment = notes->Comment;
     }
     m_database.WriteNotes(fresh);
     m_database.WriteAttach(fresh);

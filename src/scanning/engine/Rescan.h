@@ -8,7 +8,8 @@
 //   not read again;
 // - a matched file that changed gets fresh columns, properties and attachment (its
 //   archive members anew), and keeps its comment only when the user wrote it
-//   (UserCommentMarks);
+//   (UserCommentMarks; in a volume from before marks were kept, every comment it
+//   had then counts as the user's);
 // - new names are added as a scan adds them, vanished ones are deleted with their
 //   branch.
 // It walks with the volume's stored scan options, or the given ones for a volume
@@ -114,6 +115,7 @@ private:
     NameCallback m_onName;
     RescanSummary m_summary;
     std::unordered_set<std::int32_t> m_userComments; // entries whose comment the user wrote
+    std::int32_t m_unknownCommentsUpTo = 0; // entries up to it may carry the user's comment
     bool m_usedStored = false;
 };
 

@@ -196,14 +196,26 @@ TEST(QrbRescan, RepeatsTheOptionsOfTheFirstScan)
         ASSERT_TRUE(database.Open(catalogue));
         const auto stored = Catalogued(database, rootId);
         EXPECT_TRUE(stored.at(QStringLiteral("b.txt")).Properties.contains(QStringLiteral("SHA-256=")));
-        // As a volume scanned before options were kept.
+        // As a volume scanned before options and comment marks were kept, with a
+        // comment nobody can tell the origin of.
         database.WriteValue(QStringLiteral("Scan.%1").arg(rootId), nullptr, QString());
+        QORBFilePtr a = TQORBFile::Acquire(stored.at(QStringLiteral("a.txt")).ID);
+        ASSERT_TRUE(database.ReadNotes(*a));
+        a->Comment = QStringLiteral("written long ago");
+        database.WriteNotes(*a);
         database.Commit();
     }
+    WriteFile(tree + QStringLiteral("/a.txt"), "a, changed");
     const QrbResult defaults = RunQrb({QStringLiteral("rescan"), catalogue, QString::number(rootId)});
     EXPECT_EQ(defaults.code, 0);
-    EXPECT_EQ(defaults.out, QByteArray("added 1, changed 0, removed 0, unchanged 2\n"));
+    EXPECT_EQ(defaults.out, QByteArray("added 1, changed 1, removed 0, unchanged 1\n"));
     EXPECT_TRUE(defaults.err.contains("defaults")) << defaults.err.toStdString();
+    // Kept as the user's, also by the rescans after this one.
+    WriteFile(tree + QStringLiteral("/a.txt"), "a, changed again");
+    EXPECT_EQ(Counts(RescanJson(catalogue, rootId)), QStringLiteral("added 0, changed 1, removed 0, unchanged 2"));
+    const QrbResult shown = RunQrb({QStringLiteral("show"), catalogue, QString::number(rootId + 1), QStringLiteral("--json")});
+    EXPECT_EQ(QJsonDocument::fromJson(shown.out).object().value(QStringLiteral("comment")).toString(),
+              QStringLiteral("written long ago"));
 }
 
 TEST(QrbRescan, AMovedVolumeIsRescannedAtItsNewPath)
