@@ -34,11 +34,6 @@ QString Latin(const char *text)
     return QString::fromLatin1(text);
 }
 
-QString Named(const char *stem, const char *suffix)
-{
-    return Latin(stem) + Latin(suffix);
-}
-
 QLabel *Label(const QString &name, const char *caption, QWidget *buddy, QWidget *parent)
 {
     auto *label = new QLabel(Latin(caption), parent);
@@ -156,21 +151,21 @@ QWidget *TDialogCover::MakePartPage(PartControls &controls, const char *stem, in
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
     int row = 0;
-    const auto addRow = [&](const char *label, const char *caption, QWidget &field, QWidget *extra = nullptr) {
-        grid->addWidget(Label(Named("lbl", label), caption, &field, page), row, 0);
+    const QString name = Latin(stem);
+    const auto addRow = [&](const char *suffix, const char *caption, QWidget &field, QWidget *extra = nullptr) {
+        grid->addWidget(Label(QStringLiteral("lbl") + name + Latin(suffix), caption, &field, page), row, 0);
         grid->addWidget(&field, row, 1, 1, extra ? 1 : 2);
         if (extra)
             grid->addWidget(extra, row, 2);
         ++row;
     };
-    const QString name = Latin(stem);
     controls.title.setObjectName(QStringLiteral("dxedt%1Title").arg(name));
     SetupButton(controls.titleFont, QStringLiteral("btn%1TitleFont").arg(name), "Font...");
-    addRow(Named(stem, "Title").toLatin1().constData(), "Title", controls.title, &controls.titleFont);
+    addRow("Title", "Title", controls.title, &controls.titleFont);
     SetupSize(controls.width, QStringLiteral("dxedt%1Width").arg(name), widthMin, widthMax);
-    addRow(Named(stem, "Width").toLatin1().constData(), "Width, mm", controls.width);
+    addRow("Width", "Width, mm", controls.width);
     SetupSize(controls.height, QStringLiteral("dxedt%1Height").arg(name), heightMin, heightMax);
-    addRow(Named(stem, "Height").toLatin1().constData(), "Height, mm", controls.height);
+    addRow("Height", "Height, mm", controls.height);
 
     controls.image.setObjectName(QStringLiteral("dxedt%1Image").arg(name));
     controls.image.setReadOnly(true);
@@ -183,13 +178,13 @@ QWidget *TDialogCover::MakePartPage(PartControls &controls, const char *stem, in
     imageRow->setContentsMargins(0, 0, 0, 0);
     imageRow->addWidget(&controls.imageLoad);
     imageRow->addWidget(&controls.imageClear);
-    addRow(Named(stem, "Image").toLatin1().constData(), "Picture", controls.image, imageButtons);
+    addRow("Image", "Picture", controls.image, imageButtons);
 
     SetupButton(controls.color, QStringLiteral("btn%1Color").arg(name), "Color...");
     grid->addWidget(&controls.color, row++, 1, Qt::AlignLeft);
     controls.content.setObjectName(QStringLiteral("dxedt%1Content").arg(name));
     SetupButton(controls.contentFont, QStringLiteral("btn%1ContentFont").arg(name), "Font...");
-    addRow(Named(stem, "Content").toLatin1().constData(), "Content", controls.content, &controls.contentFont);
+    addRow("Content", "Content", controls.content, &controls.contentFont);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(row, 1);
 
