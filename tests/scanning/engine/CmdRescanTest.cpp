@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -83,6 +84,32 @@ QJsonArray StableTree(const QString &catalogue, int rootId)
         return result;
     };
     return strip(QJsonDocument::fromJson(run.out).array());
+}
+
+// The first entry where two stripped trees part, as JSON text ("" when they are equal).
+QString FirstDifference(const QJsonArray &actual, const QJsonArray &expected)
+{
+    const auto text = [](const QJsonValue &value) {
+        return value.isObject() ? QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))
+                                : QStringLiteral("(none)");
+    };
+    const qsizetype count = std::max(actual.size(), expected.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QJsonValue a = actual.at(i);
+        const QJsonValue e = expected.at(i);
+        if (a == e)
+            continue;
+        const QJsonArray aChildren = a.toObject().value(QStringLiteral("children")).toArray();
+        const QJsonArray eChildren = e.toObject().value(QStringLiteral("children")).toArray();
+        QJsonObject aOwn = a.toObject();
+        QJsonObject eOwn = e.toObject();
+        aOwn.remove(QStringLiteral("children"));
+        eOwn.remove(QStringLiteral("children"));
+        if (aOwn == eOwn && a.isObject() && e.isObject())
+            return FirstDifference(aChildren, eChildren);
+        return QStringLiteral("actual %1\nexpected %2").arg(text(aOwn), text(eOwn));
+    }
+    return {};
 }
 
 TEST(QrbRescan, UpdatesTheBranchInPlaceAndKeepsWhatTheUserAdded)
@@ -335,7 +362,7 @@ TEST(QrbRescan, ARescanKilledOrStoppedIsCompletedByTheNextOne)
         const QJsonObject rest = RescanJson(catalogue, rootId);
         EXPECT_TRUE(rest.value(QStringLiteral("completed")).toBool());
         EXPECT_GT(rest.value(QStringLiteral("unchanged")).toInt(), 0) << "the first run had written nothing";
-        EXPECT_EQ(StableTree(catalogue, rootId), expected) << catalogue.toStdString();
+        EXPECT_EQ(FirstDifference(StableTree(catalogue, rootId), expected).toStdString(), "") << catalogue.toStdString();
     }
 }
 
