@@ -14,6 +14,8 @@ const char kTagPrepareOpen[] = "{25DFB531-5A55-4E7A-BA5F-5823D5A1D1B6}";
 const char kTagInsertOpen[] = "{A7CE9A81-5ED8-4BEB-AB58-3F8CE73B3C86}";
 
 constexpr qsizetype kNameBytes = 260;
+// CreateEntry and the three writes of WriteEntry.
+constexpr int kCreateAndWriteOperations = 4;
 
 const char kInsertSql[] =
     "INSERT INTO TBL_ENTRIES (ID, ParentID, Attributes, Created, Modified, Accessed, "
@@ -51,9 +53,12 @@ void ScanEntryWriter::NameEntry(const TQORBFile &file)
 
 void ScanEntryWriter::WriteEntry(const TQORBFile &file)
 {
-    m_database.WriteEntry(file);
+    // The row's size and times last: the catalogue commits every so many operations,
+    // and a run killed after a commit that split these must find the file not yet
+    // written, never written without its properties or attachment.
     m_database.WriteNotes(file);
     m_database.WriteAttach(file);
+    m_database.WriteEntry(file);
 }
 
 void ScanEntryWriter::InsertEntry(TQORBFile &file)
@@ -62,6 +67,7 @@ void ScanEntryWriter::InsertEntry(TQORBFile &file)
         InsertDirect(file);
         return;
     }
+    KeepTogether(kCreateAndWriteOperations); // never a row without its name
     file.ID = CreateEntry(file.ParentID);
     if (file.ID >= 0)
         WriteEntry(file);
