@@ -1,5 +1,6 @@
 // qrb edit CATALOGUE ID [--name T] [--comment T | --comment-file F] [--properties-file F]
 
+#include "catalogue/RenamedEntries.h"
 #include "catalogue/UserCommentMarks.h"
 #include "cli/CliCatalogue.h"
 
@@ -45,8 +46,7 @@ int Edit(CliContext &context)
     const QORBFilePtr file = ReadWholeEntry(*db, id);
 
     if (args.Has(QStringLiteral("--name"))) {
-        file->Name = args.Value(QStringLiteral("--name"));
-        db->WriteEntry(*file);
+        RenamedEntries::Rename(*db, *file, args.Value(QStringLiteral("--name"))); // a rescan finds it by its disk name
     }
     bool notesChanged = false;
     if (args.Has(QStringLiteral("--comment"))) {

@@ -3,6 +3,7 @@
 #include "catalogue/PropertyList.h"
 #include "catalogue/QORBStatement.h"
 #include "catalogue/QORBText.h"
+#include "catalogue/RenamedEntries.h"
 #include "catalogue/UserCommentMarks.h"
 #include "scanning/engine/DiskName.h"
 #include "scanning/engine/FolderScanner.h"
@@ -154,6 +155,7 @@ void Rescan::Prepare(const QString &path, const ScanSettings &fallback)
     }
     m_writer = std::make_unique<ScanEntryWriter>(m_database, ScanEntryWriter::WriteMode::Direct);
     m_userComments = UserCommentMarks::ReadAll(m_database);
+    m_renamed = RenamedEntries::ReadAll(m_database);
     m_unknownCommentsUpTo = UserCommentMarks::UnknownUpTo(m_database, m_rootId);
 }
 
@@ -174,8 +176,12 @@ void Rescan::RescanFolder(FolderListing &listing, std::int32_t folderId, const F
     Children children;
     m_database.ReadChildren(folderId, children.rows);
     children.matched.assign(static_cast<std::size_t>(children.rows.Count()), false);
-    for (int i = 0; i < children.rows.Count(); ++i)
-        children.byName.insert(children.rows.Items(i).Name, i);
+    // A row the user renamed is found by the name it has on the disk.
+    for (int i = 0; i < children.rows.Count(); ++i) {
+        const TQORBFile &row = children.rows.Items(i);
+        const auto renamed = m_renamed.find(row.ID);
+        children.byName.insert(renamed == m_renamed.end() ? row.Name : renamed->second, i);
+    }
     QByteArray rawName;
     while (!m_params.Interrupted && listing.Next(rawName))
         RescanName(listing, rawName, folderId, folder, children);
@@ -245,17 +251,25 @@ void Rescan::RescanName(FolderListing &listing, const QByteArray &rawName, std::
         AddFile(entry, rawPath, *fresh);
 }
 
+void Rescan::KeepCaption(const TQORBFile &old, TQORBFile &fresh) const
+{
+    if (m_renamed.count(old.ID) != 0)
+        fresh.Name = old.Name;
+}
+
 void Rescan::UpdateFolder(FolderListing &listing, const QByteArray &rawName, const TQORBFile &old,
                           TQORBFile &fresh, const FolderPath &folder)
 {
     fresh.ID = old.ID;
+    const QString diskName = fresh.Name;
+    KeepCaption(old, fresh);
     if (!SameColumns(old, fresh))
         m_database.WriteEntry(fresh); // its comment and properties stay as they are
     if (!m_params.ScanSubfolders)
         return;
     FolderListing subfolder(listing, rawName);
     RescanFolder(subfolder, fresh.ID,
-                 {folder.text + fresh.Name + QLatin1Char('/'), folder.raw + rawName + '/'});
+                 {folder.text + diskName + QLatin1Char('/'), folder.raw + rawName + '/'});
 }
 
 void Rescan::AddFolder(FolderListing &listing, const QByteArray &rawName, TQORBFile &fresh,
@@ -285,6 +299,7 @@ void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const
     for (const std::int32_t member : members)
         m_database.DeleteEntry(member);
     ReadFile(entry, rawPath, fresh);
+    KeepCaption(old, fresh);
     // A comment the user wrote stays, even an emptied one; one of unknown origin
     // (written before comments were marked) stays unless it is empty.
     const bool userWrote = m_userComments.count(old.ID) != 0;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -91,6 +92,8 @@ private:
     void Prepare(const QString &path, const ScanSettings &fallback);
     void MarkRoot(bool unfinished, const QString &path);
     void RescanFolder(FolderListing &listing, std::int32_t folderId, const FolderPath &folder);
+    // An entry the user renamed keeps the caption it was given.
+    void KeepCaption(const TQORBFile &old, TQORBFile &fresh) const;
     void RescanName(FolderListing &listing, const QByteArray &rawName, std::int32_t folderId,
                     const FolderPath &folder, Children &children);
     static const TQORBFile *TakeMatch(Children &children, const QString &name, bool isFolder);
@@ -115,6 +118,7 @@ private:
     NameCallback m_onName;
     RescanSummary m_summary;
     std::unordered_set<std::int32_t> m_userComments; // entries whose comment the user wrote
+    std::unordered_map<std::int32_t, QString> m_renamed; // entries the user renamed: their disk names
     std::int32_t m_unknownCommentsUpTo = 0; // entries up to it may carry the user's comment
     bool m_usedStored = false;
 };

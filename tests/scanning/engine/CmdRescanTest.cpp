@@ -8,6 +8,7 @@
 
 #include "catalogue/BookmarkList.h"
 #include "catalogue/PropertyList.h"
+#include "catalogue/RenamedEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,61 @@ TEST(QrbRescan, UpdatesTheBranchInPlaceAndKeepsWhatTheUserAdded)
     QORBFilePtr root = TQORBFile::Acquire(rootId);
     ASSERT_TRUE(database.ReadNotes(*root));
     EXPECT_FALSE(root->Properties.contains(QStringLiteral("unfinished")));
+}
+
+// Entries the user renamed are found by their names on the disk: no "removed and
+// added", and the caption, comment and properties stay, also when the file changed.
+TEST(QrbRescan, EntriesTheUserRenamedKeepTheirIdCaptionCommentAndProperties)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("rescan-renamed"));
+    WriteFile(tree + QStringLiteral("/kept.txt"), "never changes");
+    WriteFile(tree + QStringLiteral("/changing.txt"), "first");
+    WriteFile(tree + QStringLiteral("/sub/inner.txt"), "inside");
+    SetFileTime(tree + QStringLiteral("/changing.txt"), 1600000000);
+    const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-renamed-cat"));
+    const int rootId = ScanInto(catalogue, tree);
+    ASSERT_GT(rootId, 0);
+    std::map<QString, TStored> before;
+    {
+        TQORBDatabase database;
+        ASSERT_TRUE(database.Open(catalogue));
+        before = Catalogued(database, rootId);
+    }
+    const QString properties = TestSupport::NewFolder(QStringLiteral("rescan-renamed-props")) + QStringLiteral("/p.txt");
+    WriteFile(properties, "Mine=yes\n");
+    const auto edit = [&](const QString &path, QStringList options) {
+        const QrbResult run = RunQrb(QStringList{QStringLiteral("edit"), catalogue,
+                                                 QString::number(before.at(path).ID)} + options);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    };
+    edit(QStringLiteral("kept.txt"), {QStringLiteral("--name"), QStringLiteral("My file"), QStringLiteral("--comment"),
+                                      QStringLiteral("mine"), QStringLiteral("--properties-file"), properties});
+    edit(QStringLiteral("changing.txt"), {QStringLiteral("--name"), QStringLiteral("Changing one")});
+    edit(QStringLiteral("sub"), {QStringLiteral("--name"), QStringLiteral("Subfolder")});
+    WriteFile(tree + QStringLiteral("/changing.txt"), "second, longer");
+
+    EXPECT_EQ(Counts(RescanJson(catalogue, rootId)), QStringLiteral("added 0, changed 1, removed 0, unchanged 2"));
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    const auto after = Catalogued(database, rootId);
+    EXPECT_EQ(Paths(after), (QStringList{QStringLiteral("Changing one"), QStringLiteral("My file"),
+                                         QStringLiteral("Subfolder"), QStringLiteral("Subfolder/inner.txt")}));
+    EXPECT_EQ(after.at(QStringLiteral("My file")).ID, before.at(QStringLiteral("kept.txt")).ID);
+    EXPECT_EQ(after.at(QStringLiteral("Changing one")).ID, before.at(QStringLiteral("changing.txt")).ID);
+    EXPECT_EQ(after.at(QStringLiteral("Changing one")).FileSize, 14);
+    EXPECT_EQ(after.at(QStringLiteral("Subfolder")).ID, before.at(QStringLiteral("sub")).ID);
+    EXPECT_EQ(after.at(QStringLiteral("Subfolder/inner.txt")).ID, before.at(QStringLiteral("sub/inner.txt")).ID);
+    QORBFilePtr kept = TQORBFile::Acquire(before.at(QStringLiteral("kept.txt")).ID);
+    ASSERT_TRUE(database.ReadNotes(*kept));
+    EXPECT_EQ(kept->Comment, QStringLiteral("mine"));
+    EXPECT_EQ(kept->Properties, QStringLiteral("Mine=yes"));
+    database.Close();
+
+    // Renamed back to its disk name: nothing is kept beside it any more.
+    edit(QStringLiteral("kept.txt"), {QStringLiteral("--name"), QStringLiteral("kept.txt")});
+    ASSERT_TRUE(database.Open(catalogue));
+    EXPECT_EQ(RenamedEntries::DiskName(database, before.at(QStringLiteral("kept.txt")).ID), QString());
+    EXPECT_EQ(RenamedEntries::DiskName(database, before.at(QStringLiteral("sub")).ID), QStringLiteral("sub"));
 }
 
 TEST(QrbRescan, ReadsNothingAgainWhenNothingChanged)
