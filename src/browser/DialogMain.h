@@ -40,6 +40,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace quorbis {
@@ -202,7 +204,8 @@ private:
     // and the reason below it when there is one.
     void ShowMessage(const QString &key, const QString &argument = {}, const QString &reason = {});
     void CreateDatabase(const QString &fileName);
-    // The Open command's checks, then the opening; false when the file is missing.
+    // The Open command's checks (the file exists, no other program holds it, there is
+    // space), then the opening; false when the file is missing.
     bool OpenChecked(const QString &fileName, bool checkSpace, std::function<void(OpenResult)> done = {});
     // Opens fileName and tells the user why when it cannot be opened.
     void OpenReported(const QString &fileName, std::function<void(OpenResult)> done = {});
@@ -223,7 +226,28 @@ private:
     // The entry a command acts on; 0 when none.
     std::int32_t SelectedEntry() const;
     void OnDatabasePassword();
+    // Delete: the selected entries of the Files list, Images view or Search list
+    // while it has the focus, else the focused folder; each with everything below it, after a
+    // question that names them.
     void OnFolderDelete();
+    struct DeletionItem {
+        std::int32_t id = 0;
+        QString name;
+        bool folder = false;
+    };
+    // The selected entries of the Files list, the Images view or the Search list when
+    // it has the focus (empty when none is selected); nullopt for the tree.
+    std::optional<std::vector<DeletionItem>> SelectedListEntries() const;
+    // Counts what goes with the items, asks, and deletes on Yes.
+    void ConfirmAndDelete(std::vector<DeletionItem> items);
+    static QString DeletionQuestion(const std::vector<DeletionItem> &items, int below);
+    static int CountEntriesBelow(TQORBDatabase &database, std::int32_t id);
+    void DeleteEntries(const std::vector<std::int32_t> &ids);
+    static void CollectNodeIds(const QStandardItem *node, std::vector<std::int32_t> &ids);
+    // Takes the entries that are gone out of the tree and the Search list, and
+    // refills the Files list.
+    void DropDeletedEntries(const std::set<std::int32_t> &gone);
+    static void RemoveNodesOf(QStandardItem *node, const std::set<std::int32_t> &gone);
     void OnFolderMove();
     void OnFolderDropped(const QPersistentModelIndex &draggedIndex, const QPersistentModelIndex &targetIndex);
     void OnFolderProperties();

@@ -211,7 +211,7 @@ void TDialogMain::BuildMenus()
                 menu->addAction(Action(QString::fromLatin1(name)));
         }
     };
-    QMenu *database = menuBar()->addMenu(QStringLiteral("&Database"));
+    QMenu *database = menuBar()->addMenu(QStringLiteral("Data&base"));
     database->setObjectName(QStringLiteral("miDatabase"));
     add(database, {"actDatabaseNew", "actDatabaseOpen", "actDatabasePassword", "actDatabaseClose", "-"});
     m_recentMenu.setTitle(QStringLiteral("Recent"));
@@ -466,15 +466,25 @@ bool TDialogMain::OpenChecked(const QString &fileName, bool checkSpace, std::fun
         ShowMessage(QStringLiteral("msgErrDatabaseExists"), fileName);
         return false;
     }
-    // Whether another process holds it is asked on the catalogue's thread, after
-    // the close of the catalogue open now (the same file, perhaps) has run.
-    if (checkSpace && !HasFreeSpace(QFileInfo(fileName).absolutePath(), 100)
-        && QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
-                                TLanguager::Instance().GetText(QStringLiteral("msgDiskSpaceWarning")),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
-        return true;
-    OpenReported(fileName, std::move(done));
+    // A file another program holds is refused before the catalogue open now is
+    // closed, so that the user keeps it.
+    m_catalogue.IsFree(fileName, this, [this, fileName, checkSpace, done = std::move(done)](bool free) mutable {
+        RunCommand(kTagOpenCommand, [&] {
+            if (!free) {
+                ShowMessage(QStringLiteral("msgErrDatabaseShare"), fileName);
+                if (done)
+                    done(OpenResult::InUse);
+                return;
+            }
+            if (checkSpace && !HasFreeSpace(QFileInfo(fileName).absolutePath(), 100)
+                && QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                        TLanguager::Instance().GetText(QStringLiteral("msgDiskSpaceWarning")),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                       != QMessageBox::Yes)
+                return;
+            OpenReported(fileName, std::move(done));
+        });
+    });
     return true;
 }
 

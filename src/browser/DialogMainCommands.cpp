@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QStorageInfo>
 #include <QUrl>
+#include <algorithm>
 
 namespace quorbis {
 
@@ -120,30 +121,174 @@ void TDialogMain::OnDatabasePassword()
 void TDialogMain::OnFolderDelete()
 {
     RunCommand(kTagDelete, [&] {
+        if (!RequireDatabase())
+            return;
+        if (const std::optional<std::vector<DeletionItem>> selected = SelectedListEntries()) {
+            if (!selected->empty())
+                ConfirmAndDelete(*selected);
+            return;
+        }
         QStandardItem *node = RequireFolder();
         if (!node || node == RootNode())
             return;
-        if (QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
-                                 TLanguager::Instance().GetText(QStringLiteral("msgDeleteConfirm")),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes)
-            return;
-        const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
-        m_catalogue.Post(CatalogueOwner::Wait::Box, this, [id](TQORBDatabase &database) {
-            database.DeleteEntry(id);
-            database.Commit();
-        });
-        // The files shown are those of the node that takes the focus.
-        QStandardItem *parent = node->parent() ? node->parent() : m_folderModel.invisibleRootItem();
-        parent->removeRow(node->row());
-        if (const QStandardItem *focused = FocusedNode())
-            FillFilesPanel(focused->data(FolderTreeModel::IdRole).toInt());
+        ConfirmAndDelete({{node->data(FolderTreeModel::IdRole).toInt(), node->text(), true}});
     });
+}
+
+std::optional<std::vector<TDialogMain::DeletionItem>> TDialogMain::SelectedListEntries() const
+{
+    const QWidget *focus = focusWidget();
+    const auto within = [focus](const QWidget &view) { return focus && (focus == &view || view.isAncestorOf(focus)); };
+    const auto selectedOf = [](const QTreeView &view, const EntryListModel &model) {
+        std::vector<DeletionItem> items;
+        QModelIndexList rows = view.selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+        for (const QModelIndex &row : rows) {
+            const int index = model.RecordIndexAt(row.row());
+            if (index < 0 || index >= model.Records().Count())
+                continue;
+            const TQORBFile &record = model.Records().Items(index);
+            items.push_back({record.ID, record.Name, record.IsFolder()});
+        }
+        return items;
+    };
+    if (within(m_files))
+        return selectedOf(m_files, m_filesModel);
+    if (within(m_search))
+        return selectedOf(m_search, m_searchModel);
+    if (within(m_images)) {
+        std::vector<DeletionItem> items;
+        QModelIndexList selected = m_images.selectionModel()->selectedIndexes();
+        std::sort(selected.begin(), selected.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+        for (const QModelIndex &image : selected) {
+            const int index = m_imagesModel.RecordIndexAt(image.row());
+            if (index >= 0 && index < m_fileRecords.Count())
+                items.push_back({m_fileRecords.Items(index).ID, m_fileRecords.Items(index).Name, m_fileRecords.Items(index).IsFolder()});
+        }
+        return items;
+    }
+    return std::nullopt;
+}
+
+void TDialogMain::ConfirmAndDelete(std::vector<DeletionItem> items)
+{
+    std::vector<std::int32_t> ids;
+    for (const DeletionItem &item : items)
+        ids.push_back(item.id);
+    // The question says how much goes with the entries, so it waits for the count.
+    m_catalogue.Request<int>(
+        CatalogueOwner::Wait::Cursor, this,
+        [ids](TQORBDatabase &database) {
+            int below = 0;
+            for (const std::int32_t id : ids)
+                below += CountEntriesBelow(database, id);
+            return below;
+        },
+        [this, items = std::move(items), ids](int below) {
+            RunCommand(kTagDelete, [&] {
+                if (QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), DeletionQuestion(items, below),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                    == QMessageBox::Yes)
+                    DeleteEntries(ids);
+            });
+        });
+}
+
+QString TDialogMain::DeletionQuestion(const std::vector<DeletionItem> &items, int below)
+{
+    const TLanguager &language = TLanguager::Instance();
+    const auto text = [&language](const char *key) { return language.GetText(QString::fromLatin1(key)); };
+    QString question;
+    if (items.size() == 1) {
+        const DeletionItem &item = items.front();
+        question = text(item.folder ? "msgDeleteFolderConfirm" : "msgDeleteEntryConfirm").arg(item.name);
+    } else {
+        constexpr std::size_t kNamesShown = 10;
+        QStringList names;
+        for (std::size_t i = 0; i < items.size() && i < kNamesShown; ++i)
+            names << items[i].name;
+        if (items.size() > kNamesShown)
+            names << text("msgDeleteEntriesMore").arg(items.size() - kNamesShown);
+        question = text("msgDeleteEntriesConfirm").arg(items.size()).arg(names.join(QLatin1Char('\n')));
+    }
+    const bool anyFolder = std::any_of(items.begin(), items.end(), [](const DeletionItem &item) { return item.folder; });
+    if (anyFolder || below > 0)
+        question += QLatin1Char('\n') + text("msgDeleteEntriesBelow").arg(below);
+    return question;
+}
+
+int TDialogMain::CountEntriesBelow(TQORBDatabase &database, std::int32_t id)
+{
+    int count = 0;
+    std::vector<std::int32_t> pending{id};
+    std::vector<std::int32_t> children;
+    while (!pending.empty()) {
+        const std::int32_t parent = pending.back();
+        pending.pop_back();
+        count += database.ReadChildIDs(parent, children);
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+    return count;
+}
+
+void TDialogMain::DeleteEntries(const std::vector<std::int32_t> &ids)
+{
+    // Every entry the window shows that went with them leaves the tree and the lists.
+    std::vector<std::int32_t> shown;
+    CollectNodeIds(m_folderModel.invisibleRootItem(), shown);
+    for (int i = 0; i < m_searchRecords.Count(); ++i)
+        shown.push_back(m_searchRecords.Items(i).ID);
+    m_catalogue.Request<std::set<std::int32_t>>(
+        CatalogueOwner::Wait::Box, this,
+        [ids, shown](TQORBDatabase &database) {
+            for (const std::int32_t id : ids)
+                database.DeleteEntry(id);
+            database.Commit();
+            std::set<std::int32_t> gone;
+            QORBFilePtr probe = TQORBFile::Acquire(0);
+            for (const std::int32_t id : shown) {
+                probe->ID = id;
+                if (id > 0 && !database.ReadEntry(*probe))
+                    gone.insert(id);
+            }
+            return gone;
+        },
+        [this](std::set<std::int32_t> gone) { RunCommand(kTagDelete, [&] { DropDeletedEntries(gone); }); });
+}
+
+void TDialogMain::CollectNodeIds(const QStandardItem *node, std::vector<std::int32_t> &ids)
+{
+    for (int row = 0; row < node->rowCount(); ++row) {
+        const QStandardItem *child = node->child(row);
+        ids.push_back(child->data(FolderTreeModel::IdRole).toInt());
+        CollectNodeIds(child, ids);
+    }
+}
+
+void TDialogMain::DropDeletedEntries(const std::set<std::int32_t> &gone)
+{
+    RemoveNodesOf(m_folderModel.invisibleRootItem(), gone);
+    m_searchModel.RemoveEntries(gone);
+    // The files shown are those of the node that has the focus now.
+    if (const QStandardItem *focused = FocusedNode())
+        FillFilesPanel(focused->data(FolderTreeModel::IdRole).toInt());
+}
+
+void TDialogMain::RemoveNodesOf(QStandardItem *node, const std::set<std::int32_t> &gone)
+{
+    for (int row = node->rowCount() - 1; row >= 0; --row) {
+        QStandardItem *child = node->child(row);
+        if (gone.count(child->data(FolderTreeModel::IdRole).toInt()))
+            node->removeRow(row);
+        else
+            RemoveNodesOf(child, gone);
+    }
 }
 
 void TDialogMain::OnFolderMove()
 {
-    m_folderDrag.Start(m_folders.viewport()->mapFromGlobal(QCursor::pos()));
+    // From a menu or a key: the pointer is not on the tree, so the focused folder moves.
+    m_folderDrag.StartFromFocused();
 }
 
 void TDialogMain::OnFolderDropped(const QPersistentModelIndex &draggedIndex, const QPersistentModelIndex &targetIndex)

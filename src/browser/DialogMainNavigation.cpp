@@ -60,7 +60,7 @@ bool TDialogMain::eventFilter(QObject *watched, QEvent *event)
 bool TDialogMain::HandleFolderKey(QKeyEvent *event)
 {
     QStandardItem *node = FocusedNode();
-    if (!node)
+    if (!node || m_folderDrag.IsActive()) // the drag's own keys
         return false;
     const QModelIndex index = node->index();
     if (CtrlHome(event)) {
@@ -77,6 +77,7 @@ bool TDialogMain::HandleFolderKey(QKeyEvent *event)
         m_folders.setExpanded(index, !m_folders.isExpanded(index));
         return true;
     case Qt::Key_Backspace: OnFolderUp(); return true;
+    case Qt::Key_Delete: OnFolderDelete(); return true;
     default: return false;
     }
 }
@@ -97,6 +98,7 @@ bool TDialogMain::HandleFilesKey(QKeyEvent *event)
     case Qt::Key_Backspace: OnFolderUp(); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: OnFolderDown(); return true;
+    case Qt::Key_Delete: OnFolderDelete(); return true;
     default: return false;
     }
 }
@@ -105,6 +107,10 @@ bool TDialogMain::HandleSearchKey(QKeyEvent *event)
 {
     if (NoModifier(event) && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         OnSearchDoubleClick();
+        return true;
+    }
+    if (NoModifier(event) && event->key() == Qt::Key_Delete) {
+        OnFolderDelete();
         return true;
     }
     return false;

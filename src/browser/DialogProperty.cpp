@@ -3,6 +3,7 @@
 #include "browser/EntryIcons.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/PropertyList.h"
+#include "catalogue/RenamedEntries.h"
 #include "catalogue/UserCommentMarks.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
@@ -27,7 +28,6 @@ const char kTagAccept[] = "{C35F8B20-E7A4-4193-8D6C-5A01F9B2E7D4}";
 const char kTagCommand[] = "{1A6E4D92-B83C-4E07-A5F1-7C2D98E036B4}";
 
 const char kHelpTopic[] = "Folders/Properties.html";
-constexpr int kMaxCaptionLength = 260;
 constexpr int kClientWidth = 337;
 constexpr int kClientHeight = 370;
 constexpr int kLogoSize = 32;
@@ -173,7 +173,7 @@ void TDialogProperty::BuildGeneralTab()
 {
     m_generalTab.setObjectName(QStringLiteral("tsGeneral"));
     m_caption.setObjectName(QStringLiteral("dxedtCaption"));
-    m_caption.setMaxLength(kMaxCaptionLength);
+    m_caption.setValidator(&m_captionLimit);
     SetupLabel(m_captionLabel, "lblCaption", "C&aption", &m_caption);
     m_comment.setObjectName(QStringLiteral("dxmemComment"));
     m_comment.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -417,13 +417,8 @@ QString TDialogProperty::CommentText() const
 
 void TDialogProperty::CommitEdit()
 {
-    // An open in-place editor (the list has no other index widgets) hands its text
-    // to the row before the rows change.
-    QWidget *editor = m_properties.indexWidget(m_properties.currentIndex());
-    if (!editor)
-        return;
-    emit m_properties.itemDelegate()->commitData(editor);
-    emit m_properties.itemDelegate()->closeEditor(editor);
+    // What was typed reaches the row before the rows change.
+    m_properties.CommitOpenEditor();
 }
 
 void TDialogProperty::accept()
@@ -432,15 +427,15 @@ void TDialogProperty::accept()
         if (!m_loaded || !m_record)
             return;
         CommitEdit();
-        m_record->Name = m_caption.text().left(kMaxCaptionLength);
+        const QString caption = m_caption.text();
         const QString comment = CommentText();
         const bool commentEdited = comment != m_record->Comment;
         m_record->Comment = comment;
         m_record->Properties = PropertiesText();
         // The record goes with the write; the pool takes it back once that has run.
         const std::shared_ptr<TQORBFile> record(m_record.release(), QORBFileReleaser{});
-        m_catalogue.Post(CatalogueOwner::Wait::Cursor, nullptr, [record, commentEdited](TQORBDatabase &database) {
-            database.WriteEntry(*record);
+        m_catalogue.Post(CatalogueOwner::Wait::Cursor, nullptr, [record, caption, commentEdited](TQORBDatabase &database) {
+            RenamedEntries::Rename(database, *record, caption); // a rescan finds it by its disk name
             database.WriteNotes(*record);
             database.WriteAttach(*record); // the attachment as it was read
             if (commentEdited) // a rescan keeps it
@@ -498,6 +493,7 @@ void TDialogProperty::OnPropertyDelete()
 
 void TDialogProperty::OnPropertyModify()
 {
+    CommitEdit(); // an edit under way ends first, or the view refuses to start another
     const QModelIndex current = m_properties.currentIndex();
     if (current.isValid())
         m_properties.edit(current);

@@ -4,7 +4,10 @@
 // attributes). The entry is read through the catalogue's owner when the dialog
 // opens and written back through it on OK; the caller commits afterwards.
 
+#include "catalogue/QORBDatabase.h"
+#include "browser/PropertyListView.h"
 #include "catalogue/QORBFile.h"
+#include "shell/gui/Utf8LengthValidator.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -95,6 +98,7 @@ private:
     QWidget m_generalTab;
     QLabel m_captionLabel;
     QLineEdit m_caption;
+    Utf8LengthValidator m_captionLimit{TQORBDatabase::kNameBytes, nullptr};
     QLabel m_commentLabel;
     QPlainTextEdit m_comment;
 
@@ -123,7 +127,7 @@ private:
 
     QWidget m_propertiesTab;
     QStandardItemModel m_propertiesModel; // before its view, which goes first
-    QTreeView m_properties;
+    PropertyListView m_properties;
     QMenu m_propertiesMenu;
     QAction m_upAction;
     QAction m_downAction;

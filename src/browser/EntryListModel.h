@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <set>
 #include <vector>
 
 namespace quorbis {
@@ -35,6 +36,8 @@ public:
     // Appends one row for the record at index (a search hit) with its folder text.
     void AddRow(int recordIndex, const QString &folder = {});
     void Clear();
+    // Drops the rows of the entries in ids (their records stay, unreferenced).
+    void RemoveEntries(const std::set<std::int32_t> &ids);
 
     // The Search list's hits (SearchHitList); on the model's thread only.
     void ClearHits() override;

@@ -17,15 +17,26 @@ void FolderDrag::Start(const QPoint &pos)
 {
     if (m_active)
         return;
+    Begin(m_tree.indexAt(pos));
+    FollowPointer(pos); // as the drag passes over its first node
+}
+
+void FolderDrag::StartFromFocused()
+{
+    if (!m_active)
+        Begin(m_tree.currentIndex());
+}
+
+void FolderDrag::Begin(const QModelIndex &dragged)
+{
     m_active = true;
-    m_dragged = m_tree.indexAt(pos);
+    m_dragged = dragged;
     QWidget *viewport = m_tree.viewport();
     m_tracking = viewport->hasMouseTracking();
     viewport->setMouseTracking(true); // a drag by command moves with no button held
     viewport->setCursor(Qt::DragMoveCursor);
     viewport->grabMouse(); // a release anywhere ends the drag here
-    m_tree.setFocus(Qt::OtherFocusReason); // for Escape
-    FollowPointer(pos); // as the drag passes over its first node
+    m_tree.setFocus(Qt::OtherFocusReason); // for Escape, Enter and the arrow keys
 }
 
 void FolderDrag::FollowPointer(const QPoint &pos)
@@ -52,13 +63,16 @@ void FolderDrag::Finish(bool drop)
 bool FolderDrag::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &m_tree) {
-        // Escape cancels the drag instead of reaching the tree.
-        if (m_active && event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            Finish(false);
-            return true;
+        // Escape cancels the drag and Enter drops on the focused node, instead of
+        // reaching the tree; the other keys move the focus as usual.
+        if (!m_active || event->type() != QEvent::KeyPress)
+            return false;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Escape: Finish(false); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Finish(true); return true;
+        default: return false;
         }
-        return false;
     }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

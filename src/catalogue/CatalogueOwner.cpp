@@ -4,6 +4,8 @@
 #include "shell/ThreadHandOff.h"
 #include "shell/WaitIndicator.h"
 
+#include <QFileInfo>
+
 namespace quorbis {
 
 namespace {
@@ -126,6 +128,23 @@ void CatalogueOwner::CloseNow()
     ++m_session;
     m_fileName.clear();
     CallAndWait(m_worker.get(), [this] { Reported(kTagStep, [this] { m_database.reset(); }); });
+}
+
+void CatalogueOwner::IsFree(const QString &fileName, QObject *context, std::function<void(bool)> done)
+{
+    auto free = std::make_shared<bool>(false);
+    RunOnOwner(
+        Wait::Cursor, context,
+        [this, fileName, free] {
+            const QString canonical = QFileInfo(fileName).canonicalFilePath();
+            *free = (m_database && QFileInfo(m_database->FileName()).canonicalFilePath() == canonical)
+                    || TQORBDatabase::CanOpenExclusive(fileName);
+        },
+        [free, done = std::move(done)] {
+            if (done)
+                done(*free);
+        },
+        true);
 }
 
 void CatalogueOwner::Create(const QString &fileName, QObject *context, std::function<void(bool)> done)

@@ -43,6 +43,10 @@ public:
     // Closes the open catalogue on its thread and returns once it is closed. Only
     // for a process that is ending and can no longer run its event loop.
     void CloseNow();
+    // done(true) on context's thread when fileName may be opened here: it is the
+    // catalogue open now, or no process holds it. Asked on the catalogue's thread
+    // after everything posted before (a close still on its way included).
+    void IsFree(const QString &fileName, QObject *context, std::function<void(bool)> done);
     // Makes a new empty catalogue (not left open); done(true) when it was made.
     void Create(const QString &fileName, QObject *context, std::function<void(bool)> done);
 

@@ -85,6 +85,9 @@ public:
 
     // --- entries (TBL_ENTRIES); ID 0 is the root row and is never touched ---
 
+    // The Name column's size, in bytes of UTF-8.
+    static constexpr qsizetype kNameBytes = 260;
+
     // A new row with only ID and ParentID under parentId; its ID, -1 on failure
     // (for example a parent that does not exist, which is reported).
     std::int32_t CreateEntry(std::int32_t parentId);

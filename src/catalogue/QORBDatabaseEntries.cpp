@@ -47,8 +47,6 @@ const char kTagChildIDsFetch[] = "{9643CABC-1A70-4E76-9A5C-790E78E8033F}";
 const char kTagHasChildrenExecute[] = "{10FD784E-26BD-4D62-8370-B02B9623AB2B}";
 const char kTagHasChildrenFetch[] = "{444D7013-EC95-427D-8F03-4F05EE62DCF3}";
 
-constexpr qsizetype kNameBytes = 260;
-
 // The scalar columns shared by the statements of ReadChildren and ReadEntry.
 void FillEntry(const QORBStatement &row, TQORBFile &file)
 {
@@ -143,7 +141,7 @@ void TQORBDatabase::WriteEntry(const TQORBFile &file)
     write.SetTimestamp(2, file.Modified);
     write.SetTimestamp(3, file.Accessed);
     write.SetInt64(4, file.FileSize);
-    write.SetText(5, CutUtf8(file.Name, kNameBytes));
+    write.SetText(5, CutUtf8(file.Name, TQORBDatabase::kNameBytes));
     write.SetLong(6, file.ID);
     write.Execute(m_context->Transaction(), kTagWriteEntryExecute);
 }

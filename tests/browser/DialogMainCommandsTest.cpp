@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -119,7 +120,7 @@ TEST_F(CommandsTest, FolderCommandsNeedACatalogueAndAFocusedFolder)
         EXPECT_EQ(Run(action, {QMessageBox::Ok}), QStringList{Text("msgErrDatabaseMissed")}) << action;
 }
 
-TEST_F(CommandsTest, DeleteAsksAndRemovesTheWholeBranch)
+TEST_F(CommandsTest, DeleteOfAFolderNamesItAndRemovesTheWholeBranch)
 {
     SelectFolder(Root());
     Run("actFolderDelete"); // no question: a box would wait here for ever
@@ -127,7 +128,12 @@ TEST_F(CommandsTest, DeleteAsksAndRemovesTheWholeBranch)
 
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     SelectFolder(music);
-    EXPECT_EQ(Run("actFolderDelete", {QMessageBox::No}), QStringList{Text("msgDeleteConfirm")});
+    // The Files list shows the folder's files, one of them selected: the tree has the focus.
+    m_window.FilesView().setCurrentIndex(m_window.FilesModel().index(0, 0));
+    m_window.FolderView().setFocus();
+    const QString question = Text("msgDeleteFolderConfirm").arg(QStringLiteral("Music")) + QLatin1Char('\n')
+                             + Text("msgDeleteEntriesBelow").arg(5);
+    EXPECT_EQ(Run("actFolderDelete", {QMessageBox::No}), QStringList{question});
     EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
 
     Run("actFolderDelete", {QMessageBox::Yes});
@@ -138,6 +144,87 @@ TEST_F(CommandsTest, DeleteAsksAndRemovesTheWholeBranch)
     EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music")))->ID, -1);
     EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music/Sub")))->ID, -1);
     EXPECT_NE(Stored(m_catalogue.Id(QStringLiteral("Disc")))->ID, -1);
+}
+
+TEST_F(CommandsTest, DeleteInAFocusedListRemovesItsSelectedEntriesOnly)
+{
+    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
+    Expand(music);
+    SelectFolder(music);
+    PreviewTreeView &files = m_window.FilesView();
+    const auto select = [&](std::initializer_list<const char *> keys) {
+        files.setFocus();
+        files.clearSelection();
+        for (const char *key : keys)
+            files.selectionModel()->select(
+                m_window.FilesModel().index(m_window.FilesModel().RowOfEntry(m_catalogue.Id(QString::fromLatin1(key))), 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    // Two files by the toolbar's command: the question lists them.
+    select({"Music/b.txt", "Music/cover.jpg"});
+    const QString two = Text("msgDeleteEntriesConfirm").arg(2).arg(QStringLiteral("b.txt\ncover.jpg"));
+    EXPECT_EQ(Run("actFolderDelete", {QMessageBox::No}), QStringList{two});
+    EXPECT_EQ(Run("actFolderDelete", {QMessageBox::Yes}), QStringList{two});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowNames(m_window.FilesModel()).size() == 3; }, 30000));
+    EXPECT_EQ(RowNames(m_window.FilesModel()), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt"),
+                                                           QStringLiteral("a.txt")}));
+    EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
+
+    // A folder in the list by the Del key: named as a folder, and gone from the tree too.
+    select({"Music/Sub"});
+    QStringList texts;
+    AnswerMessageBoxes({QMessageBox::Yes}, &texts);
+    QTest::keyClick(&files, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub")) == nullptr; }, 30000));
+    EXPECT_EQ(texts, QStringList{Text("msgDeleteFolderConfirm").arg(QStringLiteral("Sub")) + QLatin1Char('\n')
+                                 + Text("msgDeleteEntriesBelow").arg(0)});
+
+    // A search hit by the Del key: its row goes, the other hit stays.
+    for (const char *key : {"top.txt", "Disc/Docs/x.txt"}) {
+        QORBFilePtr hit = TQORBFile::Acquire(m_catalogue.Id(QString::fromLatin1(key)));
+        hit->Name = QString::fromLatin1(key).section(QLatin1Char('/'), -1);
+        m_window.SearchModel().AddHit(std::move(hit), QString());
+    }
+    PreviewTreeView &search = m_window.SearchView();
+    search.setFocus();
+    search.selectionModel()->select(search.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    texts.clear();
+    AnswerMessageBoxes({QMessageBox::Yes}, &texts);
+    QTest::keyClick(&search, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.SearchModel().rowCount() == 1; }, 30000));
+    EXPECT_EQ(texts, QStringList{Text("msgDeleteEntryConfirm").arg(QStringLiteral("x.txt"))});
+    EXPECT_EQ(RowNames(m_window.SearchModel()), QStringList{QStringLiteral("top.txt")});
+
+    Close();
+    for (const char *gone : {"Music/b.txt", "Music/cover.jpg", "Music/Sub", "Disc/Docs/x.txt"})
+        EXPECT_EQ(Stored(m_catalogue.Id(QString::fromLatin1(gone)))->ID, -1) << gone;
+    for (const char *kept : {"Music", "Music/a.txt", "top.txt", "Disc/Docs"})
+        EXPECT_NE(Stored(m_catalogue.Id(QString::fromLatin1(kept)))->ID, -1) << kept;
+}
+
+// Every command's shortcut reaches its command: none is also the mnemonic of a
+// menu of the menu bar, in either language (Qt then reports an ambiguity and
+// runs neither).
+TEST_F(CommandsTest, NoShortcutIsAMenuMnemonicAndAltDDeletes)
+{
+    for (const int language : {1, 0}) {
+        m_window.ApplyLanguage(language);
+        QList<QKeySequence> mnemonics;
+        for (const QAction *menu : m_window.menuBar()->actions())
+            if (!menu->text().isEmpty())
+                mnemonics << QKeySequence::mnemonic(menu->text());
+        EXPECT_GE(mnemonics.size(), 4);
+        for (const QAction *action : m_window.findChildren<QAction *>())
+            for (const QKeySequence &keys : action->shortcuts())
+                EXPECT_FALSE(mnemonics.contains(keys)) << language << " " << action->objectName().toStdString()
+                                                       << " " << keys.toString().toStdString();
+    }
+    SelectFolder(Node(Root(), QStringLiteral("Music")));
+    QStringList texts;
+    AnswerMessageBoxes({QMessageBox::No}, &texts);
+    QTest::keyClick(&m_window.FolderView(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
+    EXPECT_TRUE(texts.value(0).startsWith(Text("msgDeleteFolderConfirm").arg(QStringLiteral("Music"))));
 }
 
 TEST_F(CommandsTest, MoveByShiftDragRefusesCyclesAndTheRoot)
@@ -176,16 +263,56 @@ TEST_F(CommandsTest, MoveByShiftDragRefusesCyclesAndTheRoot)
     EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music")))->ParentID, 0);
 }
 
-TEST_F(CommandsTest, MoveCommandDragsTheNodeUnderThePointerUntilEscape)
+TEST_F(CommandsTest, MoveCommandMovesTheFocusedFolderByKeysUntilEnterOrEscape)
 {
-    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
-    QCursor::setPos(m_window.FolderView().viewport()->mapToGlobal(Center(music)));
+    // The pointer is elsewhere, as it is after a menu or a shortcut.
+    QCursor::setPos(m_window.menuBar()->mapToGlobal(QPoint(2, 2)));
+    SelectFolder(Node(Root(), QStringLiteral("Music")));
     Run("actFolderMove");
     ASSERT_TRUE(m_window.FolderMove().IsActive());
     QTest::keyClick(&m_window.FolderView(), Qt::Key_Escape);
     EXPECT_FALSE(m_window.FolderMove().IsActive());
     Settle();
     EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
+
+    // Down moves the target, Enter drops there.
+    SelectFolder(Node(Root(), QStringLiteral("Music")));
+    Run("actFolderMove");
+    ASSERT_TRUE(m_window.FolderMove().IsActive());
+    QTest::keyClick(&m_window.FolderView(), Qt::Key_Down);
+    const QString target = m_window.FolderModel().itemFromIndex(m_window.FolderView().currentIndex())->text();
+    ASSERT_NE(target, QStringLiteral("Music"));
+    QTest::keyClick(&m_window.FolderView(), Qt::Key_Return);
+    EXPECT_FALSE(m_window.FolderMove().IsActive());
+    Settle();
+    EXPECT_EQ(Node(Root(), QStringLiteral("Music")), nullptr);
+    ASSERT_NE(Node(Root(), target), nullptr);
+    Close();
+    EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music")))->ParentID, m_catalogue.Id(target));
+}
+
+// A catalogue that another program holds is refused before the open one is closed.
+TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
+{
+    const TBrowserCatalogue other = MakeBrowserCatalogue(QStringLiteral("held"));
+    TQORBDatabase holder; // holds the file as another program's engine would
+    ASSERT_TRUE(holder.Open(other.fileName));
+    m_window.AddRecent(other.fileName);
+    QAction *item = nullptr;
+    for (QAction *action : m_window.RecentMenu().actions())
+        if (action->text() == other.fileName)
+            item = action;
+    ASSERT_NE(item, nullptr);
+    QStringList texts;
+    AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    item->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
+    Settle();
+    EXPECT_EQ(texts, QStringList{Text("msgErrDatabaseShare").arg(other.fileName)});
+    EXPECT_TRUE(m_window.IsDatabaseOpen());
+    EXPECT_EQ(m_window.Catalogue().FileName(), m_catalogue.fileName);
+    EXPECT_GT(m_window.FolderModel().rowCount(), 0);
+    holder.Close();
 }
 
 // Sets the password through the Secure command's dialog, once it is up (a loaded

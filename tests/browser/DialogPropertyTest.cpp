@@ -5,13 +5,17 @@
 #include "browser/EntryIcons.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBDatabase.h"
+#include "catalogue/RenamedEntries.h"
 #include "shell/Languager.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -225,6 +229,14 @@ TEST_F(DialogPropertyTest, CancelWritesNothingAndEditsAreWrittenOnOk)
     after = ReadBack("CD1/song.mp3");
     EXPECT_EQ(after->Name, QStringLiteral("renamed.mp3"));
     EXPECT_EQ(after->Comment, QStringLiteral("one\r\ntwo"));
+    // A rescan finds the renamed file by the name the disk has.
+    QString diskName;
+    m_owner.Request<QString>(
+        CatalogueOwner::Wait::None, &m_owner,
+        [id = Id("CD1/song.mp3")](TQORBDatabase &db) { return RenamedEntries::DiskName(db, id); },
+        [&diskName](QString name) { diskName = std::move(name); });
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(diskName, QStringLiteral("song.mp3"));
     EXPECT_EQ(after->Properties, QStringLiteral("A=D\r\nTitle=A\r\nYear=1999\r\n"));
 }
 
@@ -312,13 +324,85 @@ TEST_F(DialogPropertyTest, MenuCommandsFollowTheFocusedRow)
     SavePicture(*dialog, QStringLiteral("properties-list"));
 }
 
-TEST_F(DialogPropertyTest, CaptionTakesAtMost260Characters)
+// The catalogue keeps a caption's first 260 bytes of UTF-8: the field stops there,
+// by typing or by pasting, never inside a character.
+TEST_F(DialogPropertyTest, CaptionStopsAtTheStoredLimitInBytes)
 {
+    // Key presses that carry any character (QTest's own map knows only ASCII).
+    const auto type = [](QWidget &widget, const QString &text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&widget, &press);
+        }
+    };
     auto dialog = Open("CD1/small.bin");
     auto &caption = Child<QLineEdit>(*dialog, "dxedtCaption");
-    caption.clear();
-    QTest::keyClicks(&caption, QString(270, QLatin1Char('x')));
-    EXPECT_EQ(caption.text().size(), 260);
+    struct Case { QString typed; qsizetype kept; };
+    const Case cases[] = {
+        {QString(270, QLatin1Char('x')), 260},
+        {QString(200, QChar(0x0416)), 130},                    // Cyrillic: two bytes each
+        {QStringLiteral("a") + QString(200, QChar(0x0416)), 130}, // 1 + 129 * 2 bytes: the last one does not fit
+    };
+    for (const Case &c : cases) {
+        caption.clear();
+        type(caption, c.typed);
+        EXPECT_EQ(caption.text().size(), c.kept) << c.typed.left(3).toStdString();
+        EXPECT_LE(caption.text().toUtf8().size(), 260);
+        caption.clear();
+        caption.insert(c.typed); // as a paste does
+        EXPECT_EQ(caption.text().size(), c.kept) << c.typed.left(3).toStdString();
+    }
+    // Typing at the limit in the middle keeps what follows the cursor.
+    caption.setText(QString(130, QChar(0x0416)));
+    caption.setCursorPosition(10);
+    type(caption, QStringLiteral("zz"));
+    EXPECT_EQ(caption.text(), QString(130, QChar(0x0416)));
+}
+
+// A property is added, named and valued by keys alone: Tab goes from the name to
+// the value of the same row.
+TEST_F(DialogPropertyTest, AddedPropertyIsNamedAndValuedByKeysAndByMouse)
+{
+    auto dialog = Open("CD1/Docs/x.txt");
+    Child<QTabWidget>(*dialog, "pcFileProperty").setCurrentIndex(2);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTreeView &view = dialog->PropertiesView();
+    view.setFocus();
+    Focus(*dialog, 0);
+    const auto typeIntoEditor = [](const QString &text, Qt::Key end) {
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<QLineEdit *>(editor), nullptr);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, end);
+    };
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ControlModifier);
+    typeIntoEditor(QStringLiteral("d"), Qt::Key_Tab);
+    typeIntoEditor(QStringLiteral("4"), Qt::Key_Return); // the view commits on its next turn
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(*dialog).contains(QStringLiteral("d=4")); }, 10000))
+        << Rows(*dialog).join(QLatin1Char(' ')).toStdString();
+    for (const char *kept : {"a=1", "b=2", "c=3"})
+        EXPECT_TRUE(Rows(*dialog).contains(QString::fromLatin1(kept))) << kept;
+
+    // By mouse: add (on a name cell, so its name is edited), name it, click its value, F2, type.
+    Focus(*dialog, 0);
+    QTest::keyClick(&view, Qt::Key_Insert, Qt::ControlModifier);
+    QWidget *nameEditor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit *>(nameEditor), nullptr);
+    QTest::keyClicks(nameEditor, QStringLiteral("e"));
+    const int row = view.currentIndex().row();
+    const QModelIndex value = dialog->PropertiesModel().index(row, 1);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(value).center());
+    EXPECT_TRUE(Rows(*dialog).contains(QStringLiteral("e="))) << "the click ends the name's edit";
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto *valueEditor = qobject_cast<QLineEdit *>(view.indexWidget(value));
+    ASSERT_NE(valueEditor, nullptr) << "F2 edits the clicked value";
+    QTest::keyClicks(valueEditor, QStringLiteral("5"));
+    QTest::keyClick(valueEditor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(*dialog).contains(QStringLiteral("e=5")); }, 10000))
+        << Rows(*dialog).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(dialog->PropertiesModel().rowCount(), 5);
+    SavePicture(*dialog, QStringLiteral("properties-added"));
 }
 
 TEST_F(DialogPropertyTest, FileTabShowsSizePlaceDatesAndAttributes)

@@ -4,9 +4,13 @@
 
 #include "BrowserCatalogue.h"
 #include "catalogue/CatalogueOwner.h"
+#include "shell/ErrorReport.h"
+#include "shell/gui/FatalQuestionBox.h"
 #include "shell/gui/PauseHolder.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <set>
@@ -142,3 +146,40 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
 }
 
 } // namespace
+
+// The fatal-error question asked in the middle of a wait is not covered by the box
+// or the hourglass; both come back once it is answered.
+TEST_F(PauseHolderTest, StepsAsideForTheFatalErrorQuestion)
+{
+    WaitIndicator *previous = SetWaitIndicator(&m_holder);
+    const FatalQuestionHandler before = SetFatalQuestionHandler({});
+    InstallFatalQuestionBox();
+    m_holder.BeginWait(true);
+    ASSERT_TRUE(WaitForBox(m_holder));
+    bool asked = false;
+    bool boxDuring = true;
+    bool cursorDuring = true;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(20, *poll);
+            return;
+        }
+        asked = true;
+        boxDuring = m_holder.BoxVisible();
+        cursorDuring = QApplication::overrideCursor() != nullptr;
+        box->button(QMessageBox::No)->click();
+        *poll = nullptr;
+    };
+    QTimer::singleShot(20, *poll);
+    ReportError(QStringLiteral("the catalogue is cut short"), "{0B7E2C94-5D13-4A68-9F02-C4E81A6D3B75}");
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(boxDuring);
+    EXPECT_FALSE(cursorDuring);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(WaitForBox(m_holder));
+    m_holder.EndWait();
+    SetFatalQuestionHandler(before);
+    SetWaitIndicator(previous);
+}

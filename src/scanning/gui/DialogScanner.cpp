@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,7 +37,6 @@ const char kTagCaption[] = "{35F8B0C6-A2E7-4D19-8C43-F7096D1B5AE2}";
 const char kTagExecute[] = "{B0E4C7A3-69D2-4F85-A13E-82C5F9D0B67E}";
 const char kTagDelete[] = "{71C9E2D5-B84A-4063-9F1E-3D6A0B75C8F9}";
 
-constexpr int kCaptionLimit = 260;
 constexpr int kSizeLimitKB = 4000000;
 constexpr int kCacheLimitKB = 32000;
 
@@ -445,7 +445,7 @@ QWidget *TDialogScanner::BuildFolderPage()
     QWidget *page = AddPage(Folder, "pnlFolder", "Folder", "Folder");
     auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
     m_captionEdit.setObjectName(QStringLiteral("dxedtCaption"));
-    m_captionEdit.setMaxLength(kCaptionLimit);
+    m_captionEdit.setValidator(&m_captionLimit);
     Label(m_captionLabel, "lblCaption", "C&aption", &m_captionEdit);
     m_commentEdit.setObjectName(QStringLiteral("dxmmComment"));
     m_commentEdit.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -499,6 +499,11 @@ void TDialogScanner::ShowPage(int page)
 {
     m_pages.setCurrentIndex(page);
     UpdateButtons();
+    if (page == Files) {
+        // Typing replaces the path shown instead of appending to it.
+        m_folderPathEdit.setFocus();
+        m_folderPathEdit.selectAll();
+    }
     if (page == Error)
         QApplication::beep();
 }
@@ -515,10 +520,18 @@ void TDialogScanner::UpdateButtons()
         m_okButton.setFocus();
 }
 
-void TDialogScanner::Warn(const char *key, QWidget *focus)
+void TDialogScanner::Warn(const char *key, QWidget *focus, const QString &argument)
 {
-    QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text(key));
+    const QString text = argument.isNull() ? Text(key) : Text(key).arg(argument);
+    QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), text);
     focus->setFocus();
+}
+
+bool TDialogScanner::IsReadableFolder(const QString &path)
+{
+    // A folder the walk can list: it exists, is a folder, and may be read and entered.
+    const QFileInfo folder(path);
+    return folder.isDir() && folder.isReadable() && folder.isExecutable();
 }
 
 void TDialogScanner::OnNext()
@@ -536,6 +549,8 @@ void TDialogScanner::OnNext()
         case Files:
             if (m_folderPathEdit.text().trimmed().isEmpty())
                 Warn("msgEmptyFolderPath", &m_folderPathEdit);
+            else if (!IsReadableFolder(m_folderPathEdit.text()))
+                Warn("msgErrFolderPath", &m_folderPathEdit, m_folderPathEdit.text());
             else
                 ShowPage(Process);
             break;

@@ -6,9 +6,11 @@
 // 8 error. The scan runs on the catalogue's own thread while the wizard keeps its
 // event loop and refreshes the progress every 750 ms.
 
+#include "catalogue/QORBDatabase.h"
 #include "scanning/ScanningParams.h"
 #include "scanning/cddb/CddbLookup.h"
 #include "scanning/engine/ScanControl.h"
+#include "shell/gui/Utf8LengthValidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +105,10 @@ private:
     void OnBack();
     void OnCancel();
     void BrowseFolder();
-    void Warn(const char *key, QWidget *focus);
+    // A warning with the language text of key (its %1 filled with argument), then
+    // the focus to the field it is about.
+    void Warn(const char *key, QWidget *focus, const QString &argument = {});
+    static bool IsReadableFolder(const QString &path);
 
     void CreateVirtualFolder();
     void WriteCaption();
@@ -214,6 +219,7 @@ private:
     // Page 6
     QLabel m_captionLabel;
     QLineEdit m_captionEdit;
+    Utf8LengthValidator m_captionLimit{TQORBDatabase::kNameBytes, nullptr};
     QLabel m_commentLabel;
     QPlainTextEdit m_commentEdit;
     // Pages 7 and 8

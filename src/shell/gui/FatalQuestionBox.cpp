@@ -2,6 +2,7 @@
 
 #include "shell/ErrorReport.h"
 #include "shell/ThreadHandOff.h"
+#include "shell/WaitIndicator.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +14,9 @@ namespace {
 
 bool AskOnUiThread(const QString &entryText)
 {
+    // The busy indicator of the failing request would stay over the box and cover
+    // its buttons: it steps aside while the user answers.
+    const WaitSuspension suspension;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error report"),
                     FatalQuestionText(entryText), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);

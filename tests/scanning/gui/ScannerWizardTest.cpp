@@ -206,6 +206,24 @@ TEST_F(ScannerWizardTest, VolumeFlowWithTracks)
     ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 5000));
     EXPECT_EQ(texts, QStringList{Text("msgEmptyFolderPath")});
     EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Files);
+    // What is not a folder that can be read is refused on the page, naming it.
+    const QString missing = disk + QStringLiteral("/no such folder");
+    const QString plainFile = disk + QStringLiteral("/Track01.cda");
+    for (const QString &path : {missing, plainFile}) {
+        texts.clear();
+        AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+        Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(path);
+        Click(dialog, "btnNext");
+        ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 5000));
+        EXPECT_EQ(texts, QStringList{Text("msgErrFolderPath").arg(path)});
+        EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Files);
+    }
+    // Coming back to the page, the path is selected: typing replaces it.
+    Click(dialog, "btnBack");
+    Click(dialog, "btnNext");
+    auto *folderPath = Child<QLineEdit>(dialog, "dxedtFolderPath");
+    EXPECT_EQ(folderPath->selectedText(), plainFile);
+    EXPECT_TRUE(folderPath->hasFocus() || !dialog.isActiveWindow());
 
     Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(disk);
     Click(dialog, "btnNext");
