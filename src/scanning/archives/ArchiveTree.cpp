@@ -9,6 +9,7 @@ std::int32_t ArchiveTree::CreateEntry(std::int32_t parentId)
     entry->ParentID = parentId;
     // A new catalogue row has only ID and ParentID: the rest reads as 0 and "".
     entry->Attributes = 0;
+    m_children[parentId].push_back(entry.get());
     m_entries.push_back(std::move(entry));
     return id;
 }
@@ -54,13 +55,11 @@ void ArchiveTree::WriteEntry(const TQORBFile &file)
     stored->Properties = file.Properties;
 }
 
-std::vector<const TQORBFile *> ArchiveTree::Children(std::int32_t parentId) const
+const std::vector<const TQORBFile *> &ArchiveTree::Children(std::int32_t parentId) const
 {
-    std::vector<const TQORBFile *> children;
-    for (const QORBFilePtr &entry : m_entries)
-        if (entry->ParentID == parentId)
-            children.push_back(entry.get());
-    return children;
+    static const std::vector<const TQORBFile *> kNone;
+    const auto found = m_children.find(parentId);
+    return found == m_children.end() ? kNone : found->second;
 }
 
 } // namespace quorbis
