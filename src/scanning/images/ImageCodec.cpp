@@ -82,12 +82,14 @@ QSize ImageCodec::PixelSize(const QString &fileName)
     PrepareReader(reader);
     if (!reader.canRead())
         return {};
+    // A size of no pixels is no image: decoding it fails (a null image has that size).
     const QSize size = reader.size();
     if (size.isValid())
-        return size;
+        return size.isEmpty() ? QSize() : size;
     // Some formats tell their size only by decoding.
     file.seek(0);
-    return ReadWhole(file).size();
+    const QImage image = ReadWhole(file);
+    return image.isNull() ? QSize() : image.size();
 }
 
 QImage ImageCodec::Load(const QString &fileName)

@@ -164,6 +164,28 @@ TEST_F(ImageReadersTest, PngTextChunksAndPhotoshopIptc)
                            QStringLiteral("City=Port")}));
 }
 
+// Cut before their pixels (a download broken off): no "Dimensions", no preview,
+// as for any file that is no image.
+TEST_F(ImageReadersTest, ImagesCutBeforeTheirPixelsGetNoDimensions)
+{
+    const struct {
+        const char *name;
+        qsizetype length;
+    } cases[] = {{"cut.png", 60}, {"cut.jpg", 200}, {"cut.gif", 200}, {"cut.bmp", 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString whole = ImageFiles::Convert(s_folder, QStringLiteral("whole-") + name,
+                                                  {QStringLiteral("-size"), QStringLiteral("300x200"),
+                                                   QStringLiteral("gradient:red-blue")});
+        const QString cut = s_folder + QLatin1Char('/') + name;
+        TestSupport::WriteFile(cut, TestSupport::ReadFile(whole).first(c.length));
+        const QORBFilePtr file = Read(MakeImagePreview, cut);
+        EXPECT_EQ(file->Properties, QString());
+        EXPECT_EQ(file->AttachType, atNone);
+    }
+}
+
 // A file cut anywhere gives, in order, a part of what the whole file gives.
 TEST_F(ImageReadersTest, TruncatedFilesStopQuietly)
 {
