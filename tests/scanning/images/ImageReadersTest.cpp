@@ -312,17 +312,22 @@ TEST(LargeImageTest, DecoderMessagesStayOffQrbStderr)
     bytes[text + 4 + length] = static_cast<char>(bytes[text + 4 + length] ^ 0xFF);
     TestSupport::WriteFile(folder + QStringLiteral("/crc.png"), bytes);
     TestSupport::WriteFile(folder + QStringLiteral("/cut.tif"), TestSupport::ReadFile(tif).first(20000));
+    // A PNG cut short in its pixels (libpng errors).
+    const QByteArray whole = TestSupport::ReadFile(png);
+    const qsizetype pixels = whole.indexOf("IDAT");
+    ASSERT_GT(pixels, 0);
+    TestSupport::WriteFile(folder + QStringLiteral("/cut.png"), whole.first(pixels + 100));
 
     for (const QString &path : {folder + QStringLiteral("/crc.png"), folder + QStringLiteral("/cut.tif"),
-                                LargeImage(QStringLiteral("png"))}) {
+                                folder + QStringLiteral("/cut.png"), LargeImage(QStringLiteral("png"))}) {
         SCOPED_TRACE(path.toStdString());
         const TQrbRun run = QrbInfo(path);
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Err, QByteArray());
         const QJsonObject entry = QJsonDocument::fromJson(run.Out).object();
         EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), QFileInfo(path).fileName());
-        // The cut TIFF has no picture left to show.
-        const bool decodable = !path.endsWith(QLatin1String("cut.tif"));
+        // The cut files have no picture left to show.
+        const bool decodable = !QFileInfo(path).fileName().startsWith(QLatin1String("cut."));
         EXPECT_EQ(entry.value(QStringLiteral("attach")).toString(), decodable ? QStringLiteral("I") : QString());
     }
 }
