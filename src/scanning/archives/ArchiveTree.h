@@ -14,7 +14,7 @@ public:
     // IDs handed out start at firstId, so they never meet the archive's own ID.
     explicit ArchiveTree(std::int32_t firstId = 1) : m_firstId(firstId) {}
 
-    std::int32_t CreateEntry(std::int32_t parentId) override;
+    std::int32_t InsertEntry(TQORBFile &file) override;
     bool ReadEntry(TQORBFile &file) override;
     void WriteEntry(const TQORBFile &file) override;
 

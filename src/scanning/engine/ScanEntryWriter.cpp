@@ -41,9 +41,7 @@ std::int32_t ScanEntryWriter::CreateEntry(std::int32_t parentId)
 
 void ScanEntryWriter::KeepTogether(int count)
 {
-    const TQORBContext *context = m_database.Context();
-    if (context && context->OperationCount() + count >= TQORBContext::kOperationsPerCommit)
-        m_database.Commit();
+    m_database.KeepTogether(count);
 }
 
 void ScanEntryWriter::NameEntry(const TQORBFile &file)
