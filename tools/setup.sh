@@ -12,7 +12,7 @@ PACKAGES=(
   # catalogue engine (embedded) and its tools
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   # format and audio libraries
-  libpcre2-dev libgsm1-dev libsndfile1-dev libopenmpt-dev libsamplerate0-dev libblkid-dev libtiff-dev
+  libpcre2-dev libgsm1-dev libsndfile1-dev libopenmpt-dev libsamplerate0-dev libblkid-dev libtiff-dev libpng-dev
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme

@@ -360,6 +360,12 @@ void TQORBDatabase::Tick()
         m_context->Tick();
 }
 
+void TQORBDatabase::KeepTogether(int count)
+{
+    if (m_context && m_context->OperationCount() + count >= TQORBContext::kOperationsPerCommit)
+        m_context->Commit();
+}
+
 std::int64_t TQORBDatabase::TransactionNumber() const
 {
     return m_context ? m_context->RunningTransaction().Number() : 0;

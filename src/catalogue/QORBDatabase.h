@@ -76,6 +76,10 @@ public:
     // Counts one operation; after 999 the next one commits first (every entry
     // operation calls it).
     void Tick();
+    // Commits now when the next count entry operations would otherwise meet the
+    // periodic commit in their middle, so that they land in one transaction (a new
+    // row with the writes that name it: a killed run never keeps it nameless).
+    void KeepTogether(int count);
 
     bool IsOpen() const;
     QString FileName() const { return m_fileName; }

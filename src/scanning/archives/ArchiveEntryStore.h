@@ -11,8 +11,10 @@ namespace quorbis {
 class ArchiveEntryStore {
 public:
     virtual ~ArchiveEntryStore() = default;
-    // A new entry below parentId; its ID, -1 when none could be made.
-    virtual std::int32_t CreateEntry(std::int32_t parentId) = 0;
+    // A new entry below file.ParentID with the main fields, Comment and Properties
+    // of file, made in one step, so that a run killed meanwhile never keeps it
+    // without its name. Sets file.ID and returns it; -1 when none could be made.
+    virtual std::int32_t InsertEntry(TQORBFile &file) = 0;
     // Main fields, Comment and Properties of file.ID; false when there is no such entry.
     virtual bool ReadEntry(TQORBFile &file) = 0;
     // Writes the main fields, Comment and Properties of file.ID.

@@ -48,16 +48,14 @@ void ArchiveMemberWriter::WriteFile(const TArchiveFile &member, const QString &n
     const std::int32_t parentId = EnsureFolder(FolderPart(name));
     if (parentId < 0)
         return;
-    const QORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
-    if (entry->ID < 0)
-        return;
+    const QORBFilePtr entry = TQORBFile::Acquire();
     entry->ParentID = parentId;
     entry->Name = LastPart(name);
     entry->Attributes = member.Attributes & 0xFFFF;
     entry->Modified = member.Date;
     entry->FileSize = member.Size;
     entry->Comment = member.Comment;
-    m_store.WriteEntry(*entry);
+    m_store.InsertEntry(*entry);
 }
 
 void ArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString &name)
@@ -109,9 +107,7 @@ std::int32_t ArchiveMemberWriter::EnsureFolder(const QString &path)
 
 std::int32_t ArchiveMemberWriter::MakeFolder(std::int32_t parentId, const QString &name)
 {
-    const QORBFilePtr entry = TQORBFile::Acquire(m_store.CreateEntry(parentId));
-    if (entry->ID < 0)
-        return -1;
+    const QORBFilePtr entry = TQORBFile::Acquire();
     entry->ParentID = parentId;
     entry->Name = name;
     entry->Attributes = faDirectory | faNormal;
@@ -119,8 +115,7 @@ std::int32_t ArchiveMemberWriter::MakeFolder(std::int32_t parentId, const QStrin
     entry->Modified = 0;
     entry->Accessed = 0;
     entry->FileSize = 0;
-    m_store.WriteEntry(*entry);
-    return entry->ID;
+    return m_store.InsertEntry(*entry);
 }
 
 } // namespace quorbis

@@ -2,15 +2,15 @@
 
 namespace quorbis {
 
-std::int32_t ArchiveTree::CreateEntry(std::int32_t parentId)
+std::int32_t ArchiveTree::InsertEntry(TQORBFile &file)
 {
-    const auto id = static_cast<std::int32_t>(m_firstId + static_cast<std::int32_t>(m_entries.size()));
-    QORBFilePtr entry = TQORBFile::Acquire(id);
-    entry->ParentID = parentId;
-    // A new catalogue row has only ID and ParentID: the rest reads as 0 and "".
-    entry->Attributes = 0;
+    file.ID = static_cast<std::int32_t>(m_firstId + static_cast<std::int32_t>(m_entries.size()));
+    QORBFilePtr entry = TQORBFile::Acquire(file.ID);
+    entry->ParentID = file.ParentID;
+    m_children[file.ParentID].push_back(entry.get());
     m_entries.push_back(std::move(entry));
-    return id;
+    WriteEntry(file);
+    return file.ID;
 }
 
 TQORBFile *ArchiveTree::Find(std::int32_t id) const
@@ -54,13 +54,11 @@ void ArchiveTree::WriteEntry(const TQORBFile &file)
     stored->Properties = file.Properties;
 }
 
-std::vector<const TQORBFile *> ArchiveTree::Children(std::int32_t parentId) const
+const std::vector<const TQORBFile *> &ArchiveTree::Children(std::int32_t parentId) const
 {
-    std::vector<const TQORBFile *> children;
-    for (const QORBFilePtr &entry : m_entries)
-        if (entry->ParentID == parentId)
-            children.push_back(entry.get());
-    return children;
+    static const std::vector<const TQORBFile *> kNone;
+    const auto found = m_children.find(parentId);
+    return found == m_children.end() ? kNone : found->second;
 }
 
 } // namespace quorbis

@@ -4,9 +4,22 @@
 
 namespace quorbis {
 
-std::int32_t CatalogueEntryStore::CreateEntry(std::int32_t parentId)
+namespace {
+
+// CreateEntry, WriteNotes and WriteEntry of one member.
+constexpr int kInsertOperations = 3;
+
+} // namespace
+
+std::int32_t CatalogueEntryStore::InsertEntry(TQORBFile &file)
 {
-    return m_database.CreateEntry(parentId);
+    m_database.KeepTogether(kInsertOperations);
+    file.ID = m_database.CreateEntry(file.ParentID);
+    if (file.ID >= 0) {
+        m_database.WriteNotes(file);
+        m_database.WriteEntry(file);
+    }
+    return file.ID;
 }
 
 bool CatalogueEntryStore::ReadEntry(TQORBFile &file)

@@ -10,7 +10,7 @@ class TQORBDatabase;
 class CatalogueEntryStore final : public ArchiveEntryStore {
 public:
     explicit CatalogueEntryStore(TQORBDatabase &database) : m_database(database) {}
-    std::int32_t CreateEntry(std::int32_t parentId) override;
+    std::int32_t InsertEntry(TQORBFile &file) override;
     bool ReadEntry(TQORBFile &file) override;
     void WriteEntry(const TQORBFile &file) override;
 

@@ -108,7 +108,12 @@ void FolderScanner::ScanFile(const DiskEntry &entry, const QString &path,
         return;
     m_writer.NameEntry(file); // named while the chain runs, in case the walk is killed
     m_chain(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
-    m_writer.WriteEntry(file);
+    // Stopped meanwhile, the chain may have read the file only in part (an archive
+    // only up to some member).
+    if (m_params.Interrupted)
+        m_writer.WritePartly(file);
+    else
+        m_writer.WriteEntry(file);
 }
 
 } // namespace quorbis

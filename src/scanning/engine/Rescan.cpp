@@ -23,9 +23,6 @@ namespace {
 // WriteNotes and WriteAttach for a folder, with the naming WriteEntry for a file.
 constexpr int kCreateAndWrite = 4;
 constexpr int kCreateAndName = 2;
-// The size a new file is named with while its chain runs: no file has it, so a
-// rescan killed in between finds the file changed next time and reads it again.
-constexpr std::int64_t kNotYetRead = -1;
 constexpr qsizetype kNameBytes = 260;
 
 const QString kPathProperty = QStringLiteral("PATH");
@@ -311,7 +308,11 @@ void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const
     }
     m_database.WriteNotes(fresh);
     m_database.WriteAttach(fresh);
-    m_database.WriteEntry(fresh); // size and time last: until then it still looks changed
+    // Size and time last: until then it still looks changed. Stopped while the file
+    // was read (an archive listed only up to some member), it keeps the old ones,
+    // so that the next rescan reads it again.
+    if (!m_params.Interrupted)
+        m_database.WriteEntry(fresh);
     ++m_summary.Changed;
 }
 
@@ -327,12 +328,12 @@ void Rescan::AddFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFil
     fresh.ID = m_writer->CreateEntry(fresh.ParentID);
     if (fresh.ID < 0)
         return;
-    const std::int64_t size = fresh.FileSize;
-    fresh.FileSize = kNotYetRead;
-    m_writer->NameEntry(fresh);
-    fresh.FileSize = size;
+    m_writer->NameEntry(fresh); // as not yet read, until the chain has run to its end
     ReadFile(entry, rawPath, fresh);
-    m_writer->WriteEntry(fresh);
+    if (m_params.Interrupted)
+        m_writer->WritePartly(fresh);
+    else
+        m_writer->WriteEntry(fresh);
 }
 
 void Rescan::ReadFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFile &file)

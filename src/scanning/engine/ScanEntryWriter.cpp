@@ -41,14 +41,18 @@ std::int32_t ScanEntryWriter::CreateEntry(std::int32_t parentId)
 
 void ScanEntryWriter::KeepTogether(int count)
 {
-    const TQORBContext *context = m_database.Context();
-    if (context && context->OperationCount() + count >= TQORBContext::kOperationsPerCommit)
-        m_database.Commit();
+    m_database.KeepTogether(count);
 }
 
 void ScanEntryWriter::NameEntry(const TQORBFile &file)
 {
-    m_database.WriteEntry(file);
+    const QORBFilePtr named = TQORBFile::Acquire(file.ID);
+    named->ParentID = file.ParentID;
+    named->Attributes = file.Attributes;
+    named->Name = file.Name;
+    named->FileSize = kNotYetRead;
+    named->Created = named->Modified = named->Accessed = 0;
+    m_database.WriteEntry(*named);
 }
 
 void ScanEntryWriter::WriteEntry(const TQORBFile &file)
@@ -59,6 +63,12 @@ void ScanEntryWriter::WriteEntry(const TQORBFile &file)
     m_database.WriteNotes(file);
     m_database.WriteAttach(file);
     m_database.WriteEntry(file);
+}
+
+void ScanEntryWriter::WritePartly(const TQORBFile &file)
+{
+    m_database.WriteNotes(file);
+    m_database.WriteAttach(file);
 }
 
 void ScanEntryWriter::InsertEntry(TQORBFile &file)

@@ -31,11 +31,19 @@ public:
     // A new row with only ID and ParentID (for folders, and files whose extractors
     // need the row); -1 on failure.
     std::int32_t CreateEntry(std::int32_t parentId);
-    // The main columns (name, attributes, dates, size) of the row file.ID, so that
-    // it is never left nameless while more is still to come.
+    // The size a row is named with until its file has been read: no file has it.
+    static constexpr std::int64_t kNotYetRead = -1;
+    // The name and attributes of the row file.ID, with the size kNotYetRead and no
+    // dates, so that it is never left nameless while its file is read (archive
+    // members hang below it meanwhile), and a run that ends before WriteEntry
+    // leaves it looking changed: the next rescan reads it again.
     void NameEntry(const TQORBFile &file);
-    // Fills the row file.ID made by CreateEntry: main columns, notes, attachment.
+    // Fills the row file.ID made by CreateEntry: notes, attachment, main columns.
     void WriteEntry(const TQORBFile &file);
+    // Notes and attachment of a file whose chain was stopped (it may have read the
+    // file only in part): the row keeps what NameEntry gave it, so that the next
+    // rescan reads the file again.
+    void WritePartly(const TQORBFile &file);
     // A complete new row under file.ParentID. In Protocol mode file.ID receives the
     // new ID; in Direct mode it is left as it is.
     void InsertEntry(TQORBFile &file);

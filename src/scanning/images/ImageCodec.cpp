@@ -9,7 +9,9 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <atomic>
+#include <limits>
 #include <mutex>
+#include <png.h>
 #include <tiffio.h>
 
 namespace quorbis {
@@ -64,8 +66,82 @@ bool OpenImageFile(QFile &file)
     return IsRegularFile(file.fileName()) && file.open(QIODevice::ReadOnly);
 }
 
+// PNG files are decoded by libpng's simplified reader, which keeps its messages in
+// the image: Qt's PNG reader leaves libpng's own error handler in place, and that
+// one prints every damaged or cut-short file on stderr ("libpng error: Read Error").
+class PngDecoder {
+public:
+    explicit PngDecoder(const QByteArray &bytes) : m_bytes(bytes)
+    {
+        m_image.version = PNG_IMAGE_VERSION;
+        m_open = png_image_begin_read_from_memory(&m_image, m_bytes.constData(),
+                                                  static_cast<std::size_t>(m_bytes.size()))
+                 != 0;
+    }
+    ~PngDecoder() { png_image_free(&m_image); }
+    PngDecoder(const PngDecoder &) = delete;
+    PngDecoder &operator=(const PngDecoder &) = delete;
+
+    // As the header gives it; invalid when the file is no PNG or is cut before its pixels.
+    QSize Size() const
+    {
+        constexpr auto kMostPixels = static_cast<png_uint_32>(std::numeric_limits<int>::max());
+        if (!m_open || m_image.width > kMostPixels || m_image.height > kMostPixels)
+            return {};
+        return {static_cast<int>(m_image.width), static_cast<int>(m_image.height)};
+    }
+
+    // 8 bits per channel, with alpha only when the file has some; null when the
+    // pixels cannot be decoded or would take more than the allocation limit.
+    QImage Read()
+    {
+        const QSize size = Size();
+        if (size.isEmpty())
+            return {};
+        const bool alpha = (m_image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+        m_image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+        constexpr qint64 kLimitBytes = qint64(kAllocationLimitMb) * 1024 * 1024;
+        if (qint64(size.width()) * size.height() * (alpha ? 4 : 3) > kLimitBytes)
+            return {};
+        QImage image(size, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        if (image.isNull())
+            return {};
+        // The stride counts components, which are bytes at 8 bits per channel.
+        if (png_image_finish_read(&m_image, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()),
+                                  nullptr)
+            == 0)
+            return {};
+        return image;
+    }
+
+private:
+    QByteArray m_bytes; // read from until the image is freed
+    png_image m_image{};
+    bool m_open = false;
+};
+
+constexpr qint64 kPngSignatureSize = 8;
+
+bool IsPng(QIODevice &device)
+{
+    const QByteArray start = device.peek(kPngSignatureSize);
+    return start.size() == kPngSignatureSize
+           && png_sig_cmp(reinterpret_cast<png_const_bytep>(start.constData()), 0, kPngSignatureSize) == 0;
+}
+
+// The rest of the device; empty when it is larger than the allocation limit.
+QByteArray ReadAllBounded(QIODevice &device)
+{
+    constexpr qint64 kLimitBytes = qint64(kAllocationLimitMb) * 1024 * 1024;
+    if (device.size() - device.pos() > kLimitBytes)
+        return {};
+    return device.readAll();
+}
+
 QImage ReadWhole(QIODevice &device)
 {
+    if (IsPng(device))
+        return PngDecoder(ReadAllBounded(device)).Read();
     QImageReader reader(&device);
     PrepareReader(reader);
     return reader.read();
@@ -78,16 +154,20 @@ QSize ImageCodec::PixelSize(const QString &fileName)
     QFile file(fileName);
     if (!OpenImageFile(file))
         return {};
+    if (IsPng(file))
+        return PngDecoder(ReadAllBounded(file)).Size();
     QImageReader reader(&file);
     PrepareReader(reader);
     if (!reader.canRead())
         return {};
+    // A size of no pixels is no image: decoding it fails (a null image has that size).
     const QSize size = reader.size();
     if (size.isValid())
-        return size;
+        return size.isEmpty() ? QSize() : size;
     // Some formats tell their size only by decoding.
     file.seek(0);
-    return ReadWhole(file).size();
+    const QImage image = ReadWhole(file);
+    return image.isNull() ? QSize() : image.size();
 }
 
 QImage ImageCodec::Load(const QString &fileName)
@@ -114,6 +194,8 @@ QImage ImageCodec::Thumbnail(const QString &fileName, const QSize &size)
     QFile file(fileName);
     if (!OpenImageFile(file))
         return {};
+    if (IsPng(file))
+        return Thumbnail(ReadWhole(file), size);
     QImageReader reader(&file);
     PrepareReader(reader);
     // Reduced decoding only for JPEG, where it saves holding the whole photo; other

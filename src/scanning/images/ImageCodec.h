@@ -17,7 +17,8 @@ namespace quorbis {
 class ImageCodec {
 public:
     // The pixel size as stored (no rotation applied), read from the header where the
-    // format allows; invalid when the file is not an image this codec can read.
+    // format allows; invalid when the file is not an image this codec can read or
+    // holds no pixels (a cut-short file whose decoding fails).
     static QSize PixelSize(const QString &fileName);
     // Whole images; a null image when they cannot be decoded.
     static QImage Load(const QString &fileName);

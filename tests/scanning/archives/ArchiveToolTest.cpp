@@ -215,6 +215,32 @@ TEST(ArchiveToolEdges, InterruptedStopsAfterTheCurrentMember)
     EXPECT_EQ(listing.FilesScanned, 1);
 }
 
+// Members arrive in archive order, the files of one folder apart from each other;
+// qrb info shows each folder's members in that order, below the folder.
+TEST(ArchiveToolEdges, QrbInfoNestsMembersInArchiveOrder)
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("order"));
+    for (const char *file : {"b.txt", "x/1.txt", "a.txt", "x/y/2.txt", "x/0.txt", "x/y/3.txt"})
+        TestSupport::WriteFile(folder + QLatin1Char('/') + QLatin1String(file), QByteArray("data"));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("z")));
+    // Named one by one (no -r), so that zip keeps this order and adds only "z/" as a folder record.
+    Shell(folder, QStringLiteral("zip -q order.zip b.txt x/1.txt a.txt x/y/2.txt x/0.txt z x/y/3.txt"));
+    QByteArray output;
+    ASSERT_EQ(TestSupport::Run(TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb"),
+                               {QStringLiteral("info"), folder + QStringLiteral("/order.zip")}, &output),
+              0)
+        << output.constData();
+    const qsizetype members = output.indexOf("Members:\n");
+    ASSERT_GE(members, 0) << output.constData();
+    QStringList shown;
+    for (const QByteArray &line : output.mid(members).split('\n').mid(1))
+        if (!line.isEmpty())
+            shown << QString::fromUtf8(line.left(line.indexOf('\t')));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("  b.txt"), QStringLiteral("  x/"), QStringLiteral("    1.txt"),
+                                  QStringLiteral("    y/"), QStringLiteral("      2.txt"), QStringLiteral("      3.txt"),
+                                  QStringLiteral("    0.txt"), QStringLiteral("  a.txt"), QStringLiteral("  z/")}));
+}
+
 // Names as tools on Linux write them: UTF-8 without any flag, a path too long
 // for the 100-byte name field (ustar prefix, GNU 'L' record, pax 'x' header).
 const QString kUtf8Name = QStringLiteral("Grüße.txt");

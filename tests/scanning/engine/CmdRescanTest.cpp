@@ -11,6 +11,7 @@
 #include "catalogue/RenamedEntries.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -420,6 +421,108 @@ TEST(QrbRescan, ARescanKilledOrStoppedIsCompletedByTheNextOne)
         EXPECT_GT(rest.value(QStringLiteral("unchanged")).toInt(), 0) << "the first run had written nothing";
         EXPECT_EQ(FirstDifference(StableTree(catalogue, rootId), expected).toStdString(), "") << catalogue.toStdString();
     }
+}
+
+// A folder of ZIPs made by zip, each of many members in nested folders, with a few
+// plain files between them: a scan of it spends most of its time inside archives.
+QString ArchivesTree(const QString &name, int archives, int membersPerFolder)
+{
+    const QString members = TestSupport::NewFolder(name + QStringLiteral("-members"));
+    for (int folder = 0; folder < 4; ++folder)
+        for (int i = 0; i < membersPerFolder; ++i)
+            WriteFile(members + QStringLiteral("/d%1/e%2/m%3.txt").arg(folder).arg(i % 3).arg(i), "member");
+    const QString tree = TestSupport::NewFolder(name);
+    QByteArray output;
+    EXPECT_EQ(TestSupport::Run(QStringLiteral("sh"),
+                               {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && zip -q -r \"$1\" d0 d1 d2 d3"), members,
+                                tree + QStringLiteral("/a0.zip")},
+                               &output),
+              0)
+        << output.toStdString();
+    for (int i = 0; i < archives; ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(QFile::copy(tree + QStringLiteral("/a0.zip"), tree + QStringLiteral("/a%1.zip").arg(i)));
+        }
+        WriteFile(tree + QStringLiteral("/f%1.txt").arg(i), "plain text");
+    }
+    return tree;
+}
+
+// The volume a killed scan left in catalogue, its ID (0 when no batch was
+// committed); fails the test on a row without a name.
+int CheckKilledVolume(const QString &catalogue, const std::string &when)
+{
+    TQORBDatabase database;
+    EXPECT_TRUE(database.Open(catalogue));
+    TQORBFileList top;
+    if (database.ReadChildren(0, top) == 0)
+        return 0;
+    const int rootId = top.Items(0).ID;
+    // Members made on Unix may have no DOS attributes at all: only the name tells.
+    for (const auto &[path, entry] : Catalogued(database, rootId))
+        EXPECT_FALSE(path.split(QLatin1Char('/')).contains(QString())) << when << ": a row without a name: "
+                                                                       << path.toStdString();
+    return rootId;
+}
+
+// Killed (or stopped) at many moments of a scan, most of them inside an archive:
+// no row is ever committed without its name, and a rescan then gives the tree an
+// uninterrupted scan gives, every archive listed whole.
+TEST(QrbRescan, AScanKilledInsideArchivesIsCompletedByARescan)
+{
+    const QString tree = ArchivesTree(QStringLiteral("kill-archives"), 4, 250);
+    const QString whole = NewCatalogueFile(QStringLiteral("kill-archives-whole"));
+    QElapsedTimer timer;
+    timer.start();
+    const int wholeId = ScanInto(whole, tree, {QStringLiteral("--caption"), QStringLiteral("Disk")});
+    const qint64 scanMs = timer.elapsed();
+    ASSERT_GT(wholeId, 0);
+    const QJsonArray expected = StableTree(whole, wholeId);
+
+    // The moments as parts of the time the whole scan took, so that they fall in
+    // the scan however fast this machine is.
+    enum class Stop { Kill, CtrlC, Terminate };
+    struct Moment {
+        Stop stop;
+        double part;
+    };
+    std::vector<Moment> moments{{Stop::CtrlC, 0.4}, {Stop::Terminate, 0.65}};
+    for (int i = 0; i < 12; ++i)
+        moments.push_back({Stop::Kill, 0.2 + 0.06 * i});
+    int stoppedInTime = 0;
+    for (const Moment &moment : moments) {
+        const int delayMs = static_cast<int>(static_cast<double>(scanMs) * moment.part);
+        const std::string when = (moment.stop == Stop::Kill    ? std::string("killed")
+                                  : moment.stop == Stop::CtrlC ? std::string("Ctrl+C")
+                                                               : std::string("SIGTERM"))
+                                 + " after " + std::to_string(delayMs) + " ms";
+        SCOPED_TRACE(when);
+        const QString catalogue = NewCatalogueFile(QStringLiteral("kill-archives-run"));
+        bool stopped = false;
+        {
+            TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("scan"), catalogue, tree,
+                                                            QStringLiteral("--caption"), QStringLiteral("Disk")});
+            ASSERT_TRUE(qrb.Started());
+            qrb.WaitForOutput([](const QByteArray &) { return false; }, delayMs);
+            if (moment.stop == Stop::Kill)
+                ::kill(qrb.Pid(), SIGKILL);
+            else if (moment.stop == Stop::CtrlC)
+                qrb.Type("\x03");
+            else
+                ::kill(qrb.Pid(), SIGTERM);
+            const int status = qrb.WaitForEnd(60000);
+            stopped = moment.stop == Stop::Kill ? WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 130;
+        }
+        const int rootId = CheckKilledVolume(catalogue, when);
+        if (rootId == 0)
+            continue; // stopped before the first batch was committed: nothing to complete
+        stoppedInTime += stopped ? 1 : 0;
+        const QJsonObject rest = RescanJson(catalogue, rootId);
+        EXPECT_TRUE(rest.value(QStringLiteral("completed")).toBool());
+        EXPECT_EQ(FirstDifference(StableTree(catalogue, rootId), expected).toStdString(), "");
+    }
+    // Most runs were stopped in the middle of the scan.
+    EXPECT_GE(stoppedInTime, static_cast<int>(moments.size()) / 2);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 
 #include "catalogue/PropertyList.h"
 #include "scanning/chain/FileInfoChain.h"
+#include "scanning/engine/Rescan.h"
 #include "scanning/engine/VolumeScan.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -106,6 +108,85 @@ TEST(VolumeScan, StoppedScanKeepsWhatItWroteUntilDeleted)
     database->Close();
     ASSERT_TRUE(database->Open(file));
     EXPECT_EQ(DumpRows(*database).size(), 1); // the root row alone
+}
+
+// The chain as it runs when the user stops the scan while the file is read: an
+// archive is then listed up to its first member only.
+void StoppingChain(const QString &fileName, TQORBFile &file, TScanningParams &params)
+{
+    params.Interrupted = true;
+    RunFileInfoChain(fileName, file, params);
+}
+
+// A ZIP made by zip of the files m0.txt ... m<count-1>.txt, dated seconds.
+void MakeZip(const QString &archive, int count, std::int64_t seconds)
+{
+    const QString members = TestSupport::NewFolder(QStringLiteral("zip-members"));
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-j"), archive};
+    for (int i = 0; i < count; ++i) {
+        const QString member = members + QStringLiteral("/m%1.txt").arg(i);
+        WriteFile(member, "member text");
+        arguments << member;
+    }
+    QFile::remove(archive);
+    ASSERT_EQ(TestSupport::Run(QStringLiteral("zip"), arguments), 0);
+    SetFileTime(archive, seconds);
+}
+
+// The members stored below the archive, and whether its row has the size of the
+// file on disk (a rescan then takes it as read, when the time agrees too).
+struct ArchiveState {
+    int members = 0;
+    bool looksRead = false;
+};
+
+ArchiveState StoredArchive(TQORBDatabase &database, std::int32_t rootId, const QString &tree, const QString &name)
+{
+    const auto stored = Catalogued(database, rootId);
+    ArchiveState state;
+    for (const auto &[path, entry] : stored)
+        state.members += path.startsWith(name + QLatin1Char('/')) ? 1 : 0;
+    const auto row = stored.find(name);
+    const QFileInfo disk(tree + QLatin1Char('/') + name);
+    state.looksRead = row != stored.end() && row->second.FileSize == disk.size();
+    return state;
+}
+
+// Stopped while an archive is listed, a scan or a rescan leaves the archive looking
+// unread, and the next rescan lists it again whole: in a new volume, a changed
+// archive, a new one.
+TEST(VolumeScan, AnArchiveListedInPartIsListedAgainByTheNextRescan)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("stopped-archive"));
+    MakeZip(tree + QStringLiteral("/a.zip"), 8, 1600000000);
+    auto database = NewCatalogue(QStringLiteral("stopped-archive"));
+    ScanSettings settings;
+    settings.FolderPath = tree;
+    settings.Caption = QStringLiteral("Disc");
+    VolumeScan scan(*database, 0, StoppingChain);
+    EXPECT_FALSE(scan.Run(settings));
+    const std::int32_t rootId = scan.RootID();
+
+    const struct {
+        const char *what;
+        const char *archive;
+        int members;
+    } cases[] = {{"stopped scan", "a.zip", 8}, {"changed archive", "a.zip", 9}, {"new archive", "b.zip", 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QString::fromLatin1(c.archive);
+        if (QLatin1String(c.what) != QLatin1String("stopped scan")) {
+            MakeZip(tree + QLatin1Char('/') + name, c.members, 1700000000);
+            EXPECT_FALSE(Rescan(*database, rootId, StoppingChain).Run(QString(), settings));
+        }
+        const ArchiveState stopped = StoredArchive(*database, rootId, tree, name);
+        EXPECT_LT(stopped.members, c.members);
+        EXPECT_FALSE(stopped.looksRead);
+        EXPECT_TRUE(Rescan(*database, rootId, RunFileInfoChain).Run(QString(), settings));
+        const ArchiveState rescanned = StoredArchive(*database, rootId, tree, name);
+        EXPECT_EQ(rescanned.members, c.members);
+        EXPECT_TRUE(rescanned.looksRead);
+    }
 }
 
 } // namespace

@@ -164,6 +164,28 @@ TEST_F(ImageReadersTest, PngTextChunksAndPhotoshopIptc)
                            QStringLiteral("City=Port")}));
 }
 
+// Cut before their pixels (a download broken off): no "Dimensions", no preview,
+// as for any file that is no image.
+TEST_F(ImageReadersTest, ImagesCutBeforeTheirPixelsGetNoDimensions)
+{
+    const struct {
+        const char *name;
+        qsizetype length;
+    } cases[] = {{"cut.png", 60}, {"cut.jpg", 200}, {"cut.gif", 200}, {"cut.bmp", 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString whole = ImageFiles::Convert(s_folder, QStringLiteral("whole-") + name,
+                                                  {QStringLiteral("-size"), QStringLiteral("300x200"),
+                                                   QStringLiteral("gradient:red-blue")});
+        const QString cut = s_folder + QLatin1Char('/') + name;
+        TestSupport::WriteFile(cut, TestSupport::ReadFile(whole).first(c.length));
+        const QORBFilePtr file = Read(MakeImagePreview, cut);
+        EXPECT_EQ(file->Properties, QString());
+        EXPECT_EQ(file->AttachType, atNone);
+    }
+}
+
 // A file cut anywhere gives, in order, a part of what the whole file gives.
 TEST_F(ImageReadersTest, TruncatedFilesStopQuietly)
 {
@@ -290,17 +312,22 @@ TEST(LargeImageTest, DecoderMessagesStayOffQrbStderr)
     bytes[text + 4 + length] = static_cast<char>(bytes[text + 4 + length] ^ 0xFF);
     TestSupport::WriteFile(folder + QStringLiteral("/crc.png"), bytes);
     TestSupport::WriteFile(folder + QStringLiteral("/cut.tif"), TestSupport::ReadFile(tif).first(20000));
+    // A PNG cut short in its pixels (libpng errors).
+    const QByteArray whole = TestSupport::ReadFile(png);
+    const qsizetype pixels = whole.indexOf("IDAT");
+    ASSERT_GT(pixels, 0);
+    TestSupport::WriteFile(folder + QStringLiteral("/cut.png"), whole.first(pixels + 100));
 
     for (const QString &path : {folder + QStringLiteral("/crc.png"), folder + QStringLiteral("/cut.tif"),
-                                LargeImage(QStringLiteral("png"))}) {
+                                folder + QStringLiteral("/cut.png"), LargeImage(QStringLiteral("png"))}) {
         SCOPED_TRACE(path.toStdString());
         const TQrbRun run = QrbInfo(path);
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Err, QByteArray());
         const QJsonObject entry = QJsonDocument::fromJson(run.Out).object();
         EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), QFileInfo(path).fileName());
-        // The cut TIFF has no picture left to show.
-        const bool decodable = !path.endsWith(QLatin1String("cut.tif"));
+        // The cut files have no picture left to show.
+        const bool decodable = !QFileInfo(path).fileName().startsWith(QLatin1String("cut."));
         EXPECT_EQ(entry.value(QStringLiteral("attach")).toString(), decodable ? QStringLiteral("I") : QString());
     }
 }
