@@ -6,6 +6,7 @@
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -310,6 +311,60 @@ TEST_F(CliToolsTest, CtrlCStopsCompressAndKeepsTheCatalogue)
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
     EXPECT_EQ(ChildIds(m_file, 0), topIds) << "not renumbered: the old file stays";
     EXPECT_EQ(CataloguePaths(m_file), all);
+}
+
+// The properties of each top-level entry named name.
+QStringList TopProperties(const QString &fileName, const QString &name)
+{
+    TQORBDatabase db;
+    EXPECT_TRUE(db.Open(fileName, TQORBDatabase::Access::ReadOnly));
+    TQORBFileList children;
+    db.ReadChildren(0, children);
+    QStringList properties;
+    for (const QORBFilePtr &file : children) {
+        if (file->Name == name) {
+            db.ReadNotes(*file);
+            properties << file->Properties;
+        }
+    }
+    return properties;
+}
+
+// Killed under way, export leaves the file it was to replace as it was, and import
+// leaves its new folder marked unfinished, as a killed scan leaves its volume.
+TEST_F(CliToolsTest, KilledExportKeepsTheOldFileAndKilledImportMarksItsFolder)
+{
+    Fill(m_file, 20, 500);
+    const QString target = m_folder + QStringLiteral("/target.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(target));
+    Fill(target, 1, 1);
+    const QStringList old = CataloguePaths(target);
+    ASSERT_EQ(old.size(), 2);
+
+    const auto killWhenShown = [](const QStringList &args, std::int64_t count) {
+        TestSupport::TerminalProcess qrb(QrbProgram(), args);
+        ASSERT_TRUE(qrb.Started());
+        ASSERT_TRUE(qrb.WaitForOutput([count](const QByteArray &seen) { return LastShownCount(seen) >= count; },
+                                      120000))
+            << qrb.Seen().toStdString();
+        ::kill(qrb.Pid(), SIGKILL);
+        EXPECT_TRUE(WIFSIGNALED(qrb.WaitForEnd(60000)));
+    };
+    killWhenShown({QStringLiteral("export"), m_file, QStringLiteral("0"), target}, 1);
+    EXPECT_EQ(CataloguePaths(target), old);
+
+    // Far enough for the periodic commits to have written the folder.
+    killWhenShown({QStringLiteral("import"), target, QStringLiteral("0"), m_file}, 3000);
+    EXPECT_EQ(TopProperties(target, QStringLiteral("main.qrb")), QStringList{QStringLiteral("Scan=unfinished")});
+
+    // Run to the end, each leaves a whole result and no mark.
+    const QrbResult exported = Qrb({QStringLiteral("export"), m_file, QStringLiteral("0"), target});
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    EXPECT_EQ(CataloguePaths(target), CataloguePaths(m_file));
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), (QStringList{QStringLiteral("main.qrb"), QStringLiteral("target.qrb")}));
+    const QrbResult imported = Qrb({QStringLiteral("import"), target, QStringLiteral("0"), m_file});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_EQ(TopProperties(target, QStringLiteral("main.qrb")), (QStringList{QStringLiteral("Scan=unfinished"), QString()}));
 }
 
 } // namespace
