@@ -367,4 +367,59 @@ TEST_F(CliToolsTest, KilledExportKeepsTheOldFileAndKilledImportMarksItsFolder)
     EXPECT_EQ(TopProperties(target, QStringLiteral("main.qrb")), (QStringList{QStringLiteral("Scan=unfinished"), QString()}));
 }
 
+// qrb in a shell whose files cannot grow past limit bytes: a write past it fails with
+// EFBIG, as on a full disk (the signal that would end the program is ignored).
+QrbResult QrbWithFileLimit(std::int64_t limit, const QStringList &args)
+{
+    QStringList quoted;
+    for (const QString &arg : args)
+        quoted << QLatin1Char('\'') + arg + QLatin1Char('\'');
+    return QrbInShell(QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 \"$QRB\" %2")
+                          .arg(limit)
+                          .arg(quoted.join(QLatin1Char(' '))));
+}
+
+// Each command that meets a full disk fails with a message and exit 1, prints no
+// result, and leaves the catalogues as they were and no file of its own behind.
+TEST_F(CliToolsTest, AFullDiskFailsEachCommandAndLeavesNothingBehind)
+{
+    Fill(m_file, 20, 500);
+    const QStringList all = CataloguePaths(m_file);
+    const std::int64_t size = QFileInfo(m_file).size();
+    ASSERT_GT(size, 3 << 20) << "large enough that its copy cannot fit in half of it";
+    const QString small = m_folder + QStringLiteral("/small.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(small));
+    Fill(small, 1, 1);
+    const QStringList smallPaths = CataloguePaths(small);
+    const QString comment = m_folder + QStringLiteral("/comment.txt");
+    TestSupport::WriteFile(comment, QByteArray(8 << 20, 'c'));
+    const QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+    // The engine needs room for its lock files (1 MB); a new catalogue takes more.
+    constexpr std::int64_t kNoRoomForANewCatalogue = 1100 * 1024;
+    const std::int64_t smallSize = QFileInfo(small).size();
+
+    struct Case {
+        std::int64_t limit;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {kNoRoomForANewCatalogue, {QStringLiteral("create"), small}},
+        {kNoRoomForANewCatalogue, {QStringLiteral("export"), m_file, QStringLiteral("0"), small}},
+        {size / 2, {QStringLiteral("compress"), m_file}},
+        {smallSize, {QStringLiteral("import"), small, QStringLiteral("0"), m_file}},
+        {smallSize, {QStringLiteral("edit"), small, QString::number(ChildIds(small, 0).front()),
+                     QStringLiteral("--comment-file"), comment}},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.args.front().toStdString();
+        const QrbResult result = QrbWithFileLimit(c.limit, c.args);
+        EXPECT_EQ(result.code, 1) << name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.startsWith("qrb " + c.args.front().toUtf8() + ": ")) << name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << name << ": " << result.out.toStdString();
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), files) << name;
+        EXPECT_EQ(CataloguePaths(m_file), all) << name;
+        EXPECT_EQ(CataloguePaths(small), smallPaths) << name;
+    }
+}
+
 } // namespace
