@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -163,16 +165,25 @@ TQORBDatabase::~TQORBDatabase() noexcept
     });
 }
 
-bool TQORBDatabase::CreateDatabase(const QString &fileName)
+namespace {
+
+// A name beside path that no file has: path, a dot and random letters.
+QString UnusedNameBeside(const QString &path)
 {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
-    if (QFileInfo::exists(path)) {
-        // A catalogue in use stays as it is (unlinking it would take it from
-        // under its user); a read-only file too.
-        if (!CanOpenExclusive(path) || !QFileInfo(path).permission(QFile::WriteOwner)
-            || !QFile::remove(path))
-            return false;
+    constexpr int kTries = 20;
+    for (int i = 0; i < kTries; ++i) {
+        const QString name = QStringLiteral("%1.new-%2").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        struct stat info {};
+        if (::lstat(QFile::encodeName(name).constData(), &info) != 0 && errno == ENOENT)
+            return name;
     }
+    return {};
+}
+
+// A new file at path with the catalogue's schema; false when the engine refused any
+// step (each refusal reported).
+bool CreateEmptyCatalogue(const QString &path)
+{
     QORBAttachment attachment;
     {
         const WaitScope wait;
@@ -188,14 +199,41 @@ bool TQORBDatabase::CreateDatabase(const QString &fileName)
         return false;
     for (const char *sql : kSchemaStatements) {
         QORBTransaction transaction(attachment.Handle());
-        if (transaction.Start(kTagCreateStart))
-            transaction.ExecuteImmediate(sql, kTagCreateSchema);
-        transaction.Commit(kTagCreateCommit);
+        if (!transaction.Start(kTagCreateStart) || !transaction.ExecuteImmediate(sql, kTagCreateSchema)
+            || !transaction.Commit(kTagCreateCommit))
+            return false;
     }
     attachment.Detach(kTagCreateFinalDetach);
+    return true;
+}
+
+} // namespace
+
+bool TQORBDatabase::CreateDatabase(const QString &fileName)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    // A catalogue in use stays as it is (replacing it would take it from under its
+    // user); a read-only file too.
+    if (QFileInfo::exists(path)
+        && (!CanOpenExclusive(path) || !QFileInfo(path).permission(QFile::WriteOwner)))
+        return false;
+    // Built under a name of its own and renamed at the end: a run that fails (a full
+    // disk) or is killed leaves the file in the way as it was and no partial catalogue.
+    const QString building = UnusedNameBeside(path);
+    if (building.isEmpty())
+        return false;
+    if (!CreateEmptyCatalogue(building)) {
+        QFile::remove(building);
+        return false;
+    }
     // The engine makes new files 0660 whatever the umask; a catalogue is an ordinary
     // file of its user and gets the mode any other new file would.
-    ::chmod(QFile::encodeName(path).constData(), 0666 & ~CurrentUmask());
+    const QByteArray encoded = QFile::encodeName(building);
+    ::chmod(encoded.constData(), 0666 & ~CurrentUmask());
+    if (::rename(encoded.constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(building);
+        return false;
+    }
     return true;
 }
 

@@ -33,14 +33,14 @@ bool QORBTransaction::Start(const char *tag, bool readOnly)
     return m_handle != 0;
 }
 
-void QORBTransaction::Commit(const char *tag)
+bool QORBTransaction::Commit(const char *tag)
 {
     if (m_handle == 0)
-        return;
+        return true;
     QORBStatus status;
     isc_commit_transaction(status.Vector(), &m_handle);
-    CheckStatus(status, tag);
     m_handle = 0;
+    return CheckStatus(status, tag);
 }
 
 bool QORBTransaction::ExecuteImmediate(const QByteArray &sql, const char *tag)

@@ -19,7 +19,9 @@ public:
     // Starts with the engine's default parameters, or as a read-only transaction in
     // which the engine refuses every change; failures are reported with tag.
     bool Start(const char *tag, bool readOnly = false);
-    void Commit(const char *tag);
+    // False when the engine refused the commit (reported with tag); the transaction
+    // is over either way.
+    bool Commit(const char *tag);
     bool IsActive() const { return m_handle != 0; }
     isc_tr_handle &Handle() { return m_handle; }
 

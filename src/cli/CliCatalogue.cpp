@@ -133,6 +133,14 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
     ThrowOpenRefused(state, fileName);
 }
 
+void ThrowIfWriteFailed(std::unique_ptr<TQORBDatabase> &db)
+{
+    if (CliFailureCount() == 0)
+        return;
+    [[maybe_unused]] TQORBDatabase *abandoned = db.release(); // never closed: see above
+    ThrowIfFailureReported();
+}
+
 QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id)
 {
     QORBFilePtr file = TQORBFile::Acquire(id);

@@ -41,6 +41,13 @@ PasswordRequest CliPasswordRequest(const CliContext &context, CliPasswordState &
 // Throws QrbError when the file is missing or attached right now by anyone.
 void CheckCatalogueFree(const QString &fileName);
 
+// Throws QrbError with the first failure's message when the engine reported one (a
+// write it refused on a full disk). The catalogue is then let go without being closed:
+// the engine crashes when it commits or ends a transaction after a refused write, and
+// the program ends right after the message anyway. What was committed before stays;
+// the refused change is never committed.
+void ThrowIfWriteFailed(std::unique_ptr<TQORBDatabase> &db);
+
 // Reads the entry with its notes and attachment; throws QrbError when it does not
 // exist (ID 0, the root, is no entry).
 QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);

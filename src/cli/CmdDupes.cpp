@@ -4,7 +4,10 @@
 #include "cli/CliOutput.h"
 #include "search/DuplicateFinder.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace quorbis {
 
@@ -25,6 +28,26 @@ DuplicateKey KeyFrom(const CliArgs &args)
     return args.Choice(QStringLiteral("--by"), {QStringLiteral("checksum"), QStringLiteral("name-size")}) == 0
                ? DuplicateKey::Checksum
                : DuplicateKey::NameSize;
+}
+
+// The catalogues named, each file once: the engine refuses to open one file twice in a
+// process ("in use"), and a catalogue compared with itself would only list every file
+// as its own copy. A name that cannot be looked at is kept, so that opening it reports why.
+QStringList DistinctCatalogues(const QStringList &names)
+{
+    QStringList distinct;
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (const QString &name : names) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(name).constData(), &info) == 0) {
+            const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+            if (std::find(seen.begin(), seen.end(), identity) != seen.end())
+                continue;
+            seen.push_back(identity);
+        }
+        distinct.append(name);
+    }
+    return distinct;
 }
 
 // Text and JSON shapes of the files found; the catalogue named only when there are several.
@@ -103,14 +126,15 @@ int Dupes(CliContext &context)
         options.MinSize = std::int64_t{args.Number(QStringLiteral("--min-size"), 0, kMaxKB)} * 1024;
     options.Stopped = [] { return CliCancelRequested(); };
 
+    const QStringList names = DistinctCatalogues(args.Positional());
     std::vector<std::unique_ptr<TQORBDatabase>> open;
     std::vector<TQORBDatabase *> catalogues;
-    for (const QString &file : args.Positional()) {
+    for (const QString &file : names) {
         open.push_back(OpenCatalogue(context, file, CliAccess::Read));
         catalogues.push_back(open.back().get());
     }
     DuplicateFinder finder(catalogues, options);
-    DupesPrinter printer(context, args.Positional());
+    DupesPrinter printer(context, names);
     if (args.Has(QStringLiteral("--unique"))) {
         const std::vector<DuplicateFile> unique = finder.FindUnique();
         if (CliCancelRequested())
@@ -144,7 +168,8 @@ const CliRegistration registration(
          "                    checksums, a file without one counts only when its size is unique\n"
          "  Output: the catalogue paths of each group's files (as qrb path gives them), the\n"
          "  largest files first, a blank line between groups; each path is preceded by\n"
-         "  \"CATALOGUE: \" when more than one catalogue is given.\n"
+         "  \"CATALOGUE: \" when more than one catalogue is given (a file named twice, under\n"
+         "  any name, counts once).\n"
          "  --json   an array of groups {\"size\", \"checksum\" or \"name\", \"files\": [{\"catalogue\",\n"
          "           \"id\", \"size\", \"path\"}]}; with --unique an array of such files"),
      Dupes});

@@ -62,8 +62,10 @@ int Edit(CliContext &context)
     }
     if (notesChanged)
         db->WriteNotes(*file);
+    ThrowIfWriteFailed(db);
     if (args.Has(QStringLiteral("--comment")) || args.Has(QStringLiteral("--comment-file")))
         UserCommentMarks::Mark(*db, id); // a rescan keeps it
+    ThrowIfWriteFailed(db);
     db->Commit();
     return ExitOk;
 }

@@ -1,6 +1,7 @@
 // qrb import CATALOGUE ID SOURCE
 
 #include "cli/CliCatalogue.h"
+#include "cli/CliFailureWatch.h"
 #include "cli/CliToolRun.h"
 
 namespace quorbis {
@@ -26,11 +27,12 @@ int Import(CliContext &context)
         result = ImportCatalogue(*db, id, source, progress, &newFolder, password);
     }
     db->Commit();
-    // The new folder stays, with what was copied, also after Ctrl+C: its ID is the
-    // handle to remove it.
-    if (newFolder != 0)
+    const int code = ToolExit(result, source, QStringLiteral("the import of %1 could not be written").arg(source));
+    // The new folder stays, with what was copied and marked unfinished, also after
+    // Ctrl+C: its ID is the handle to remove it. A failed run prints nothing.
+    if (newFolder != 0 && CliFailureCount() == 0)
         context.out << newFolder << '\n';
-    return ToolExit(result, source, QStringLiteral("the import of %1 could not be written").arg(source));
+    return code;
 }
 
 const CliRegistration registration(

@@ -16,6 +16,7 @@
 #include <thread>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace quorbis {
 
@@ -145,6 +146,19 @@ int RunCommand(const CliCommandInfo &command, const QString &commandName, CliCon
     }
 }
 
+// Blanks the value of every --password in the process's own argument memory, which
+// is what other users see of it (ps, /proc/PID/cmdline). Called once the arguments
+// have been copied, before anything else can take time.
+void WipePasswordArguments(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--password") == 0) {
+            char *value = argv[++i];
+            std::memset(value, 0, std::strlen(value));
+        }
+    }
+}
+
 } // namespace
 
 bool CliCancelRequested()
@@ -160,6 +174,8 @@ int main(int argc, char *argv[])
 {
     WatchInterrupts(); // before any other thread starts
     QCoreApplication app(argc, argv);
+    QStringList rest = app.arguments().mid(1);
+    WipePasswordArguments(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorbis"));
     PrepareEngineLockFolder();
@@ -168,7 +184,6 @@ int main(int argc, char *argv[])
     SetEngineInterruptHandler(OnEngineInterrupt);
     InstallCliFailureWatch();
 
-    QStringList rest = app.arguments().mid(1);
     CliContext context{{}, false, qEnvironmentVariable("QRB_PASSWORD"),
                        qEnvironmentVariableIsSet("QRB_PASSWORD"), out, err};
     QString commandName;

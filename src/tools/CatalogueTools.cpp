@@ -3,6 +3,7 @@
 #include "catalogue/BookmarkList.h"
 #include "catalogue/QORBAttachment.h"
 #include "catalogue/QORBStatus.h"
+#include "catalogue/UnfinishedMark.h"
 #include "shell/ShrUtils.h"
 
 #include <QFile>
@@ -279,6 +280,43 @@ void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &di
     }
 }
 
+// Copies folderId's contents into a new catalogue at path; created tells whether this
+// run made the file. A cancelled copy is kept as far as it went. One that the target
+// did not take whole (a write the engine refused is reported, not returned) fails.
+ToolResult BuildExport(TQORBDatabase &catalogue, std::int32_t folderId, const QString &path,
+                       ToolProgress &progress, bool &created)
+{
+    created = TQORBDatabase::CreateDatabase(path);
+    TQORBDatabase target;
+    if (!created || !target.Open(path))
+        return ToolResult::Failed;
+    IdMap idMap;
+    if (!CopyChildren(target, 0, catalogue, folderId, QString(), progress, &idMap))
+        return ToolResult::Failed;
+    target.Commit();
+    const auto copied = static_cast<std::int64_t>(idMap.size());
+    if (CountBranch(target, 0) != copied)
+        return ToolResult::Failed;
+    if (progress.Cancelled())
+        return ToolResult::Cancelled;
+    return copied == CountBranch(catalogue, folderId) ? ToolResult::Ok : ToolResult::Failed;
+}
+
+// Puts the finished file built in path's place with one rename, once it is on disk. An
+// existing file that was attached meanwhile stays.
+bool PutInPlace(const QString &built, const QString &path)
+{
+    const FileDescriptor existing(path, O_RDWR);
+    if (existing.IsOpen() && !existing.LockExclusive())
+        return false;
+    if (!FileDescriptor(built, O_RDONLY).Sync())
+        return false;
+    if (::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    SyncFolderOf(path);
+    return true;
+}
+
 } // namespace
 
 bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabase &source,
@@ -343,12 +381,20 @@ int RepairCatalogue(const QString &fileName)
 ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
                         ToolProgress &progress)
 {
-    TQORBDatabase target;
-    if (!catalogue.IsOpen() || !TQORBDatabase::CreateDatabase(newFile) || !target.Open(newFile))
+    const QString path = QFileInfo(newFile).absoluteFilePath();
+    // A catalogue in use (this one too) is never replaced.
+    if (!catalogue.IsOpen() || (QFileInfo::exists(path) && !TQORBDatabase::CanOpenExclusive(path)))
         return ToolResult::Failed;
-    if (!CopyChildren(target, 0, catalogue, folderId, QString(), progress))
-        return ToolResult::Failed;
-    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
+    // Built beside the target and renamed at the end: a failed or killed run leaves the
+    // file in the way as it was, never a partial catalogue under the name asked for.
+    const QString building = path + QStringLiteral(".exporting");
+    bool created = false;
+    ToolResult result = BuildExport(catalogue, folderId, building, progress, created);
+    if (result != ToolResult::Failed && !PutInPlace(building, path))
+        result = ToolResult::Failed;
+    if (result == ToolResult::Failed && created)
+        QFile::remove(building);
+    return result;
 }
 
 ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
@@ -374,6 +420,9 @@ ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, cons
     folder->FileSize = 0;
     folder->AttachType = atNone;
     folder->Name = QFileInfo(sourceFile).fileName();
+    // Marked as a scan marks its volume, until the copy has run to its end: a stopped,
+    // failed or killed import says so when the catalogue is opened again.
+    folder->AddProperty(kUnfinishedMarkName, kUnfinishedMarkValue);
     catalogue.WriteEntry(*folder);
     catalogue.WriteNotes(*folder);
     if (newFolderId)
@@ -381,7 +430,11 @@ ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, cons
 
     if (!CopyChildren(catalogue, folder->ID, source, 0, QString(), progress))
         return ToolResult::Failed;
-    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
+    if (progress.Cancelled())
+        return ToolResult::Cancelled;
+    folder->Properties.clear();
+    catalogue.WriteNotes(*folder);
+    return ToolResult::Ok;
 }
 
 ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress)

@@ -10,9 +10,11 @@
 #include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -333,6 +335,36 @@ TEST_F(CliCatalogueTest, PasswordFileAndTheWarningAgainstTheOption)
     EXPECT_TRUE(option.err.contains("process list")) << option.err.toStdString();
     EXPECT_FALSE(option.err.contains("s3 cret"));
     EXPECT_TRUE(Qrb({QStringLiteral("--help")}).out.contains("--password-file"));
+}
+
+// qrb waits on its password file, a FIFO, while its command line is read: by then the
+// value given with --password must be gone from what other users can see.
+TEST_F(CliCatalogueTest, PasswordOptionIsWipedFromTheProcessList)
+{
+    const QString fifo = m_folder + QStringLiteral("/password-fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess qrb;
+    qrb.start(QrbProgram(), {QStringLiteral("--password"), QStringLiteral("visible-secret"),
+                             QStringLiteral("--password-file"), fifo, QStringLiteral("ls"), m_file});
+    ASSERT_TRUE(qrb.waitForStarted());
+    // The FIFO opens for writing once qrb has opened it for reading.
+    int fd = -1;
+    QDeadlineTimer deadline(60000);
+    while (fd < 0 && !deadline.hasExpired() && qrb.state() == QProcess::Running) {
+        fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            qrb.waitForFinished(20);
+    }
+    ASSERT_GE(fd, 0) << qrb.readAllStandardError().toStdString();
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(qrb.processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray shown = cmdline.readAll();
+    EXPECT_TRUE(shown.contains("--password-file")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("visible-secret")) << shown.toStdString();
+    EXPECT_EQ(::write(fd, "visible-secret\n", 15), 15);
+    ::close(fd);
+    ASSERT_TRUE(qrb.waitForFinished(120000));
+    EXPECT_EQ(qrb.exitCode(), 0) << qrb.readAllStandardError().toStdString();
 }
 
 TEST_F(CliCatalogueTest, NewCataloguesFollowTheUmask)

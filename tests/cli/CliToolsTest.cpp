@@ -6,6 +6,7 @@
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -310,6 +311,148 @@ TEST_F(CliToolsTest, CtrlCStopsCompressAndKeepsTheCatalogue)
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
     EXPECT_EQ(ChildIds(m_file, 0), topIds) << "not renumbered: the old file stays";
     EXPECT_EQ(CataloguePaths(m_file), all);
+}
+
+// The properties of each top-level entry named name.
+QStringList TopProperties(const QString &fileName, const QString &name)
+{
+    TQORBDatabase db;
+    EXPECT_TRUE(db.Open(fileName, TQORBDatabase::Access::ReadOnly));
+    TQORBFileList children;
+    db.ReadChildren(0, children);
+    QStringList properties;
+    for (const QORBFilePtr &file : children) {
+        if (file->Name == name) {
+            db.ReadNotes(*file);
+            properties << file->Properties;
+        }
+    }
+    return properties;
+}
+
+// Killed under way, export leaves the file it was to replace as it was, and import
+// leaves its new folder marked unfinished, as a killed scan leaves its volume.
+TEST_F(CliToolsTest, KilledExportKeepsTheOldFileAndKilledImportMarksItsFolder)
+{
+    Fill(m_file, 20, 500);
+    const QString target = m_folder + QStringLiteral("/target.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(target));
+    Fill(target, 1, 1);
+    const QStringList old = CataloguePaths(target);
+    ASSERT_EQ(old.size(), 2);
+
+    const auto killWhenShown = [](const QStringList &args, std::int64_t count) {
+        TestSupport::TerminalProcess qrb(QrbProgram(), args);
+        ASSERT_TRUE(qrb.Started());
+        ASSERT_TRUE(qrb.WaitForOutput([count](const QByteArray &seen) { return LastShownCount(seen) >= count; },
+                                      120000))
+            << qrb.Seen().toStdString();
+        ::kill(qrb.Pid(), SIGKILL);
+        EXPECT_TRUE(WIFSIGNALED(qrb.WaitForEnd(60000)));
+    };
+    killWhenShown({QStringLiteral("export"), m_file, QStringLiteral("0"), target}, 1);
+    EXPECT_EQ(CataloguePaths(target), old);
+
+    // Far enough for the periodic commits to have written the folder.
+    killWhenShown({QStringLiteral("import"), target, QStringLiteral("0"), m_file}, 3000);
+    EXPECT_EQ(TopProperties(target, QStringLiteral("main.qrb")), QStringList{QStringLiteral("Scan=unfinished")});
+
+    // Run to the end, each leaves a whole result and no mark.
+    const QrbResult exported = Qrb({QStringLiteral("export"), m_file, QStringLiteral("0"), target});
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    EXPECT_EQ(CataloguePaths(target), CataloguePaths(m_file));
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), (QStringList{QStringLiteral("main.qrb"), QStringLiteral("target.qrb")}));
+    const QrbResult imported = Qrb({QStringLiteral("import"), target, QStringLiteral("0"), m_file});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_EQ(TopProperties(target, QStringLiteral("main.qrb")), QStringList{QString()});
+}
+
+// qrb in a shell whose files cannot grow past limit bytes: a write past it fails with
+// EFBIG, as on a full disk (the signal that would end the program is ignored). The
+// engine needs about 1 MB for its lock files, so this serves catalogues larger than that.
+QrbResult QrbWithFileLimit(std::int64_t limit, const QStringList &args)
+{
+    QStringList quoted;
+    for (const QString &arg : args)
+        quoted << QLatin1Char('\'') + arg + QLatin1Char('\'');
+    return QrbInShell(QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 \"$QRB\" %2")
+                          .arg(limit)
+                          .arg(quoted.join(QLatin1Char(' '))));
+}
+
+// A script run where disk is a file system of 1600 KB in a mount namespace of its own
+// (gone with the script), holding a copy of catalogue as small.qrb: room for it and
+// not for a second one. The script must hold no single quote.
+QrbResult OnTinyDisk(const QString &disk, const QString &catalogue, const QString &script)
+{
+    return QrbInShell(QStringLiteral("unshare -m sh -c 'mount -t tmpfs -o size=1600k none \"%1\" && "
+                                     "cp \"%2\" \"%1\"/small.qrb && %3'")
+                          .arg(disk, catalogue, script));
+}
+
+// Each command that meets a full disk fails with a message and exit 1, prints no
+// result, and leaves the catalogues as they were and no file of its own behind.
+TEST_F(CliToolsTest, AFullDiskFailsEachCommandAndLeavesNothingBehind)
+{
+    Fill(m_file, 20, 500);
+    const QStringList all = CataloguePaths(m_file);
+    const std::int64_t size = QFileInfo(m_file).size();
+    ASSERT_GT(size, 5 << 19) << "large enough that its copy cannot fit in half of it";
+    const QString small = m_folder + QStringLiteral("/small.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(small));
+    Fill(small, 1, 1);
+    const QString comment = m_folder + QStringLiteral("/comment.txt");
+    TestSupport::WriteFile(comment, QByteArray(8 << 20, 'c'));
+    const QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+
+    // A new catalogue on a disk without room for it: the file in the way stays whole,
+    // with the folder made in it there.
+    const QString disk = m_folder + QStringLiteral("/disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString before = QStringLiteral("\"$QRB\" mkdir \"%1\"/small.qrb 0 Kept >/dev/null && ").arg(disk);
+    const QString after = QStringLiteral("; echo \"exit $?\"; ls -A \"%1\"; \"$QRB\" ls \"%1\"/small.qrb").arg(disk);
+    for (const QString &run : {QStringLiteral("\"$QRB\" create \"%1\"/small.qrb").arg(disk),
+                               QStringLiteral("\"$QRB\" export \"%1\" 0 \"%2\"/small.qrb").arg(m_file, disk),
+                               QStringLiteral("\"$QRB\" compress \"%1\"/small.qrb").arg(disk)}) {
+        const QrbResult result = OnTinyDisk(disk, small, before + run + after);
+        const QString command = run.section(QLatin1Char(' '), 1, 1);
+        EXPECT_TRUE(result.err.startsWith("qrb " + command.toUtf8() + ": ")) << result.err.toStdString();
+        const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'));
+        if (lines.size() != 5) {
+            ADD_FAILURE() << command.toStdString() << ": " << result.out.toStdString() << result.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(lines.at(0), QStringLiteral("exit 1")) << command.toStdString();
+        EXPECT_EQ(lines.at(1), QStringLiteral("small.qrb")) << command.toStdString() << ": nothing left beside it";
+        EXPECT_TRUE(lines.at(2).endsWith(QStringLiteral("\tfolder0"))) << result.out.toStdString();
+        EXPECT_TRUE(lines.at(3).endsWith(QStringLiteral("\tKept"))) << result.out.toStdString();
+    }
+
+    struct Case {
+        std::int64_t limit;
+        QStringList args;
+    };
+    const std::int64_t smallSize = QFileInfo(small).size();
+    const Case cases[] = {
+        {size / 2, {QStringLiteral("compress"), m_file}},
+        {smallSize, {QStringLiteral("edit"), small, QString::number(ChildIds(small, 0).front()),
+                     QStringLiteral("--comment-file"), comment}},
+        {smallSize, {QStringLiteral("import"), small, QStringLiteral("0"), m_file}},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.args.front().toStdString();
+        const QrbResult result = QrbWithFileLimit(c.limit, c.args);
+        EXPECT_EQ(result.code, 1) << name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.startsWith("qrb " + c.args.front().toUtf8() + ": ")) << name << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << name << ": " << result.out.toStdString();
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(),
+                  files.join(QLatin1Char(' ')).toStdString())
+            << name;
+        EXPECT_TRUE(CataloguePaths(m_file) == all) << name;
+    }
+    // What the import wrote before the disk was full stays, marked unfinished.
+    EXPECT_EQ(TopProperties(small, QStringLiteral("main.qrb")), QStringList{QStringLiteral("Scan=unfinished")});
+    EXPECT_EQ(TopProperties(small, QStringLiteral("folder0")), QStringList{QString()});
 }
 
 } // namespace

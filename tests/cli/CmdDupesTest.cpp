@@ -94,6 +94,10 @@ TEST_F(QrbDupes, GroupsAcrossCataloguesByEachKey)
          "A\\big.dat\nB\\big.dat\n\nA\\same.txt\nB\\same.txt\n\nA\\docs\\report.doc\nB\\other\\renamed.doc\n"},
         {"a.qrb b.qrb --min-size 2", "a.qrb: A\\big.dat\nb.qrb: B\\big.dat\n"},
         {"a.qrb", ""},
+        // A catalogue named twice, under any name, counts once.
+        {"both.qrb both.qrb",
+         "A\\big.dat\nB\\big.dat\n\nA\\same.txt\nB\\same.txt\n\nA\\docs\\report.doc\nB\\other\\renamed.doc\n"},
+        {"a.qrb ./a.qrb b.qrb --min-size 2", "a.qrb: A\\big.dat\nb.qrb: B\\big.dat\n"},
     };
     for (const auto &[args, expected] : cases) {
         const QrbResult result = Dupes(QLatin1String(args));

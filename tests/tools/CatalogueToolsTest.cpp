@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "tools/CatalogueTools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -383,6 +384,8 @@ TEST_F(CatalogueToolsTest, ExportWritesTheFolderContentsAtTheTopLevel)
     EXPECT_TRUE(WalkFile(newFile).empty());
     ToolProgress intoItself;
     EXPECT_EQ(ExportFolder(m_db, folder, m_file, intoItself), ToolResult::Failed);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), (QStringList{QStringLiteral("export.qrb"), QStringLiteral("music.qrb")}))
+        << "no file of the runs left beside them";
 }
 
 TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
@@ -423,9 +426,20 @@ TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
         EXPECT_GE(date, start - kSecond);
         EXPECT_LE(date, NowDateTime() + kSecond);
     }
+    EXPECT_TRUE(folder->Properties.isEmpty());
     std::vector<WalkedEntry> imported;
     Walk(m_db, newFolder, imported);
     EXPECT_EQ(FieldsOf(imported), FieldsOf(sourceEntries));
+
+    // A stopped import leaves its folder marked, as a stopped scan leaves its volume.
+    ToolProgress cancelled;
+    cancelled.Cancel();
+    std::int32_t stopped = 0;
+    EXPECT_EQ(ImportCatalogue(m_db, target, source, cancelled, &stopped), ToolResult::Cancelled);
+    QORBFilePtr marked = TQORBFile::Acquire(stopped);
+    ASSERT_TRUE(m_db.ReadEntry(*marked));
+    m_db.ReadNotes(*marked);
+    EXPECT_EQ(marked->Properties, QStringLiteral("Scan=unfinished"));
 }
 
 TEST_F(CatalogueToolsTest, ImportThatCannotReadItsSourceAddsNothing)

@@ -4,6 +4,7 @@
 #include "catalogue/QORBStatement.h"
 #include "catalogue/QORBText.h"
 #include "catalogue/RenamedEntries.h"
+#include "catalogue/UnfinishedMark.h"
 #include "catalogue/UserCommentMarks.h"
 #include "scanning/engine/DiskName.h"
 #include "scanning/engine/FolderScanner.h"
@@ -26,9 +27,6 @@ constexpr int kCreateAndName = 2;
 constexpr qsizetype kNameBytes = 260;
 
 const QString kPathProperty = QStringLiteral("PATH");
-// As the scan marks a volume whose walk has not run to its end.
-const QString kUnfinishedName = QStringLiteral("Scan");
-const QString kUnfinishedValue = QStringLiteral("unfinished");
 
 bool IsDots(const QByteArray &name)
 {
@@ -63,7 +61,7 @@ QString RootProperties(const QString &properties, const QString &path, bool unfi
     QStringList lines;
     bool pathSet = false;
     for (const PropertyLine &line : SplitProperties(properties)) {
-        if (line.first == kUnfinishedName && line.second == kUnfinishedValue)
+        if (line.first == kUnfinishedMarkName && line.second == kUnfinishedMarkValue)
             continue;
         if (line.first == kPathProperty) {
             if (pathSet)
@@ -77,7 +75,7 @@ QString RootProperties(const QString &properties, const QString &path, bool unfi
     if (!pathSet)
         lines.prepend(kPathProperty + QLatin1Char('=') + path);
     if (unfinished)
-        lines << kUnfinishedName + QLatin1Char('=') + kUnfinishedValue;
+        lines << kUnfinishedMarkName + QLatin1Char('=') + kUnfinishedMarkValue;
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -1,6 +1,7 @@
 #include "scanning/engine/VolumeScan.h"
 
 #include "catalogue/QORBDatabase.h"
+#include "catalogue/UnfinishedMark.h"
 #include "scanning/engine/FolderScanner.h"
 #include "scanning/engine/MaskList.h"
 #include "scanning/engine/ScanOptionsStore.h"
@@ -23,11 +24,6 @@ const char kTagOneWalk[] = "{F0AC3545-3613-4172-BF2E-7DEA170B3B5C}";
 const char kTagDeleteUnfinished[] = "{75991363-17E6-4855-B50C-9853EF333D31}";
 
 constexpr std::uint32_t kVolumeRootAttributes = faVolume | faDirectory;
-
-// The root carries this property until its walk has run to the end, so a volume
-// whose scan was stopped or killed says so when the catalogue is opened again.
-const QString kUnfinishedName = QStringLiteral("Scan");
-const QString kUnfinishedValue = QStringLiteral("unfinished");
 
 } // namespace
 
@@ -185,7 +181,7 @@ void VolumeScan::CreateRootEntry(const ScanSettings &settings)
     m_root->Comment = settings.Comment;
     ReadVolumeInfo(settings.FolderPath.trimmed(), *m_root);
     m_finishedProperties = m_root->Properties;
-    m_root->AddProperty(kUnfinishedName, kUnfinishedValue);
+    m_root->AddProperty(kUnfinishedMarkName, kUnfinishedMarkValue);
     m_database.WriteEntry(*m_root);
     m_database.WriteNotes(*m_root);
     m_database.WriteAttach(*m_root);
