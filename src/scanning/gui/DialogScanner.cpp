@@ -608,9 +608,12 @@ void TDialogScanner::reject()
 
 void TDialogScanner::closeEvent(QCloseEvent *event)
 {
-    // The title bar's button never ends a running walk; Cancel asks first.
+    // The title bar's button never ends a running walk by itself: it asks, as
+    // Cancel does, whether to stop it; the wizard stays until the walk has ended.
     if (m_scanning || m_busy) {
         event->ignore();
+        if (m_scanning)
+            AskStopScan();
         return;
     }
     QDialog::closeEvent(event);

@@ -477,8 +477,12 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
             Click(*wizard, "btnMinimize");
             EXPECT_TRUE(TTrayer::Instance().IsInTray());
             EXPECT_TRUE(wizard->isMinimized());
-            wizard->close(); // the title bar's button does nothing while scanning
-            closeRefused = wizard->isVisible();
+            // The title bar's button asks whether to stop; No goes on scanning.
+            QStringList closeTexts;
+            AnswerMessageBoxes({QMessageBox::No}, &closeTexts);
+            wizard->close();
+            closeRefused = wizard->isVisible() && wizard->IsScanning();
+            EXPECT_EQ(closeTexts, QStringList{Text("msgInterruptScanning")});
             AnswerMessageBoxes({QMessageBox::Yes, answer}, &texts);
             QElapsedTimer clock;
             clock.start();
