@@ -106,7 +106,7 @@ std::int32_t TDialogMain::SelectedEntry() const
 void TDialogMain::OnDatabasePassword()
 {
     RunCommand(kTagPassword, [&] {
-        if (!RequireDatabase())
+        if (!RequireWritable())
             return;
         QString password;
         if (!TDialogPassword::ExecuteCreate(m_catalogue.FileName(), password))
@@ -120,6 +120,8 @@ void TDialogMain::OnDatabasePassword()
 void TDialogMain::OnFolderDelete()
 {
     RunCommand(kTagDelete, [&] {
+        if (!RequireWritable())
+            return;
         QStandardItem *node = RequireFolder();
         if (!node || node == RootNode())
             return;
@@ -143,6 +145,10 @@ void TDialogMain::OnFolderDelete()
 
 void TDialogMain::OnFolderMove()
 {
+    if (m_catalogue.IsReadOnly()) {
+        RequireWritable(); // tells why
+        return;
+    }
     m_folderDrag.Start(m_folders.viewport()->mapFromGlobal(QCursor::pos()));
 }
 
@@ -151,6 +157,10 @@ void TDialogMain::OnFolderDropped(const QPersistentModelIndex &draggedIndex, con
     RunCommand(kTagMove, [&] {
         if (!m_catalogue.IsOpen())
             return;
+        if (m_catalogue.IsReadOnly()) {
+            RequireWritable(); // tells why
+            return;
+        }
         m_files.viewport()->update();
         m_search.viewport()->update();
         QStandardItem *dragged = NodeAt(draggedIndex);

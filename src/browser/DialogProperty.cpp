@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace quorbis {
@@ -431,6 +432,14 @@ void TDialogProperty::accept()
     RunCommand(kTagAccept, [&] {
         if (!m_loaded || !m_record)
             return;
+        if (m_catalogue.IsReadOnly()) {
+            // Kept open: the user sees what was not saved and leaves with Cancel.
+            QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                 TLanguager::Instance()
+                                     .GetText(QStringLiteral("msgErrDatabaseReadOnly"))
+                                     .arg(m_catalogue.FileName()));
+            return;
+        }
         CommitEdit();
         m_record->Name = m_caption.text().left(kMaxCaptionLength);
         const QString comment = CommentText();
