@@ -162,7 +162,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorbis"));
-    PrepareEngineLockFolder();
+    PrepareEngineEnvironment();
     QTextStream out(stdout);
     QTextStream err(stderr);
     SetEngineInterruptHandler(OnEngineInterrupt);

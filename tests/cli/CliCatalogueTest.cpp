@@ -1,6 +1,7 @@
 // The catalogue commands of qrb, run as the built program.
 
 #include "QrbProcess.h"
+#include "catalogue/EngineLockFolder.h"
 #include "catalogue/QORBDatabase.h"
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
@@ -506,4 +507,43 @@ TEST_F(CliCatalogueTest, CatalogueOnReadOnlyMediaIsReadFromACopyAndRefusesWrites
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
         << "every private copy is removed";
     EXPECT_EQ(TestSupport::ReadFile(m_file), before);
+}
+
+TEST_F(CliCatalogueTest, TheEnginesLogGoesToAPrivateRootAndIsKeptUnderItsCap)
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        GTEST_SKIP() << "FIREBIRD is set: the programs leave the engine's root to it";
+    const QString cache = TestSupport::NewFolder(QStringLiteral("cache"));
+    const QString root = cache + QStringLiteral("/quorbis-engine");
+    const QStringList env{QStringLiteral("XDG_CACHE_HOME=") + cache};
+    const QStringList repair{QStringLiteral("repair"), m_file};
+    const auto logs = [&root] { return QDir(root).entryList({QStringLiteral("firebird*.log")}, QDir::Files); };
+
+    // A validation is written to the engine's log.
+    const QrbResult first = Qrb(repair, env);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(logs().size(), 1) << logs().join(u',').toStdString();
+    const QString log = root + QLatin1Char('/') + logs().first();
+    EXPECT_TRUE(TestSupport::ReadFile(log).contains("Database: " + QFile::encodeName(m_file)));
+    const QDir system(QStringLiteral("/var/log/firebird"));
+    for (const QString &name : system.entryList(QDir::Files))
+        EXPECT_FALSE(TestSupport::ReadFile(system.filePath(name)).contains(QFile::encodeName(m_folder)))
+            << name.toStdString();
+
+    // At the next start a log over the cap becomes the one old copy kept.
+    const QByteArray big(static_cast<qsizetype>(kEngineLogCap) + 1, 'x');
+    TestSupport::WriteFile(log, big);
+    TestSupport::WriteFile(log + QStringLiteral(".old"), "older");
+    ASSERT_EQ(Qrb(repair, env).code, 0);
+    EXPECT_EQ(QFileInfo(log + QStringLiteral(".old")).size(), big.size());
+    const QByteArray fresh = TestSupport::ReadFile(log);
+    EXPECT_TRUE(fresh.contains("Database: " + QFile::encodeName(m_file)));
+    EXPECT_LT(fresh.size(), 4096);
+    // One under the cap is kept and written on.
+    ASSERT_EQ(Qrb(repair, env).code, 0);
+    EXPECT_TRUE(TestSupport::ReadFile(log).startsWith(fresh));
+    EXPECT_GT(QFileInfo(log).size(), fresh.size());
 }
