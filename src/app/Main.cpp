@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
     TLanguager::Instance().SelectLanguage(TLanguager::FromSettings);
     THelpViewer helpViewer; // before any window: every help request of the program ends in it
 
-    PrepareEngineLockFolder();
+    PrepareEngineEnvironment();
     const QuitOnSignal quitOnSignal;
 
     const QString folder = AppPaths::WritableFolder();

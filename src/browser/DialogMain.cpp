@@ -288,7 +288,20 @@ bool TDialogMain::ContentTabFull(const QWidget *page) const
 void TDialogMain::SetCaption()
 {
     const QString program = QStringLiteral("Talvern Quorbis");
-    setWindowTitle(m_title.isEmpty() ? program : m_title + QStringLiteral(" - ") + program);
+    const QString title = m_catalogue.IsReadOnly()
+                              ? TLanguager::Instance().GetText(QStringLiteral("msgReadOnlyCaption")).arg(m_title)
+                              : m_title;
+    setWindowTitle(m_title.isEmpty() ? program : title + QStringLiteral(" - ") + program);
+}
+
+bool TDialogMain::RequireWritable()
+{
+    if (!RequireDatabase())
+        return false;
+    if (!m_catalogue.IsReadOnly())
+        return true;
+    ShowMessage(QStringLiteral("msgErrDatabaseReadOnly"), m_catalogue.FileName());
+    return false;
 }
 
 QString TDialogMain::ImageTip(const TQORBFile &file) const
@@ -333,7 +346,8 @@ void TDialogMain::CloseDatabase()
         const bool wasOpen = m_catalogue.IsOpen();
         if (wasOpen) {
             AddRecent(m_catalogue.FileName());
-            SaveBookmarks();
+            if (!m_catalogue.IsReadOnly())
+                SaveBookmarks();
         }
         // Also cancels an Open still on its way.
         m_catalogue.Close();

@@ -219,6 +219,9 @@ private:
     // DialogMainCommands.cpp
     // The checks of the commands: a catalogue is open; and a tree node is focused.
     bool RequireDatabase();
+    // (DialogMain.cpp) A catalogue is open and can be written; a read-only one is
+    // refused with a message.
+    bool RequireWritable();
     QStandardItem *RequireFolder();
     // The entry of the focused view (tree, Files, Images, and Search when asked
     // for), -1 when none.

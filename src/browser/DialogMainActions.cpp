@@ -558,6 +558,8 @@ void TDialogMain::OnFolderTool(const QString &action)
             TDialogTotal::Execute(m_catalogue, folderId, this);
             return;
         }
+        if (action == QStringLiteral("actFolderImport") && !RequireWritable())
+            return;
         if (!FreeSpaceConfirmed())
             return;
         const QPersistentModelIndex index(node->index());

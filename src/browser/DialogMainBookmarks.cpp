@@ -82,6 +82,7 @@ void TDialogMain::LoadBookmarks()
 QStandardItem *TDialogMain::AppendBookmark(const QString &caption, std::int32_t folderId)
 {
     auto row = std::make_unique<QStandardItem>(EntryIcons::Favourites(), caption);
+    row->setEditable(!m_catalogue.IsReadOnly()); // a rename could not be kept
     row->setData(QString::number(folderId), kFolderIdRole);
     QStandardItem *item = row.get();
     m_bookmarksModel.appendRow(row.release());
@@ -111,7 +112,7 @@ void TDialogMain::OnBookmarkAdd()
 {
     RunCommand(kTagBookmarkAdd, [&] {
         const QStandardItem *node = RequireFolder();
-        if (!node)
+        if (!node || !RequireWritable())
             return;
         const std::int32_t id = node->data(FolderTreeModel::IdRole).toInt();
         if (id == 0)
@@ -137,7 +138,7 @@ void TDialogMain::OnBookmarkAdd()
 void TDialogMain::OnBookmarkDelete()
 {
     RunCommand(kTagBookmarkDelete, [&] {
-        if (!RequireDatabase())
+        if (!RequireWritable())
             return;
         const QModelIndex current = m_bookmarks.currentIndex();
         if (!current.isValid())

@@ -12,7 +12,6 @@
 #include "shell/ShrUtils.h"
 #include "shell/gui/CommandFailure.h"
 
-#include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -107,7 +106,7 @@ std::int32_t TDialogMain::SelectedEntry() const
 void TDialogMain::OnDatabasePassword()
 {
     RunCommand(kTagPassword, [&] {
-        if (!RequireDatabase())
+        if (!RequireWritable())
             return;
         QString password;
         if (!TDialogPassword::ExecuteCreate(m_catalogue.FileName(), password))
@@ -121,7 +120,7 @@ void TDialogMain::OnDatabasePassword()
 void TDialogMain::OnFolderDelete()
 {
     RunCommand(kTagDelete, [&] {
-        if (!RequireDatabase())
+        if (!RequireWritable())
             return;
         if (const std::optional<std::vector<DeletionItem>> selected = SelectedListEntries()) {
             if (!selected->empty())
@@ -287,6 +286,10 @@ void TDialogMain::RemoveNodesOf(QStandardItem *node, const std::set<std::int32_t
 
 void TDialogMain::OnFolderMove()
 {
+    if (m_catalogue.IsReadOnly()) {
+        RequireWritable(); // tells why
+        return;
+    }
     // From a menu or a key: the pointer is not on the tree, so the focused folder moves.
     m_folderDrag.StartFromFocused();
 }
@@ -296,6 +299,10 @@ void TDialogMain::OnFolderDropped(const QPersistentModelIndex &draggedIndex, con
     RunCommand(kTagMove, [&] {
         if (!m_catalogue.IsOpen())
             return;
+        if (m_catalogue.IsReadOnly()) {
+            RequireWritable(); // tells why
+            return;
+        }
         m_files.viewport()->update();
         m_search.viewport()->update();
         QStandardItem *dragged = NodeAt(draggedIndex);

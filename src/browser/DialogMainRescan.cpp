@@ -42,7 +42,7 @@ void TDialogMain::OnFolderRescan()
 {
     RunCommand(kTagFolderRescan, [&] {
         const QStandardItem *node = RequireFolder();
-        if (!node)
+        if (!node || !RequireWritable())
             return;
         if (!IsVolumeNode(node)) {
             ShowMessage(QStringLiteral("msgRescanNotVolume"));

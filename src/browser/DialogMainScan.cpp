@@ -17,7 +17,7 @@ void TDialogMain::OnFolderAdd()
 {
     RunCommand(kTagFolderAdd, [&] {
         const QStandardItem *node = RequireFolder();
-        if (!node)
+        if (!node || !RequireWritable())
             return;
         const std::int32_t folderId = node->data(FolderTreeModel::IdRole).toInt();
         const QPersistentModelIndex index(node->index());

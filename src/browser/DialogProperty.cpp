@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace quorbis {
@@ -426,6 +427,14 @@ void TDialogProperty::accept()
     RunCommand(kTagAccept, [&] {
         if (!m_loaded || !m_record)
             return;
+        if (m_catalogue.IsReadOnly()) {
+            // Kept open: the user sees what was not saved and leaves with Cancel.
+            QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
+                                 TLanguager::Instance()
+                                     .GetText(QStringLiteral("msgErrDatabaseReadOnly"))
+                                     .arg(m_catalogue.FileName()));
+            return;
+        }
         CommitEdit();
         const QString caption = m_caption.text();
         const QString comment = CommentText();

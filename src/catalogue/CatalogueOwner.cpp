@@ -94,18 +94,24 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
 {
     Close();
     auto result = std::make_shared<OpenResult>(OpenResult::Missing);
+    auto readOnly = std::make_shared<bool>(false);
     RunOnOwner(
         Wait::Box, context,
-        [this, fileName, result] {
+        [this, fileName, result, readOnly] {
             auto database = std::make_unique<TQORBDatabase>();
-            const bool opened = database->Open(fileName);
+            const bool opened = database->Open(fileName, TQORBDatabase::IsReadOnlyFile(fileName)
+                                                             ? TQORBDatabase::Access::ReadOnly
+                                                             : TQORBDatabase::Access::ReadWrite);
             *result = database->LastOpenResult();
+            *readOnly = database->IsReadOnlyCopy();
             if (opened)
                 m_database = std::move(database);
         },
-        [this, fileName, result, done = std::move(done)] {
-            if (*result == OpenResult::Opened)
+        [this, fileName, result, readOnly, done = std::move(done)] {
+            if (*result == OpenResult::Opened) {
                 m_fileName = fileName;
+                m_readOnly = *readOnly;
+            }
             if (done)
                 done(*result);
         },
@@ -119,6 +125,7 @@ void CatalogueOwner::Close()
     // way may have opened a catalogue that must not stay attached.
     const Wait wait = m_fileName.isEmpty() ? Wait::None : Wait::Box;
     m_fileName.clear();
+    m_readOnly = false;
     RunOnOwner(
         wait, nullptr, [this] { m_database.reset(); }, {}, true);
 }
@@ -127,6 +134,7 @@ void CatalogueOwner::CloseNow()
 {
     ++m_session;
     m_fileName.clear();
+    m_readOnly = false;
     CallAndWait(m_worker.get(), [this] { Reported(kTagStep, [this] { m_database.reset(); }); });
 }
 

@@ -37,6 +37,7 @@ public:
 
     // Closes what is open and opens fileName; done gets the outcome on context's
     // thread. A password request of the catalogue is asked by the process-wide one.
+    // A file that cannot be written is opened for reading only (IsReadOnly).
     void Open(const QString &fileName, QObject *context, std::function<void(OpenResult)> done);
     // Closes (and commits) the open catalogue; results still on their way are dropped.
     void Close();
@@ -53,6 +54,9 @@ public:
     // As the UI thread knows it: set when an Open succeeds, cleared by Close.
     bool IsOpen() const { return !m_fileName.isEmpty(); }
     QString FileName() const { return m_fileName; }
+    // As the UI thread knows it: the open catalogue is read through a private copy
+    // of a file that cannot be written, and refuses every change.
+    bool IsReadOnly() const { return m_readOnly; }
     // Requests posted and not yet answered.
     int Pending() const { return m_pending; }
 
@@ -88,6 +92,7 @@ private:
     std::unique_ptr<QObject> m_worker; // lives on m_thread: the target of posted steps
     std::unique_ptr<TQORBDatabase> m_database; // touched only on m_thread
     QString m_fileName; // UI thread's view
+    bool m_readOnly = false; // UI thread's view
     int m_pending = 0;
     int m_waits = 0; // pending requests that began a wait
     int m_session = 0; // changes with every Open and Close

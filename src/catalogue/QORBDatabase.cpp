@@ -8,10 +8,12 @@
 #include "shell/WaitIndicator.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -244,13 +246,30 @@ bool TQORBDatabase::CanOpenExclusive(const QString &fileName)
     // lock on a descriptor of our own therefore tells, for this process and all
     // others, whether the file is attached right now; flock locks belong to the
     // open file description, so closing ours leaves the engine's alone.
+    // A file that cannot be written is asked through a read-only descriptor (an
+    // flock needs no write access there; where locks are emulated, as on NFS, an
+    // exclusive one may, which is why writing is tried first).
     const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
+}
+
+bool TQORBDatabase::IsReadOnlyFile(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    const bool unwritable = errno == EROFS || errno == EACCES || errno == EPERM;
+    return unwritable && ::access(path.constData(), R_OK) == 0;
 }
 
 PasswordRequest TQORBDatabase::SetDefaultPasswordRequest(PasswordRequest request)
@@ -279,13 +298,13 @@ QString TQORBDatabase::RequestPassword() const
     return password;
 }
 
-bool TQORBDatabase::Attach(const QString &fileName, Access access)
+bool TQORBDatabase::Attach(const QString &path, const QString &fileName, Access access)
 {
     auto attachment = std::make_unique<QORBAttachment>();
     QORBStatus status;
     {
         const WaitScope wait;
-        if (!attachment->Attach(fileName, status))
+        if (!attachment->Attach(path, status))
             return false;
     }
     m_attachment = std::move(attachment);
@@ -303,7 +322,7 @@ TQORBDatabase::OpenResult WhyNotFree(const QString &path)
     if (!QFileInfo::exists(path))
         return Result::Missing;
     const QByteArray encoded = QFile::encodeName(path);
-    return ::access(encoded.constData(), R_OK | W_OK) != 0 ? Result::NoPermission : Result::InUse;
+    return ::access(encoded.constData(), R_OK) != 0 ? Result::NoPermission : Result::InUse;
 }
 
 // The engine keeps its lock files in one folder; when that cannot be written no
@@ -323,12 +342,18 @@ QString TQORBDatabase::OpenResultText(OpenResult result)
     switch (result) {
     case OpenResult::Opened: return {};
     case OpenResult::Missing: return QStringLiteral("The file does not exist.");
-    case OpenResult::NoPermission: return QStringLiteral("You have no permission to read and write the file.");
+    case OpenResult::NoPermission: return QStringLiteral("You have no permission to read the file.");
     case OpenResult::InUse: return QStringLiteral("The catalogue is in use by another process.");
     case OpenResult::NotCatalogue: return QStringLiteral("The file is not a catalogue, or it is damaged.");
     case OpenResult::LockFolder:
         return QStringLiteral("The database engine's lock folder cannot be written.");
     case OpenResult::PasswordRefused: return QStringLiteral("The password is wrong.");
+    case OpenResult::ReadOnlyFile:
+        return QStringLiteral("The file cannot be written: it lies on read-only media, or you have no "
+                              "permission to write it.");
+    case OpenResult::CopyFailed:
+        return QStringLiteral("The file cannot be written, and no private copy of it could be made to "
+                              "read it (is the temporary folder full?).");
     }
     return {};
 }
@@ -341,13 +366,21 @@ bool TQORBDatabase::Open(const QString &fileName, Access access)
         m_openResult = WhyNotFree(path);
         return false;
     }
+    const bool readOnlyFile = IsReadOnlyFile(path);
+    if (readOnlyFile && access == Access::ReadWrite) {
+        m_openResult = OpenResult::ReadOnlyFile;
+        return false;
+    }
     // A file cut short is reported; it is attached only for reading, since any
     // write would grow it with new pages behind the hole.
     if (!CheckFileComplete(path, kTagFileComplete) && access == Access::ReadWrite) {
         m_openResult = OpenResult::NotCatalogue;
         return false;
     }
-    if (!Attach(path, access)) {
+    if (readOnlyFile) {
+        if (!AttachCopy(path))
+            return false;
+    } else if (!Attach(path, path, access)) {
         m_openResult = LockFolderUsable() ? OpenResult::NotCatalogue : OpenResult::LockFolder;
         return false;
     }
@@ -360,6 +393,25 @@ bool TQORBDatabase::Open(const QString &fileName, Access access)
     Close();
     m_openResult = OpenResult::PasswordRefused;
     return false;
+}
+
+bool TQORBDatabase::AttachCopy(const QString &path)
+{
+    // A copy costs time and temporary space for a large catalogue, but it is the
+    // one way to read a file the engine may not write.
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorbis-read-only-XXXXXX"));
+    const QString copy = folder->filePath(QFileInfo(path).fileName());
+    if (!folder->isValid() || !QFile::copy(path, copy)
+        || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner)) {
+        m_openResult = OpenResult::CopyFailed;
+        return false;
+    }
+    if (!Attach(copy, path, Access::ReadOnly)) {
+        m_openResult = LockFolderUsable() ? OpenResult::NotCatalogue : OpenResult::LockFolder;
+        return false;
+    }
+    m_copyFolder = std::move(folder);
+    return true;
 }
 
 void TQORBDatabase::AdoptOnThisThread()
@@ -378,6 +430,7 @@ void TQORBDatabase::Close()
         m_attachment->Detach(kTagCloseDetach);
     }
     m_attachment.reset();
+    m_copyFolder.reset();
     m_fileName.clear();
 }
 

@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryDir;
+
 namespace quorbis {
 
 class QORBAttachment;
@@ -44,8 +46,11 @@ public:
     // create it. The new file is not left attached.
     static bool CreateDatabase(const QString &fileName);
     // True when the file exists and is not attached right now by this or any other
-    // process. Does not touch the engine.
+    // process, also when it cannot be written. Does not touch the engine.
     static bool CanOpenExclusive(const QString &fileName);
+    // True when the file can be read but not written by this process (a read-only
+    // medium, or no permission to write it).
+    static bool IsReadOnlyFile(const QString &fileName);
 
     // The process-wide password request used by objects that have none of their own
     // (the desktop program installs its dialog). Returns the previous one.
@@ -60,9 +65,14 @@ public:
     // ReadOnly: every transaction is read-only, so the engine refuses any change,
     // and a catalogue never opened before is not given its values table. A file cut
     // short is reported (ReportError) and then opened only ReadOnly.
+    // A file that cannot be written (IsReadOnlyFile) is opened ReadOnly through a
+    // private copy in a temporary folder, removed by Close: the engine writes to
+    // every file it attaches, if only its header. ReadWrite refuses it (ReadOnlyFile).
     enum class Access { ReadWrite, ReadOnly };
     bool Open(const QString &fileName, Access access = Access::ReadWrite);
-    enum class OpenResult { Opened, Missing, NoPermission, InUse, NotCatalogue, LockFolder, PasswordRefused };
+    enum class OpenResult {
+        Opened, Missing, NoPermission, InUse, NotCatalogue, LockFolder, PasswordRefused, ReadOnlyFile, CopyFailed
+    };
     OpenResult LastOpenResult() const { return m_openResult; }
     // Why a catalogue could not be opened, as a sentence for the user ("" for Opened).
     static QString OpenResultText(OpenResult result);
@@ -82,6 +92,8 @@ public:
     void KeepTogether(int count);
 
     bool IsOpen() const;
+    // True while open through a private copy of a file that cannot be written.
+    bool IsReadOnlyCopy() const { return m_copyFolder != nullptr; }
     QString FileName() const { return m_fileName; }
     // The statement context while open, else nullptr (for statements of other
     // subsystems built with QORBStatement).
@@ -155,11 +167,16 @@ public:
     std::int64_t TransactionNumber() const;
 
 private:
-    bool Attach(const QString &fileName, Access access);
+    // Attaches path; fileName is the name the catalogue goes by (the original of a copy).
+    bool Attach(const QString &path, const QString &fileName, Access access);
+    // Copies a file that cannot be written into a private folder and attaches the
+    // copy read-only; false with m_openResult set when it cannot.
+    bool AttachCopy(const QString &path);
     QString RequestPassword() const;
 
     std::unique_ptr<QORBAttachment> m_attachment; // null when closed
     std::unique_ptr<TQORBContext> m_context;
+    std::unique_ptr<QTemporaryDir> m_copyFolder; // the private copy's folder, if any
     QString m_fileName;
     PasswordRequest m_passwordRequest;
     bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values

@@ -101,24 +101,31 @@ void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName)
     throw QrbError(QStringLiteral("not a catalogue that can be opened: %1").arg(fileName));
 }
 
-void CheckCatalogueFree(const QString &fileName)
+void CheckCatalogueFree(const QString &fileName, CliAccess access)
 {
     if (!QFileInfo(fileName).isFile())
         throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
+    if (access == CliAccess::Write && TQORBDatabase::IsReadOnlyFile(fileName))
+        throw QrbError(QStringLiteral("the catalogue cannot be written: it lies on read-only media or you have "
+                                      "no permission to write it; only reading commands can open it: %1")
+                           .arg(fileName));
     if (!TQORBDatabase::CanOpenExclusive(fileName))
-        throw QrbError(QStringLiteral("the catalogue is in use or cannot be written: %1").arg(fileName));
+        throw QrbError(QStringLiteral("the catalogue is in use or cannot be read: %1").arg(fileName));
 }
 
 std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
                                              CliAccess access)
 {
-    CheckCatalogueFree(fileName);
+    CheckCatalogueFree(fileName, access);
     auto db = std::make_unique<TQORBDatabase>();
     CliPasswordState state;
     db->SetPasswordRequest(CliPasswordRequest(context, state));
     const bool readOnly = access == CliAccess::Read;
     const bool opened =
         db->Open(fileName, readOnly ? TQORBDatabase::Access::ReadOnly : TQORBDatabase::Access::ReadWrite);
+    if (opened && db->IsReadOnlyCopy())
+        context.err << "qrb: the catalogue is read-only; it is read from a private copy: " << fileName
+                    << Qt::endl;
     // What the engine (or the file check) reported while opening makes the file
     // suspect: a reading command goes on read-only and fails at its end, a
     // writing one stops before its first change.

@@ -12,7 +12,7 @@
 namespace quorbis {
 
 // What a command does with its catalogue. Read opens it read-only (the engine
-// refuses any change). Write refuses a catalogue in which the engine reported a
+// refuses any change), a file that cannot be written through a private copy. Write refuses a catalogue in which the engine reported a
 // failure while it was being opened: it may be damaged, and nothing is written
 // to it before `repair` has mended it.
 enum class CliAccess { Read, Write };
@@ -38,8 +38,9 @@ PasswordRequest CliPasswordRequest(const CliContext &context, CliPasswordState &
 // hand, a wrong one, or not a catalogue.
 [[noreturn]] void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName);
 
-// Throws QrbError when the file is missing or attached right now by anyone.
-void CheckCatalogueFree(const QString &fileName);
+// Throws QrbError when the file is missing or attached right now by anyone, and
+// for Write when it cannot be written (Read takes it through a private copy).
+void CheckCatalogueFree(const QString &fileName, CliAccess access);
 
 // Throws QrbError with the first failure's message when the engine reported one (a
 // write it refused on a full disk). The catalogue is then let go without being closed:

@@ -75,9 +75,9 @@ void CliToolWatch::ShowLine()
     m_lineShown = true;
 }
 
-PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &fileName)
+PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &fileName, CliAccess access)
 {
-    CheckCatalogueFree(fileName);
+    CheckCatalogueFree(fileName, access);
     CliPasswordState state;
     const PasswordRequest ask = CliPasswordRequest(context, state);
     QString given;

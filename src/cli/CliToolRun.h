@@ -6,6 +6,7 @@
 // compress never puts a copy with a hole in the catalogue's place; the command then
 // ends with that failure.
 
+#include "cli/CliCatalogue.h"
 #include "shell/ErrorReport.h"
 #include "tools/CatalogueTools.h"
 
@@ -41,7 +42,8 @@ struct CliContext;
 // busy, protected or foreign file throws the command's usual QrbError), and returns
 // a password request that answers with the password that opened it, so that the
 // tool's own open asks nobody again.
-PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &fileName);
+// access: Read for a catalogue the tool only reads (the source of an import).
+PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &fileName, CliAccess access);
 
 // A tool's result as qrb's exit: 0 for Ok, 130 for Cancelled; InUse and Failed throw
 // QrbError (failedText for Failed).

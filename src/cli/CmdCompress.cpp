@@ -13,7 +13,7 @@ int Compress(CliContext &context)
     if (args.Positional().size() != 1)
         throw CliUsageError(QStringLiteral("give the catalogue"));
     const QString fileName = args.Positional(0);
-    const PasswordRequest password = CheckedSourcePassword(context, fileName);
+    const PasswordRequest password = CheckedSourcePassword(context, fileName, CliAccess::Write);
     ToolProgress progress;
     ToolResult result = ToolResult::Failed;
     {

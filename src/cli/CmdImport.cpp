@@ -18,7 +18,7 @@ int Import(CliContext &context)
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
     if (id != 0)
         ReadWholeEntry(*db, id);
-    const PasswordRequest password = CheckedSourcePassword(context, source);
+    const PasswordRequest password = CheckedSourcePassword(context, source, CliAccess::Read);
     ToolProgress progress;
     std::int32_t newFolder = 0;
     ToolResult result = ToolResult::Failed;

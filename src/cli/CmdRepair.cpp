@@ -13,7 +13,7 @@ int Repair(CliContext &context)
     if (args.Positional().size() != 1)
         throw CliUsageError(QStringLiteral("give the catalogue"));
     const QString fileName = args.Positional(0);
-    CheckCatalogueFree(fileName);
+    CheckCatalogueFree(fileName, CliAccess::Write);
     const int code = RepairCatalogue(fileName);
     if (code != 0)
         throw QrbError(QStringLiteral("the engine could not validate and mend %1 (SQL code %2)")

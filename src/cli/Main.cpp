@@ -178,7 +178,7 @@ int main(int argc, char *argv[])
     WipePasswordArguments(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorbis"));
-    PrepareEngineLockFolder();
+    PrepareEngineEnvironment();
     QTextStream out(stdout);
     QTextStream err(stderr);
     SetEngineInterruptHandler(OnEngineInterrupt);

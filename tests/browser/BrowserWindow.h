@@ -88,7 +88,12 @@ inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons,
             if (shown)
                 shown->push_back({box->windowTitle(), box->text(), box->icon(),
                                   QApplication::overrideCursor() != nullptr});
-            box->button(buttons.at((*next)++))->click();
+            // A box without the button (another question than expected) is
+            // closed as with Escape, and its text fails the test.
+            if (QAbstractButton *button = box->button(buttons.at((*next)++)))
+                button->click();
+            else
+                box->reject();
         }
         if (*next < buttons.size())
             QTimer::singleShot(20, *poll);

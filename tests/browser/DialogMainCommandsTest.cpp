@@ -5,7 +5,9 @@
 #include "BrowserWindow.h"
 #include "catalogue/BookmarkList.h"
 #include "catalogue/QORBDatabase.h"
+#include "shell/AppPaths.h"
 #include "shell/Languager.h"
+#include "support/ImmutableFile.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -653,6 +655,143 @@ TEST_F(CommandsTest, PropertiesOkRefreshesTheRowAndTheTreeAndRootDoesNothing)
     EXPECT_NE(Node(Root(), QStringLiteral("Songs")), nullptr);
     Close();
     EXPECT_EQ(Stored(music)->Name, QStringLiteral("Songs"));
+}
+
+// The same catalogue, opened while its file could not be written; its private
+// copies go to m_tmp. The file is writable again once the window has it open (a
+// test that crashes leaves nothing undeletable): the window still takes it for
+// read-only, as it was when opened.
+class ReadOnlyCommandsTest : public CommandsTest {
+protected:
+    void SetUp() override
+    {
+        m_oldTmp = qgetenv("TMPDIR");
+        m_catalogue = MakeBrowserCatalogue(QStringLiteral("readonly"));
+        m_bytes = TestSupport::ReadFile(m_catalogue.fileName);
+        m_tmp = TestSupport::NewFolder(QStringLiteral("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(m_tmp));
+        m_log = ErrorLogText();
+        ImmutableFile immutable(m_catalogue.fileName);
+        if (!immutable.Available())
+            GTEST_SKIP() << immutable.Reason().toStdString();
+        ShowActive(m_window);
+        Open();
+    }
+    void TearDown() override
+    {
+        m_window.CloseDatabase();
+        ::Settle(m_window);
+        if (m_oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTmp);
+    }
+    static QByteArray ErrorLogText() { return TestSupport::ReadFile(AppPaths::WritableFile(QStringLiteral("errorlog.tmp"))); }
+    int Copies() const { return QDir(m_tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); }
+
+    // Runs the command and closes what it brings up: the texts of message boxes,
+    // and the class of any other modal window (a command that went ahead), a line each.
+    std::string Shown(const std::function<void()> &command)
+    {
+        QStringList shown;
+        bool done = false;
+        std::function<void()> poll = [&] {
+            if (done)
+                return;
+            QTimer::singleShot(20, poll); // first: closing a box returns only after its loop
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->isVisible()) {
+                shown << box->text();
+                box->reject();
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) {
+                shown << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        };
+        QTimer::singleShot(20, poll);
+        command();
+        Settle();
+        QTest::qWait(100);
+        done = true;
+        QTest::qWait(50); // the poll still on its way ends
+        return shown.join(u'\n').toStdString();
+    }
+    std::string Shown(const char *action)
+    {
+        return Shown([this, action] { m_window.Action(QString::fromLatin1(action))->trigger(); });
+    }
+
+    QByteArray m_bytes;
+    QString m_tmp;
+    QByteArray m_oldTmp;
+    QByteArray m_log;
+};
+
+TEST_F(ReadOnlyCommandsTest, OpensWithItsTitleSayingSoAndRefusesEveryChange)
+{
+    EXPECT_EQ(m_window.windowTitle(),
+              Text("msgReadOnlyCaption").arg(QStringLiteral("Music")) + QStringLiteral(" - Talvern Quorbis"));
+    EXPECT_EQ(Copies(), 1);
+    const QStringList top = ChildCaptions(Root());
+    EXPECT_TRUE(top.contains(QStringLiteral("Music")) && top.contains(QStringLiteral("Disc")))
+        << top.join(u',').toStdString();
+    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
+    QStandardItem *disc = Node(Root(), QStringLiteral("Disc"));
+    ASSERT_TRUE(music && disc);
+    SelectFolder(music);
+    EXPECT_TRUE(RowNames(m_window.FilesModel()).contains(QStringLiteral("b.txt")));
+
+    const std::string refused = Text("msgErrDatabaseReadOnly").arg(m_catalogue.fileName).toStdString();
+    for (const char *action : {"actFolderDelete", "actFolderAdd", "actFolderMove", "actFolderImport",
+                               "actDatabasePassword", "actBookmarkAdd", "actBookmarkDelete"})
+        EXPECT_EQ(Shown(action), refused) << action;
+    const QPersistentModelIndex musicIndex(music->index());
+    const QPersistentModelIndex discIndex(disc->index());
+    EXPECT_EQ(Shown([&] { emit m_window.FolderMove().Dropped(musicIndex, discIndex); }), refused) << "a drop";
+    SelectFolder(disc);
+    EXPECT_EQ(Shown("actFolderRescan"), refused);
+
+    // Properties shows the entry; its OK is refused and the dialog stays for Cancel.
+    SelectFolder(music);
+    QStringList texts;
+    bool okClicked = false;
+    bool cancelled = false;
+    std::function<void()> drive = [&] {
+        if (cancelled)
+            return;
+        QTimer::singleShot(20, drive); // first: the OK below waits in the box it brings up
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->isVisible()) {
+            texts << box->text();
+            box->reject();
+        } else if (auto *ok = dialog ? dialog->findChild<QPushButton *>(QStringLiteral("btnOK")) : nullptr;
+                   ok && ok->isEnabled()) {
+            if (!okClicked) {
+                okClicked = true;
+                dialog->findChild<QLineEdit *>(QStringLiteral("dxedtCaption"))->setText(QStringLiteral("Songs"));
+                ok->click();
+            } else {
+                cancelled = true;
+                dialog->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+            }
+        }
+    };
+    QTimer::singleShot(20, drive);
+    m_window.Action(QStringLiteral("actFolderProperties"))->trigger();
+    const bool ended = QTest::qWaitFor([&] { return cancelled || !QApplication::activeModalWidget(); }, 30000);
+    cancelled = true;
+    QTest::qWait(50); // the poll still on its way ends
+    ASSERT_TRUE(ended);
+    Settle();
+    EXPECT_EQ(texts.join(u'\n').toStdString(), refused);
+    EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
+
+    Close();
+    EXPECT_EQ(Copies(), 0) << "the private copy goes with the close";
+    EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Talvern Quorbis"));
+    EXPECT_EQ(TestSupport::ReadFile(m_catalogue.fileName), m_bytes);
+    // Nothing was tried on the copy that the engine refuses (the bookmarks at the close).
+    EXPECT_EQ(ErrorLogText(), m_log);
 }
 
 TEST(ActionList, CategoriesAndTheCommandsNowBuiltAreEnabled)

@@ -2,9 +2,13 @@
 
 #include "CatalogueFixture.h"
 #include "catalogue/QORBAttachment.h"
+#include "support/ImmutableFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <sys/file.h>
 #include <thread>
 
 using namespace quorbis;
@@ -79,6 +83,61 @@ TEST_F(CatalogueTest, CreateReplacesAnExistingCatalogueButNotAReadOnlyFile)
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup);
     EXPECT_FALSE(TQORBDatabase::CreateDatabase(readOnly));
     EXPECT_EQ(TestSupport::ReadFile(readOnly), QByteArray("keep me"));
+    EXPECT_EQ(NewReports(), 0);
+}
+
+TEST_F(CatalogueTest, FileThatCannotBeWrittenIsReadFromAPrivateCopy)
+{
+    AddEntry(0, QStringLiteral("kept"));
+    m_db.Close();
+    const QByteArray before = TestSupport::ReadFile(m_file);
+    ImmutableFile immutable(m_file);
+    if (!immutable.Available())
+        GTEST_SKIP() << immutable.Reason().toStdString();
+    const QString tmp = TestSupport::NewFolder(QStringLiteral("tmp"));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const auto restoreTmp = qScopeGuard([&oldTmp] {
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    });
+    const auto copies = [&tmp] { return QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+
+    EXPECT_TRUE(TQORBDatabase::IsReadOnlyFile(m_file));
+    EXPECT_TRUE(TQORBDatabase::CanOpenExclusive(m_file)) << "free, though it cannot be written";
+    EXPECT_FALSE(m_db.Open(m_file));
+    EXPECT_EQ(m_db.LastOpenResult(), TQORBDatabase::OpenResult::ReadOnlyFile);
+    ASSERT_TRUE(m_db.Open(m_file, TQORBDatabase::Access::ReadOnly));
+    EXPECT_TRUE(m_db.IsReadOnlyCopy());
+    EXPECT_EQ(m_db.FileName(), m_file);
+    TQORBFileList list;
+    ASSERT_EQ(m_db.ReadChildren(0, list), 1);
+    EXPECT_EQ(list.Items(0).Name, QStringLiteral("kept"));
+    EXPECT_EQ(copies(), 1);
+    {
+        // The copy holds no lock on the file: a second reader gets one of its own.
+        TQORBDatabase second;
+        EXPECT_TRUE(second.Open(m_file, TQORBDatabase::Access::ReadOnly));
+        EXPECT_EQ(copies(), 2);
+    }
+    m_db.Close();
+    EXPECT_EQ(copies(), 0) << "Close removes the copy";
+
+    // An flock on a read-only descriptor, as the engine holds it on an attached
+    // file, still makes the file in use.
+    const int holder = ::open(QFile::encodeName(m_file).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(TQORBDatabase::CanOpenExclusive(m_file));
+    EXPECT_FALSE(m_db.Open(m_file, TQORBDatabase::Access::ReadOnly));
+    EXPECT_EQ(m_db.LastOpenResult(), TQORBDatabase::OpenResult::InUse);
+    ::close(holder);
+
+    immutable.Release();
+    EXPECT_FALSE(TQORBDatabase::IsReadOnlyFile(m_file));
+    EXPECT_EQ(TestSupport::ReadFile(m_file), before);
     EXPECT_EQ(NewReports(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The catalogue commands of qrb, run as the built program.
 
 #include "QrbProcess.h"
+#include "catalogue/EngineLockFolder.h"
 #include "catalogue/QORBDatabase.h"
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QDeadlineTimer>
@@ -430,4 +432,150 @@ TEST_F(CliCatalogueTest, DamagedCatalogueFailsReadsAndIsNeverWritten)
         EXPECT_TRUE(write.err.contains("repair")) << write.err.toStdString();
         EXPECT_EQ(TestSupport::ReadFile(m_file), before) << args.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+namespace {
+
+QString ShellQuoted(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// Runs "sh -c script" with folder mounted read-only for it alone: in a mount
+// namespace of its own (unshare -m), whose read-only bind mount goes with it.
+// Mode bits would not do: the tests run as root. $0 names the folder.
+QrbResult InReadOnlyFolder(const QString &folder, const QString &script)
+{
+    return QrbInShell(QStringLiteral("unshare -m --propagation private sh -c %1 %2")
+                          .arg(ShellQuoted(QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro "
+                                                          "\"$0\" \"$0\" && ")
+                                           + script),
+                               ShellQuoted(folder)));
+}
+
+// qrb with folder read-only and its temporary files in tmp.
+QrbResult QrbOnReadOnlyFolder(const QString &folder, const QString &tmp, const QStringList &args)
+{
+    QString quoted;
+    for (const QString &arg : args)
+        quoted += QLatin1Char(' ') + ShellQuoted(arg);
+    return InReadOnlyFolder(folder, QStringLiteral("TMPDIR=%1 exec \"$QRB\"%2").arg(ShellQuoted(tmp), quoted));
+}
+
+} // namespace
+
+TEST_F(CliCatalogueTest, CatalogueOnReadOnlyMediaIsReadFromACopyAndRefusesWrites)
+{
+    const QrbResult probe = InReadOnlyFolder(m_folder, QStringLiteral("! touch \"$0/probe\" 2>/dev/null"));
+    if (probe.code != 0)
+        GTEST_SKIP() << "no read-only bind mount in a private mount namespace here (unshare -m needs "
+                        "CAP_SYS_ADMIN): "
+                     << probe.err.toStdString();
+    const QString music = Mkdir(QStringLiteral("0"), QStringLiteral("Music"));
+    const QString sub = Mkdir(music, QStringLiteral("Sub"));
+    const QString elsewhere = TestSupport::NewFolder(QStringLiteral("elsewhere"));
+    const QString tmp = TestSupport::NewFolder(QStringLiteral("tmp"));
+
+    // Readers: what they print on a writable catalogue, and one line on stderr.
+    const QList<QStringList> reads = {
+        {QStringLiteral("ls"), m_file},
+        {QStringLiteral("ls"), m_file, music},
+        {QStringLiteral("tree"), m_file, QStringLiteral("--json")},
+        {QStringLiteral("show"), m_file, sub},
+        {QStringLiteral("path"), m_file, sub},
+        {QStringLiteral("search"), m_file, QStringLiteral("--include"), QStringLiteral("Sub")},
+    };
+    QList<QByteArray> expected;
+    for (const QStringList &args : reads) {
+        const QrbResult writable = Qrb(args);
+        ASSERT_EQ(writable.code, 0) << args.join(QLatin1Char(' ')).toStdString() << "\n" << writable.err.toStdString();
+        expected << writable.out;
+    }
+    const QByteArray before = TestSupport::ReadFile(m_file);
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        const QStringList &args = reads.at(i);
+        const std::string what = args.join(QLatin1Char(' ')).toStdString();
+        const QrbResult read = QrbOnReadOnlyFolder(m_folder, tmp, args);
+        EXPECT_EQ(read.code, 0) << what << "\n" << read.err.toStdString();
+        EXPECT_EQ(read.out, expected.at(i)) << what;
+        EXPECT_EQ(read.err, "qrb: the catalogue is read-only; it is read from a private copy: "
+                                + QFile::encodeName(m_file) + "\n")
+            << what;
+    }
+    const QString exported = elsewhere + QStringLiteral("/music.qrb");
+    const QrbResult exportRun =
+        QrbOnReadOnlyFolder(m_folder, tmp, {QStringLiteral("export"), m_file, music, exported});
+    ASSERT_EQ(exportRun.code, 0) << exportRun.err.toStdString();
+    EXPECT_TRUE(Qrb({QStringLiteral("ls"), exported}).out.contains("Sub"));
+    // A read-only catalogue can be the source of an import.
+    const QString target = elsewhere + QStringLiteral("/target.qrb");
+    ASSERT_EQ(Qrb({QStringLiteral("create"), target}).code, 0);
+    const QrbResult imported = QrbOnReadOnlyFolder(m_folder, tmp, {QStringLiteral("import"), target, QStringLiteral("0"), m_file});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    EXPECT_TRUE(Qrb({QStringLiteral("tree"), target}).out.contains("Sub"));
+
+    const QString tree = elsewhere + QStringLiteral("/tree");
+    TestSupport::WriteFile(tree + QStringLiteral("/a.txt"), "alpha");
+    const QStringList writes[] = {
+        {QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral("new")},
+        {QStringLiteral("rm"), m_file, sub},
+        {QStringLiteral("mv"), m_file, sub, QStringLiteral("0")},
+        {QStringLiteral("edit"), m_file, music, QStringLiteral("--name"), QStringLiteral("renamed")},
+        {QStringLiteral("password"), m_file, QStringLiteral("secret")},
+        {QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")},
+        {QStringLiteral("rescan"), m_file, music},
+        {QStringLiteral("import"), m_file, QStringLiteral("0"), exported},
+        {QStringLiteral("compress"), m_file},
+        {QStringLiteral("repair"), m_file},
+    };
+    for (const QStringList &args : writes) {
+        const QrbResult write = QrbOnReadOnlyFolder(m_folder, tmp, args);
+        const std::string what = args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(write.code, 1) << what << "\n" << write.err.toStdString();
+        EXPECT_TRUE(write.err.contains("the catalogue cannot be written: it lies on read-only media"))
+            << what << "\n" << write.err.toStdString();
+        EXPECT_EQ(write.err.count('\n'), 1) << what << "\n" << write.err.toStdString();
+    }
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "every private copy is removed";
+    EXPECT_EQ(TestSupport::ReadFile(m_file), before);
+}
+
+TEST_F(CliCatalogueTest, TheEnginesLogGoesToAPrivateRootAndIsKeptUnderItsCap)
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        GTEST_SKIP() << "FIREBIRD is set: the programs leave the engine's root to it";
+    const QString cache = TestSupport::NewFolder(QStringLiteral("cache"));
+    const QString root = cache + QStringLiteral("/quorbis-engine");
+    const QStringList env{QStringLiteral("XDG_CACHE_HOME=") + cache};
+    const QStringList repair{QStringLiteral("repair"), m_file};
+    const auto logs = [&root] { return QDir(root).entryList({QStringLiteral("firebird*.log")}, QDir::Files); };
+
+    // A validation is written to the engine's log.
+    const QrbResult first = Qrb(repair, env);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(logs().size(), 1) << logs().join(u',').toStdString();
+    const QString log = root + QLatin1Char('/') + logs().first();
+    EXPECT_TRUE(TestSupport::ReadFile(log).contains("Database: " + QFile::encodeName(m_file)));
+    const QDir system(QStringLiteral("/var/log/firebird"));
+    for (const QString &name : system.entryList(QDir::Files))
+        EXPECT_FALSE(TestSupport::ReadFile(system.filePath(name)).contains(QFile::encodeName(m_folder)))
+            << name.toStdString();
+
+    // At the next start a log over the cap becomes the one old copy kept.
+    const QByteArray big(static_cast<qsizetype>(kEngineLogCap) + 1, 'x');
+    TestSupport::WriteFile(log, big);
+    TestSupport::WriteFile(log + QStringLiteral(".old"), "older");
+    ASSERT_EQ(Qrb(repair, env).code, 0);
+    EXPECT_EQ(QFileInfo(log + QStringLiteral(".old")).size(), big.size());
+    const QByteArray fresh = TestSupport::ReadFile(log);
+    EXPECT_TRUE(fresh.contains("Database: " + QFile::encodeName(m_file)));
+    EXPECT_LT(fresh.size(), 4096);
+    // One under the cap is kept and written on.
+    ASSERT_EQ(Qrb(repair, env).code, 0);
+    EXPECT_TRUE(TestSupport::ReadFile(log).startsWith(fresh));
+    EXPECT_GT(QFileInfo(log).size(), fresh.size());
 }

@@ -9,6 +9,7 @@
 #include "catalogue/QORBFile.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
+#include "support/ImmutableFile.h"
 #include "support/TestSupport.h"
 #include "tools/gui/DialogCompress.h"
 #include "tools/gui/DialogExport.h"
@@ -181,13 +182,15 @@ TEST(ToolDialog, CompressRunsToSuccessWithTheCommandsOfEachState)
     EXPECT_EQ(ChildNames(db, 0), (QStringList{QStringLiteral("F"), QStringLiteral("top.txt")}));
 }
 
-TEST(ToolDialog, AFileInUseOrMissingIsRefusedBeforeAnyRun)
+TEST(ToolDialog, AFileInUseMissingOrReadOnlyIsRefusedBeforeAnyRun)
 {
     const SmallCatalogue catalogue = MakeCatalogue(QStringLiteral("inuse"));
     const QString missing = TestSupport::HomeFolder() + QStringLiteral("/none.qrb");
     CatalogueOwner owner;
     TQORBDatabase holder; // the catalogue open elsewhere in this process
     ASSERT_TRUE(holder.Open(catalogue.fileName));
+    const QString readOnlyFile = MakeCatalogue(QStringLiteral("readonly")).fileName;
+    const ImmutableFile readOnly(readOnlyFile); // without the flag: that case is left out
     const struct {
         const char *name;
         std::function<std::unique_ptr<ToolDialog>()> make;
@@ -200,8 +203,11 @@ TEST(ToolDialog, AFileInUseOrMissingIsRefusedBeforeAnyRun)
         SCOPED_TRACE(tool.name);
         std::unique_ptr<ToolDialog> dialog = tool.make();
         dialog->show();
-        for (const auto &[file, key] : {std::pair{catalogue.fileName, "msgErrDatabaseShare"},
-                                        std::pair{missing, "msgErrDatabaseExists"}}) {
+        std::vector<std::pair<QString, const char *>> refusals{{catalogue.fileName, "msgErrDatabaseShare"},
+                                                                {missing, "msgErrDatabaseExists"}};
+        if (readOnly.Available() && std::string(tool.name) != "import") // an import only reads it
+            refusals.emplace_back(readOnlyFile, "msgErrDatabaseReadOnly");
+        for (const auto &[file, key] : refusals) {
             dialog->SetFileName(file);
             std::vector<ShownBox> shown;
             AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);

@@ -24,7 +24,7 @@ void TDialogCompress::Execute(QWidget *parent)
 
 bool TDialogCompress::CanStart(const QString &fileName)
 {
-    return CheckFileFree(fileName);
+    return CheckFileFree(fileName) && CheckFileWritable(fileName);
 }
 
 void TDialogCompress::Launch(const QString &fileName)

@@ -24,7 +24,7 @@ void TDialogRepair::Execute(QWidget *parent)
 
 bool TDialogRepair::CanStart(const QString &fileName)
 {
-    return CheckFileFree(fileName);
+    return CheckFileFree(fileName) && CheckFileWritable(fileName);
 }
 
 void TDialogRepair::Launch(const QString &fileName)

@@ -212,6 +212,14 @@ bool ToolDialog::CheckFileFree(const QString &fileName)
     return true;
 }
 
+bool ToolDialog::CheckFileWritable(const QString &fileName)
+{
+    if (!TQORBDatabase::IsReadOnlyFile(fileName))
+        return true;
+    ShowWarning(QStringLiteral("msgErrDatabaseReadOnly"), fileName);
+    return false;
+}
+
 void ToolDialog::Start()
 {
     RunCommand(kTagStart, [&] {

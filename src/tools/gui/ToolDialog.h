@@ -75,6 +75,9 @@ protected:
     // For the tools that need the file to themselves: false (and the user told)
     // when it is missing or attached by this or another process.
     bool CheckFileFree(const QString &fileName);
+    // For the tools that write the file: false (and the user told) when it cannot be
+    // written (read-only media, no permission).
+    bool CheckFileWritable(const QString &fileName);
     // A warning box with the language text of key, its %1 filled with argument.
     void ShowWarning(const QString &key, const QString &argument = {});
     // The text of the root folder row.
