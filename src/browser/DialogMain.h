@@ -295,7 +295,9 @@ private:
     // The express popup's Start, as a queued call: the wizard with its two fields.
     void OnSearchExpress();
     // Makes "Search" the active tab and runs the wizard; express: the popup's fields.
+    // (after the folder's path is read).
     void ShowSearchDialog(std::int32_t folderId, const TSearchExpress *express);
+    void RunSearchWizard(std::int32_t folderId, const QString &folderPath, const TSearchExpress *express);
 
     // DialogMainReport.cpp: Report..., the report wizard over the Files list, and
     // Cover editor... for the focused folder.

@@ -66,6 +66,17 @@ void TDialogMain::OnSearchExpress()
 
 void TDialogMain::ShowSearchDialog(std::int32_t folderId, const TSearchExpress *express)
 {
+    // The wizard opens on its data: the folder's path is read first.
+    m_catalogue.Request<QString>(
+        CatalogueOwner::Wait::Cursor, this,
+        [folderId](TQORBDatabase &database) { return database.GetEntryPath(folderId, 0); },
+        [this, folderId, express](QString path) {
+            RunCommand(kTagSearch, [&] { RunSearchWizard(folderId, path, express); });
+        });
+}
+
+void TDialogMain::RunSearchWizard(std::int32_t folderId, const QString &folderPath, const TSearchExpress *express)
+{
     m_notesTabs.setCurrentWidget(m_search.parentWidget()); // the Search tab's page
     // Each new hit becomes the focused row and is scrolled into view.
     const QMetaObject::Connection follow =
@@ -76,7 +87,7 @@ void TDialogMain::ShowSearchDialog(std::int32_t folderId, const TSearchExpress *
             m_search.scrollTo(row);
         });
     const auto unfollow = qScopeGuard([&] { disconnect(follow); });
-    TDialogSearch::ShowSearchDialog(m_catalogue, folderId, express, m_searchModel, this);
+    TDialogSearch::ShowSearchDialog(m_catalogue, folderId, folderPath, express, m_searchModel, this);
     // The list was sorted at the end: its focused row is in view again.
     if (m_search.currentIndex().isValid())
         m_search.scrollTo(m_search.currentIndex());

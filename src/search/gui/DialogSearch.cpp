@@ -163,17 +163,17 @@ struct TDialogSearch::Run {
     std::atomic<long> WorkerThread{0};  // the system's number of the searching thread
 };
 
-bool TDialogSearch::ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId,
+bool TDialogSearch::ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId, const QString &folderPath,
                                      const TSearchExpress *express, SearchHitList &results,
                                      QWidget *parent)
 {
     return Guarded(kTagExecute, [&] {
-        TDialogSearch dialog(catalogue, folderId, express, results, parent);
+        TDialogSearch dialog(catalogue, folderId, folderPath, express, results, parent);
         return dialog.exec() == QDialog::Accepted;
     });
 }
 
-TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId,
+TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, const QString &folderPath,
                              const TSearchExpress *express, SearchHitList &results, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint),
@@ -197,10 +197,7 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId,
         LoadSettings();
     }
     UpdateFilterBoxes();
-    m_catalogue.Request<QString>(
-        CatalogueOwner::Wait::None, this,
-        [folderId](TQORBDatabase &database) { return database.GetEntryPath(folderId, 0); },
-        [this](QString path) { m_folderEdit.setText(path); });
+    m_folderEdit.setText(folderPath);
 
     m_progress.setInterval(kProgressPeriodMs);
     connect(&m_progress, &QTimer::timeout, this, [this] { ShowProgress(); });

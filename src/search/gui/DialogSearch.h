@@ -41,15 +41,16 @@ public:
     // closes anyway (the search then ends on its own; its late hits are dropped).
     static constexpr int kStopWaitMs = 20000;
 
-    // Searches folderId of the open catalogue: with express, at once with its two
-    // fields and the built-in defaults otherwise; without, from the first page with
-    // the stored criteria. Hits go to results. True when the wizard ended with OK.
-    static bool ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId,
+    // Searches folderId (its catalogue path folderPath, read by the caller so that
+    // the wizard opens on it) of the open catalogue: with express, at once with its
+    // two fields and the built-in defaults otherwise; without, from the first page
+    // with the stored criteria. Hits go to results. True when the wizard ended with OK.
+    static bool ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId, const QString &folderPath,
                                  const TSearchExpress *express, SearchHitList &results,
                                  QWidget *parent);
 
-    TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, const TSearchExpress *express,
-                  SearchHitList &results, QWidget *parent = nullptr);
+    TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, const QString &folderPath,
+                  const TSearchExpress *express, SearchHitList &results, QWidget *parent = nullptr);
     ~TDialogSearch() override;
     TDialogSearch(const TDialogSearch &) = delete;
     TDialogSearch &operator=(const TDialogSearch &) = delete;
