@@ -1,6 +1,7 @@
 // qrb: the catalogue operations of the desktop program for scripts and terminals.
 
 #include "cli/CliCommand.h"
+#include "catalogue/CatalogueValidation.h"
 #include "catalogue/EngineInterrupts.h"
 #include "catalogue/EngineLockFolder.h"
 #include "cli/CliFailureWatch.h"
@@ -260,7 +261,9 @@ int main(int argc, char *argv[])
     }
     context.args = rest;
     const int code = RunCommand(*command, commandName, context);
-    if (CliFailureCount() > 0)
+    // A validation whose wait was given up still runs in the engine, whose exit
+    // handlers would wait for it.
+    if (CliFailureCount() > 0 || EngineWorkLeftRunning())
         EndAfterFailure(code, out, err);
     return code;
 }
