@@ -99,10 +99,10 @@ protected:
 
     std::unique_ptr<TDialogSearch> Wizard(std::int32_t folder, const TSearchExpress *express = nullptr)
     {
-        auto wizard = std::make_unique<TDialogSearch>(m_window.Catalogue(), folder, express,
+        // The Folder field shows what the window read; these tests look past it.
+        auto wizard = std::make_unique<TDialogSearch>(m_window.Catalogue(), folder, QString(), express,
                                                       m_window.SearchModel(), &m_window);
         wizard->show();
-        EXPECT_TRUE(Settle(m_window)); // the folder path
         return wizard;
     }
     static QPushButton &Button(QWidget &window, const char *name)
@@ -347,7 +347,7 @@ TEST(DialogSearchCancel, CancelDuringTheSearchOfALargeCatalogueReturnsWithinASec
 
     // Once at once (inside the engine's first reads), once while it walks.
     for (const int afterMs : {0, 500}) {
-        TDialogSearch wizard(window.Catalogue(), 0, nullptr, window.SearchModel(), &window);
+        TDialogSearch wizard(window.Catalogue(), 0, QString(), nullptr, window.SearchModel(), &window);
         wizard.show();
         SearchCriteria criteria = wizard.Criteria();
         criteria.Content = QStringLiteral("needle"); // every entry's comment is read
