@@ -138,34 +138,28 @@ std::optional<std::vector<TDialogMain::DeletionItem>> TDialogMain::SelectedListE
 {
     const QWidget *focus = focusWidget();
     const auto within = [focus](const QWidget &view) { return focus && (focus == &view || view.isAncestorOf(focus)); };
-    const auto selectedOf = [](const QTreeView &view, const EntryListModel &model) {
-        std::vector<DeletionItem> items;
-        QModelIndexList rows = view.selectionModel()->selectedRows();
+    // The records of the selected rows, in row order.
+    const auto entriesOf = [](QModelIndexList rows, const auto &recordIndexAt, const TQORBFileList &records) {
         std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+        std::vector<DeletionItem> items;
         for (const QModelIndex &row : rows) {
-            const int index = model.RecordIndexAt(row.row());
-            if (index < 0 || index >= model.Records().Count())
-                continue;
-            const TQORBFile &record = model.Records().Items(index);
-            items.push_back({record.ID, record.Name, record.IsFolder()});
+            const int index = recordIndexAt(row.row());
+            if (index >= 0 && index < records.Count())
+                items.push_back({records.Items(index).ID, records.Items(index).Name, records.Items(index).IsFolder()});
         }
         return items;
     };
+    const auto listEntries = [&entriesOf](const QTreeView &view, const EntryListModel &model) {
+        return entriesOf(view.selectionModel()->selectedRows(), [&model](int row) { return model.RecordIndexAt(row); },
+                         model.Records());
+    };
     if (within(m_files))
-        return selectedOf(m_files, m_filesModel);
+        return listEntries(m_files, m_filesModel);
     if (within(m_search))
-        return selectedOf(m_search, m_searchModel);
-    if (within(m_images)) {
-        std::vector<DeletionItem> items;
-        QModelIndexList selected = m_images.selectionModel()->selectedIndexes();
-        std::sort(selected.begin(), selected.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
-        for (const QModelIndex &image : selected) {
-            const int index = m_imagesModel.RecordIndexAt(image.row());
-            if (index >= 0 && index < m_fileRecords.Count())
-                items.push_back({m_fileRecords.Items(index).ID, m_fileRecords.Items(index).Name, m_fileRecords.Items(index).IsFolder()});
-        }
-        return items;
-    }
+        return listEntries(m_search, m_searchModel);
+    if (within(m_images))
+        return entriesOf(m_images.selectionModel()->selectedIndexes(),
+                         [this](int row) { return m_imagesModel.RecordIndexAt(row); }, m_fileRecords);
     return std::nullopt;
 }
 
