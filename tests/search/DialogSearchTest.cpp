@@ -163,8 +163,9 @@ TEST_F(DialogSearchTest, WizardSearchFillsTheSearchListAndRemembersItsCriteriaNo
         EXPECT_FALSE(Button(wizard, "btnCancel").isEnabled());
         Button(wizard, "btnOK").click();
     });
+    // The wizard opens once the folder's path is read, and ends by OK.
     m_window.Action(QStringLiteral("actFolderSearch"))->trigger();
-    EXPECT_TRUE(wizardSeen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizardSeen && !QApplication::activeModalWidget(); }, 60000));
     EXPECT_EQ(m_window.NotesTabs().currentIndex(), 0);
     EXPECT_EQ(RowNames(m_window.SearchModel()), QStringList{QStringLiteral("abcdef.txt")});
     EXPECT_EQ(m_window.SearchModel().index(0, m_window.SearchModel().SectionOf(EntryListModel::ColFolder)).data(),
