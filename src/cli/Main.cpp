@@ -1,7 +1,6 @@
 // qrb: the catalogue operations of the desktop program for scripts and terminals.
 
 #include "cli/CliCommand.h"
-#include "catalogue/CatalogueValidation.h"
 #include "catalogue/EngineInterrupts.h"
 #include "catalogue/EngineLockFolder.h"
 #include "cli/CliFailureWatch.h"
@@ -261,9 +260,7 @@ int main(int argc, char *argv[])
     }
     context.args = rest;
     const int code = RunCommand(*command, commandName, context);
-    // A validation whose wait was given up still runs in the engine, whose exit
-    // handlers would wait for it.
-    if (CliFailureCount() > 0 || EngineWorkLeftRunning())
+    if (CliFailureCount() > 0)
         EndAfterFailure(code, out, err);
     return code;
 }

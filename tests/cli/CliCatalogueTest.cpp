@@ -462,19 +462,6 @@ QrbResult QrbOnReadOnlyFolder(const QString &folder, const QString &tmp, const Q
     return InReadOnlyFolder(folder, QStringLiteral("TMPDIR=%1 exec \"$QRB\"%2").arg(ShellQuoted(tmp), quoted));
 }
 
-// The engine's page size, at byte 16 of page 0 (machine byte order).
-int PageSize(const QByteArray &file)
-{
-    return static_cast<unsigned char>(file.at(16)) | static_cast<unsigned char>(file.at(17)) << 8;
-}
-
-QByteArray ZeroPage(QByteArray file, int page)
-{
-    const int size = PageSize(file);
-    file.replace(qsizetype(page) * size, size, QByteArray(size, '\0'));
-    return file;
-}
-
 } // namespace
 
 TEST_F(CliCatalogueTest, CatalogueOnReadOnlyMediaIsReadFromACopyAndRefusesWrites)
@@ -591,76 +578,4 @@ TEST_F(CliCatalogueTest, TheEnginesLogGoesToAPrivateRootAndIsKeptUnderItsCap)
     ASSERT_EQ(Qrb(repair, env).code, 0);
     EXPECT_TRUE(TestSupport::ReadFile(log).startsWith(fresh));
     EXPECT_GT(QFileInfo(log).size(), fresh.size());
-}
-
-TEST_F(CliCatalogueTest, RepairEndsOnADamagedCatalogueAndReportsTheVerdict)
-{
-    Mkdir(QStringLiteral("0"), QStringLiteral("a"));
-    const QByteArray sound = TestSupport::ReadFile(m_file);
-    const struct {
-        const char *damage;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
-        // The engine's validation walked this one without end. (A flipped byte in a
-        // data page is left out here: on a loaded machine the engine's mend once
-        // answered it without findings; the writers' test covers that damage.)
-        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged"},
-    };
-    for (const auto &c : cases) {
-        TestSupport::WriteFile(m_file, c.bytes);
-        // Qrb kills a run that has not ended within two minutes (code -1).
-        const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
-        EXPECT_EQ(repair.code, 1) << c.damage;
-        EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains(c.message))
-            << c.damage << "\n" << repair.err.toStdString();
-    }
-    TestSupport::WriteFile(m_file, sound);
-    EXPECT_EQ(Qrb({QStringLiteral("repair"), m_file}).code, 0);
-}
-
-TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
-{
-    const QString tree = m_folder + QStringLiteral("/tree");
-    TestSupport::WriteFile(tree + QStringLiteral("/a.txt"), "alpha");
-    TestSupport::WriteFile(tree + QStringLiteral("/sub/b.txt"), "beta");
-    const QrbResult scanned = Qrb({QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")});
-    ASSERT_EQ(scanned.code, 0) << scanned.err.toStdString();
-    const QString volume = QString::fromUtf8(scanned.out.trimmed());
-    const QString folder = Mkdir(QStringLiteral("0"), QStringLiteral("virtual"));
-    const QString source = m_folder + QStringLiteral("/source.qrb");
-    ASSERT_TRUE(QFile::copy(m_file, source));
-    const QByteArray sound = TestSupport::ReadFile(m_file);
-
-    const std::pair<const char *, QByteArray> damages[] = {
-        {"page 1 zeroed", ZeroPage(sound, 1)},
-        {"page 2 zeroed", ZeroPage(sound, 2)},
-        // A flipped byte in a data page is left out: the engine's validation found
-        // it in most runs but not in every one on a loaded machine.
-    };
-    const QStringList writes[] = {
-        {QStringLiteral("password"), m_file, QStringLiteral("secret")},
-        {QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral("new")},
-        {QStringLiteral("rm"), m_file, folder},
-        {QStringLiteral("mv"), m_file, folder, volume},
-        {QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("renamed")},
-        {QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")},
-        {QStringLiteral("rescan"), m_file, volume},
-        {QStringLiteral("import"), m_file, QStringLiteral("0"), source},
-    };
-    for (const auto &[damage, bytes] : damages) {
-        const int page = PageSize(bytes);
-        for (const QStringList &args : writes) {
-            TestSupport::WriteFile(m_file, bytes);
-            const QrbResult write = Qrb(args);
-            const std::string what = std::string(damage) + ": " + args.first().toStdString();
-            EXPECT_EQ(write.code, 1) << what << "\n" << write.err.toStdString();
-            EXPECT_TRUE(write.err.contains("damaged")) << what << "\n" << write.err.toStdString();
-            EXPECT_EQ(TestSupport::ReadFile(m_file).mid(page), bytes.mid(page)) << what;
-        }
-    }
-    // The sound catalogue takes them.
-    TestSupport::WriteFile(m_file, sound);
-    EXPECT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("")}).code, 0);
-    EXPECT_EQ(Qrb({QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("r")}).code, 0);
 }

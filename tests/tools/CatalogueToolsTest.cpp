@@ -342,13 +342,13 @@ TEST_F(CatalogueToolsTest, RepairOfASoundCatalogueSucceeds)
     Add(AddFolder(0, QStringLiteral("CD")), QStringLiteral("a.txt"));
     m_db.Close();
 
-    EXPECT_EQ(RepairCatalogue(m_file).outcome, ValidationResult::Outcome::Sound);
+    EXPECT_EQ(RepairCatalogue(m_file), 0);
     EXPECT_TRUE(TQORBDatabase::CanOpenExclusive(m_file)) << "the engine has let go of it";
     EXPECT_EQ(WalkFile(m_file).size(), 2U);
 
     const QString notCatalogue = m_folder + QStringLiteral("/text.qrb");
     TestSupport::WriteFile(notCatalogue, QByteArray(8192, 'n'));
-    EXPECT_EQ(RepairCatalogue(notCatalogue).outcome, ValidationResult::Outcome::Refused) << "the engine refuses it";
+    EXPECT_NE(RepairCatalogue(notCatalogue), 0) << "the engine refuses it";
 }
 
 TEST_F(CatalogueToolsTest, ExportWritesTheFolderContentsAtTheTopLevel)

@@ -30,8 +30,7 @@ bool TDialogRepair::CanStart(const QString &fileName)
 void TDialogRepair::Launch(const QString &fileName)
 {
     RunOnThread([fileName](ToolProgress &) {
-        return RepairCatalogue(fileName).outcome == ValidationResult::Outcome::Sound ? ToolResult::Ok
-                                                                                    : ToolResult::Failed;
+        return RepairCatalogue(fileName) == 0 ? ToolResult::Ok : ToolResult::Failed;
     });
 }
 
