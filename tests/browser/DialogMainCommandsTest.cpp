@@ -297,8 +297,12 @@ TEST_F(CommandsTest, MoveCommandMovesTheFocusedFolderByKeysUntilEnterOrEscape)
 TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
 {
     const TBrowserCatalogue other = MakeBrowserCatalogue(QStringLiteral("held"));
-    TQORBDatabase holder; // holds the file as another program's engine would
-    ASSERT_TRUE(holder.Open(other.fileName));
+    // Another program holds the file's lock, as its engine would.
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), other.fileName, QStringLiteral("sleep"),
+                                           QStringLiteral("300")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TQORBDatabase::CanOpenExclusive(other.fileName); }, 30000));
     m_window.AddRecent(other.fileName);
     QAction *item = nullptr;
     for (QAction *action : m_window.RecentMenu().actions())
@@ -314,7 +318,8 @@ TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
     EXPECT_TRUE(m_window.IsDatabaseOpen());
     EXPECT_EQ(m_window.Catalogue().FileName(), m_catalogue.fileName);
     EXPECT_GT(m_window.FolderModel().rowCount(), 0);
-    holder.Close();
+    holder.kill();
+    holder.waitForFinished();
 }
 
 // Sets the password through the Secure command's dialog, once it is up (a loaded
