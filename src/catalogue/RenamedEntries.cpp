@@ -1,23 +1,13 @@
 #include "catalogue/RenamedEntries.h"
 
-#include "catalogue/QORBContext.h"
-#include "catalogue/QORBStatement.h"
-#include "shell/ErrorReport.h"
-
-#include <vector>
+#include "catalogue/MarkedValueIds.h"
 
 namespace quorbis {
 
 namespace {
 
-const char kTagReadAllOpen[] = "{6C0E3B94-2F71-4A8D-B5E6-91D47A2C08F3}";
-const char kTagReadAllPrepare[] = "{A83F15D2-7C4B-4E69-9012-5BE8D36F4A17}";
-const char kTagReadAllExecute[] = "{3D9B72E6-48A1-4F0C-A7D5-C26E1B94F803}";
-const char kTagReadAllFetch[] = "{F15A08C3-9E6D-4B27-83A4-7D0C5E2B916A}";
-
 const QString kPrefix = QStringLiteral("Renamed.");
 const QString kDisk = QStringLiteral("disk");
-const char kReadAllSql[] = "SELECT ID FROM TBL_SYSTEM WHERE ID STARTING WITH 'Renamed.' AND ValueStr = 'disk'";
 
 // "Renamed." and ten digits fit TBL_SYSTEM's 20-character ID.
 QString ValueName(std::int32_t id)
@@ -63,23 +53,7 @@ QString RenamedEntries::DiskName(TQORBDatabase &database, std::int32_t id)
 std::unordered_map<std::int32_t, QString> RenamedEntries::ReadAll(TQORBDatabase &database)
 {
     std::unordered_map<std::int32_t, QString> renamed;
-    TQORBContext *context = database.Context();
-    if (!CheckConsistency(context != nullptr, kTagReadAllOpen))
-        return renamed;
-    std::vector<std::int32_t> ids;
-    {
-        QORBStatement read;
-        if (!read.Prepare(context->Database(), context->Transaction(), kReadAllSql, kTagReadAllPrepare)
-            || !read.Execute(context->Transaction(), kTagReadAllExecute))
-            return renamed;
-        while (read.Fetch(kTagReadAllFetch)) {
-            bool isNumber = false;
-            const std::int32_t id = QString::fromUtf8(read.Text(0)).mid(kPrefix.size()).toInt(&isNumber);
-            if (isNumber)
-                ids.push_back(id);
-        }
-    }
-    for (const std::int32_t id : ids) {
+    for (const std::int32_t id : ReadMarkedValueIds(database, kPrefix, kDisk)) {
         const QString disk = DiskName(database, id);
         if (!disk.isEmpty())
             renamed.emplace(id, disk);

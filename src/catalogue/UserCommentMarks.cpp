@@ -1,5 +1,6 @@
 #include "catalogue/UserCommentMarks.h"
 
+#include "catalogue/MarkedValueIds.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBStatement.h"
 #include "shell/ErrorReport.h"
@@ -9,9 +10,6 @@ namespace quorbis {
 namespace {
 
 const char kTagReadAllOpen[] = "{B3E71C28-4D95-4A06-8F2B-6C1D09E5A7F3}";
-const char kTagReadAllPrepare[] = "{5F28D4A1-97C3-4E6B-B015-E83A6D2C94F7}";
-const char kTagReadAllExecute[] = "{C9A46E12-0B7D-4F38-A5E1-2D94B6F8C031}";
-const char kTagReadAllFetch[] = "{71D05B93-E6A2-4C84-9F3E-A58C1B7D2E46}";
 const char kTagLastIdPrepare[] = "{2A9C5E71-B4D8-4F06-93E2-7D1B6A0C58F4}";
 const char kTagLastIdExecute[] = "{E7F1046B-3A2C-4D95-B8E7-0C5D92A1F36B}";
 const char kTagLastIdFetch[] = "{94B3D2A8-61E5-4C7F-A0D9-3E8F27B5C14A}";
@@ -19,7 +17,6 @@ const char kTagLastIdFetch[] = "{94B3D2A8-61E5-4C7F-A0D9-3E8F27B5C14A}";
 const QString kPrefix = QStringLiteral("Comment.");
 const QString kMarked = QStringLiteral("user");
 const char kLastIdSql[] = "SELECT GEN_ID(GEN_ENTRIES_ID, 0) FROM RDB$DATABASE";
-const char kReadAllSql[] = "SELECT ID FROM TBL_SYSTEM WHERE ID STARTING WITH 'Comment.' AND ValueStr = 'user'";
 
 // "Comment." and ten digits fit TBL_SYSTEM's 20-character ID.
 QString MarkName(std::int32_t id)
@@ -59,21 +56,8 @@ bool UserCommentMarks::IsMarked(TQORBDatabase &database, std::int32_t id)
 
 std::unordered_set<std::int32_t> UserCommentMarks::ReadAll(TQORBDatabase &database)
 {
-    std::unordered_set<std::int32_t> marked;
-    TQORBContext *context = database.Context();
-    if (!CheckConsistency(context != nullptr, kTagReadAllOpen))
-        return marked;
-    QORBStatement read;
-    if (!read.Prepare(context->Database(), context->Transaction(), kReadAllSql, kTagReadAllPrepare)
-        || !read.Execute(context->Transaction(), kTagReadAllExecute))
-        return marked;
-    while (read.Fetch(kTagReadAllFetch)) {
-        bool isNumber = false;
-        const std::int32_t id = QString::fromUtf8(read.Text(0)).mid(kPrefix.size()).toInt(&isNumber);
-        if (isNumber)
-            marked.insert(id);
-    }
-    return marked;
+    const std::vector<std::int32_t> ids = ReadMarkedValueIds(database, kPrefix, kMarked);
+    return {ids.begin(), ids.end()};
 }
 
 void UserCommentMarks::MarkUnknownUpToNow(TQORBDatabase &database, std::int32_t rootId)

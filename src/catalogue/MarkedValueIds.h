@@ -1,0 +1,17 @@
+#pragma once
+// Marks kept as named values of TBL_SYSTEM, one per entry ("<prefix><ID>" with a
+// fixed ValueStr), read all at once: a rescan asks for thousands of entries and
+// must not ask one by one.
+
+#include "catalogue/QORBDatabase.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace quorbis {
+
+// The entry IDs of the values named prefix + a number whose ValueStr is value.
+std::vector<std::int32_t> ReadMarkedValueIds(TQORBDatabase &database, const QString &prefix, const QString &value);
+
+} // namespace quorbis
