@@ -243,8 +243,7 @@ private:
     std::optional<std::vector<DeletionItem>> SelectedListEntries() const;
     // Counts what goes with the items, asks, and deletes on Yes.
     void ConfirmAndDelete(std::vector<DeletionItem> items);
-    static QString DeletionQuestion(const std::vector<DeletionItem> &items, int below);
-    static int CountEntriesBelow(TQORBDatabase &database, std::int32_t id);
+    static QString DeletionQuestion(const std::vector<DeletionItem> &items, std::int64_t below);
     void DeleteEntries(const std::vector<std::int32_t> &ids);
     static void CollectNodeIds(const QStandardItem *node, std::vector<std::int32_t> &ids);
     // Takes the entries that are gone out of the tree and the Search list, and

@@ -11,6 +11,7 @@
 #include "shell/SettingsStore.h"
 #include "shell/ShrUtils.h"
 #include "shell/gui/CommandFailure.h"
+#include "tools/CatalogueTools.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -169,15 +170,15 @@ void TDialogMain::ConfirmAndDelete(std::vector<DeletionItem> items)
     for (const DeletionItem &item : items)
         ids.push_back(item.id);
     // The question says how much goes with the entries, so it waits for the count.
-    m_catalogue.Request<int>(
+    m_catalogue.Request<std::int64_t>(
         CatalogueOwner::Wait::Cursor, this,
         [ids](TQORBDatabase &database) {
-            int below = 0;
+            std::int64_t below = 0;
             for (const std::int32_t id : ids)
-                below += CountEntriesBelow(database, id);
+                below += CountBranch(database, id);
             return below;
         },
-        [this, items = std::move(items), ids](int below) {
+        [this, items = std::move(items), ids](std::int64_t below) {
             RunCommand(kTagDelete, [&] {
                 if (QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), DeletionQuestion(items, below),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -187,7 +188,7 @@ void TDialogMain::ConfirmAndDelete(std::vector<DeletionItem> items)
         });
 }
 
-QString TDialogMain::DeletionQuestion(const std::vector<DeletionItem> &items, int below)
+QString TDialogMain::DeletionQuestion(const std::vector<DeletionItem> &items, std::int64_t below)
 {
     const TLanguager &language = TLanguager::Instance();
     const auto text = [&language](const char *key) { return language.GetText(QString::fromLatin1(key)); };
@@ -208,20 +209,6 @@ QString TDialogMain::DeletionQuestion(const std::vector<DeletionItem> &items, in
     if (anyFolder || below > 0)
         question += QLatin1Char('\n') + text("msgDeleteEntriesBelow").arg(below);
     return question;
-}
-
-int TDialogMain::CountEntriesBelow(TQORBDatabase &database, std::int32_t id)
-{
-    int count = 0;
-    std::vector<std::int32_t> pending{id};
-    std::vector<std::int32_t> children;
-    while (!pending.empty()) {
-        const std::int32_t parent = pending.back();
-        pending.pop_back();
-        count += database.ReadChildIDs(parent, children);
-        pending.insert(pending.end(), children.begin(), children.end());
-    }
-    return count;
 }
 
 void TDialogMain::DeleteEntries(const std::vector<std::int32_t> &ids)

@@ -129,31 +129,26 @@ void EntryListModel::Clear()
 
 void EntryListModel::RemoveEntries(const std::set<std::int32_t> &ids)
 {
+    // The hits are the model's own: their records go too, and the rows' indexes follow.
     beginResetModel();
-    if (m_records == &m_ownRecords) {
-        // The hits are the model's own: their records go too, and the rows' indexes follow.
-        std::vector<QORBFilePtr> records(static_cast<std::size_t>(m_ownRecords.Count()));
-        for (int i = m_ownRecords.Count() - 1; i >= 0; --i) // from the back: each take is cheap
-            records[static_cast<std::size_t>(i)] = m_ownRecords.Take(i);
-        std::vector<int> newIndex(records.size(), -1);
-        std::vector<QString> keptFolders;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (ids.count(records[i]->ID))
-                continue;
-            newIndex[i] = m_ownRecords.Count();
-            keptFolders.push_back(FolderOf(static_cast<int>(i)));
-            m_ownRecords.Add(std::move(records[i]));
-        }
-        std::vector<int> rows;
-        for (const int index : m_rows)
-            if (newIndex[static_cast<std::size_t>(index)] >= 0)
-                rows.push_back(newIndex[static_cast<std::size_t>(index)]);
-        m_folders = std::move(keptFolders);
-        m_rows = std::move(rows);
-    } else {
-        const auto gone = [this, &ids](int index) { return ids.count(m_records->Items(index).ID) > 0; };
-        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), gone), m_rows.end());
+    std::vector<QORBFilePtr> records(static_cast<std::size_t>(m_ownRecords.Count()));
+    for (int i = m_ownRecords.Count() - 1; i >= 0; --i) // from the back: each take is cheap
+        records[static_cast<std::size_t>(i)] = m_ownRecords.Take(i);
+    std::vector<int> newIndex(records.size(), -1);
+    std::vector<QString> keptFolders;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (ids.count(records[i]->ID))
+            continue;
+        newIndex[i] = m_ownRecords.Count();
+        keptFolders.push_back(FolderOf(static_cast<int>(i)));
+        m_ownRecords.Add(std::move(records[i]));
     }
+    std::vector<int> rows;
+    for (const int index : m_rows)
+        if (newIndex[static_cast<std::size_t>(index)] >= 0)
+            rows.push_back(newIndex[static_cast<std::size_t>(index)]);
+    m_folders = std::move(keptFolders);
+    m_rows = std::move(rows);
     endResetModel();
 }
 

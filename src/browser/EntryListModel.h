@@ -36,7 +36,7 @@ public:
     // Appends one row for the record at index (a search hit) with its folder text.
     void AddRow(int recordIndex, const QString &folder = {});
     void Clear();
-    // Drops the rows of the entries in ids (their records stay, unreferenced).
+    // The Search list's hits: drops the hits of the entries in ids, rows and records.
     void RemoveEntries(const std::set<std::int32_t> &ids);
 
     // The Search list's hits (SearchHitList); on the model's thread only.

@@ -171,14 +171,13 @@ std::unique_ptr<TQORBDatabase> OpenBranch(const CliContext &context, const CliAr
 
 QString CheckedCaption(const QString &caption)
 {
-    constexpr qsizetype kNameBytes = 260;
     if (caption.trimmed().isEmpty())
         throw QrbError(QStringLiteral("the name must not be empty or blank"));
     const qsizetype bytes = caption.toUtf8().size();
-    if (bytes > kNameBytes)
+    if (bytes > TQORBDatabase::kNameBytes)
         throw QrbError(QStringLiteral("the name is %1 bytes long in UTF-8; a catalogue keeps at most %2")
                            .arg(bytes)
-                           .arg(kNameBytes));
+                           .arg(TQORBDatabase::kNameBytes));
     return caption;
 }
 

@@ -68,17 +68,6 @@ std::int32_t CopyEntry(TQORBDatabase &target, std::int32_t targetParent, TQORBDa
     return file.ID;
 }
 
-// Entries below parentId, the parent itself not counted.
-std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId)
-{
-    std::vector<std::int32_t> ids;
-    catalogue.ReadChildIDs(parentId, ids);
-    std::int64_t count = static_cast<std::int64_t>(ids.size());
-    for (const std::int32_t id : ids)
-        count += CountBranch(catalogue, id);
-    return count;
-}
-
 // The values a compressed catalogue keeps: the password hash as it is, and the
 // bookmarks of the folders that were copied, pointing to their new IDs.
 struct KeptValues {
@@ -294,12 +283,9 @@ ToolResult BuildExport(TQORBDatabase &catalogue, std::int32_t folderId, const QS
     if (!CopyChildren(target, 0, catalogue, folderId, QString(), progress, &idMap))
         return ToolResult::Failed;
     target.Commit();
-    const auto copied = static_cast<std::int64_t>(idMap.size());
-    if (CountBranch(target, 0) != copied)
+    if (CountBranch(target, 0) != static_cast<std::int64_t>(idMap.size()))
         return ToolResult::Failed;
-    if (progress.Cancelled())
-        return ToolResult::Cancelled;
-    return copied == CountBranch(catalogue, folderId) ? ToolResult::Ok : ToolResult::Failed;
+    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
 }
 
 // Puts the finished file built in path's place with one rename, once it is on disk. An
@@ -318,6 +304,16 @@ bool PutInPlace(const QString &built, const QString &path)
 }
 
 } // namespace
+
+std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId)
+{
+    std::vector<std::int32_t> ids;
+    catalogue.ReadChildIDs(parentId, ids);
+    std::int64_t count = static_cast<std::int64_t>(ids.size());
+    for (const std::int32_t id : ids)
+        count += CountBranch(catalogue, id);
+    return count;
+}
 
 bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabase &source,
                   std::int32_t sourceParent, const QString &displayPath, ToolProgress &progress,

@@ -21,6 +21,9 @@ enum class ToolResult {
     InUse,     // the catalogue file is attached elsewhere (msgErrDatabaseShare)
 };
 
+// Entries below parentId, the parent itself not counted.
+std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId);
+
 // Copies the children of sourceParent in source, each with everything below it,
 // under targetParent in target: depth-first, an entry before its children, with its
 // columns, comment, properties and attachment. Every entry advances progress once,

@@ -24,7 +24,6 @@ namespace {
 // WriteNotes and WriteAttach for a folder, with the naming WriteEntry for a file.
 constexpr int kCreateAndWrite = 4;
 constexpr int kCreateAndName = 2;
-constexpr qsizetype kNameBytes = 260;
 
 const QString kPathProperty = QStringLiteral("PATH");
 
@@ -43,9 +42,9 @@ DateTime Stored(DateTime value)
 QString StoredName(const QString &name)
 {
     constexpr qsizetype kMostBytesPerUnit = 3; // a UTF-16 unit never takes more in UTF-8
-    if (name.size() * kMostBytesPerUnit <= kNameBytes)
+    if (name.size() * kMostBytesPerUnit <= TQORBDatabase::kNameBytes)
         return name;
-    return QString::fromUtf8(CutUtf8(name, kNameBytes));
+    return QString::fromUtf8(CutUtf8(name, TQORBDatabase::kNameBytes));
 }
 
 bool SameColumns(const TQORBFile &row, const TQORBFile &disk)

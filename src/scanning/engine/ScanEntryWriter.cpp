@@ -13,7 +13,6 @@ const char kTagExecuteInsert[] = "{6892C20A-DBFF-41BB-8E43-133DFD8E770D}";
 const char kTagPrepareOpen[] = "{25DFB531-5A55-4E7A-BA5F-5823D5A1D1B6}";
 const char kTagInsertOpen[] = "{A7CE9A81-5ED8-4BEB-AB58-3F8CE73B3C86}";
 
-constexpr qsizetype kNameBytes = 260;
 // CreateEntry and the three writes of WriteEntry.
 constexpr int kCreateAndWriteOperations = 4;
 
@@ -96,7 +95,7 @@ void ScanEntryWriter::InsertDirect(const TQORBFile &file)
     m_insert.SetTimestamp(3, file.Modified);
     m_insert.SetTimestamp(4, file.Accessed);
     m_insert.SetInt64(5, file.FileSize);
-    m_insert.SetText(6, CutUtf8(file.Name, kNameBytes));
+    m_insert.SetText(6, CutUtf8(file.Name, TQORBDatabase::kNameBytes));
     SetBlobText(7, file.Comment);
     SetBlobText(8, file.Properties);
     m_insert.SetChar(9, file.AttachType);
