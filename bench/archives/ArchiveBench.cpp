@@ -89,7 +89,7 @@ Timing ListAndPrint(const QString &file)
     ArchiveTree tree(1);
     TScanningParams params;
     params.ArchiveStore = &tree;
-    QORBFilePtr archive = TQORBFile::Acquire(0);
+    FilePtr archive = TQORBFile::Acquire(0);
     ReadArchiveInfo(file, *archive, params);
     QString text;
     QTextStream out(&text);

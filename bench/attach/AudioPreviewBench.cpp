@@ -40,7 +40,7 @@ void BM_AudioPreviewOfThreeMinuteMp3(benchmark::State &state)
     }
     for (auto _ : state) {
         TScanningParams params;
-        QORBFilePtr entry = TQORBFile::Acquire(1);
+        FilePtr entry = TQORBFile::Acquire(1);
         MakeAudioPreview(mp3, *entry, params);
         if (entry->AttachSize() != 500 * 33)
             state.SkipWithError("the preview is not 500 frames");

@@ -30,12 +30,12 @@ QString BuildCatalogue()
     TQORBDatabase::CreateDatabase(fileName);
     TQORBDatabase db;
     db.Open(fileName);
-    QORBFilePtr folder = TQORBFile::Acquire(db.CreateEntry(0));
+    FilePtr folder = TQORBFile::Acquire(db.CreateEntry(0));
     folder->Name = QStringLiteral("Big");
     folder->Attributes = faDirectory;
     db.WriteEntry(*folder);
     for (int i = 0; i < kFiles; ++i) {
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(folder->ID));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(folder->ID));
         file->Name = QStringLiteral("file%1.txt").arg(i, 5, 10, QLatin1Char('0'));
         file->Attributes = faArchive;
         file->FileSize = i * 100;

@@ -96,7 +96,7 @@ qint64 TimeProtocol(const QString &file)
     timer.start();
     const std::int32_t root = database->CreateEntry(0);
     for (int i = 0; i < kFiles; ++i) {
-        QORBFilePtr record = TQORBFile::Acquire(database->CreateEntry(root));
+        FilePtr record = TQORBFile::Acquire(database->CreateEntry(root));
         FillRecord(*record, root, i);
         database->WriteEntry(*record);
         database->WriteNotes(*record);
@@ -114,7 +114,7 @@ qint64 TimeInsert(const QString &file)
     const std::int32_t root = database->CreateEntry(0);
     ScanEntryWriter writer(*database, ScanEntryWriter::WriteMode::Direct);
     for (int i = 0; i < kFiles; ++i) {
-        QORBFilePtr record = TQORBFile::Acquire();
+        FilePtr record = TQORBFile::Acquire();
         FillRecord(*record, root, i);
         writer.InsertEntry(*record);
     }

@@ -74,7 +74,7 @@ private:
     }
 
     TQORBContext &m_context;
-    QORBStatement m_insert;
+    EngineStatement m_insert;
     std::int32_t m_count = 0;
 };
 
@@ -113,7 +113,7 @@ std::int64_t PlainWalk(TQORBDatabase &db, std::int32_t id)
     db.ReadChildIDs(id, ids);
     std::int64_t count = 0;
     for (const std::int32_t child : ids) {
-        QORBFilePtr file = TQORBFile::Acquire(child);
+        FilePtr file = TQORBFile::Acquire(child);
         db.ReadEntry(*file);
         count += 1 + PlainWalk(db, child);
     }

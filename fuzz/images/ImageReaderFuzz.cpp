@@ -10,7 +10,7 @@ using namespace quorbis;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    QORBFilePtr file = TQORBFile::Acquire();
+    FilePtr file = TQORBFile::Acquire();
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     QRB_FUZZ_READER(bytes, *file);
     return 0;

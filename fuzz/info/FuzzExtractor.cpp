@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
     }
     TScanningParams params;
-    QORBFilePtr record = TQORBFile::Acquire(1);
+    FilePtr record = TQORBFile::Acquire(1);
     QRB_FUZZ_READER(path, *record, params);
     return 0;
 }

@@ -426,7 +426,7 @@ bool ProbeChildren(TQORBDatabase &database, std::int32_t id)
     std::vector<std::int32_t> ids;
     database.ReadChildIDs(id, ids);
     for (const std::int32_t child : ids) {
-        QORBFilePtr record = TQORBFile::Acquire(child);
+        FilePtr record = TQORBFile::Acquire(child);
         if (ReadQualifying(database, *record))
             return true;
     }
@@ -442,7 +442,7 @@ std::vector<TDialogMain::NodeEntry> TDialogMain::ReadNodeEntries(TQORBDatabase &
     database.ReadChildIDs(parentId, ids);
     std::vector<NodeEntry> entries;
     for (const std::int32_t id : ids) {
-        QORBFilePtr record = TQORBFile::Acquire(id);
+        FilePtr record = TQORBFile::Acquire(id);
         if (!ReadQualifying(database, *record))
             continue;
         entries.push_back({id, record->Name, record->Attributes, ProbeChildren(database, id)});
@@ -555,7 +555,7 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
                     return nullptr; // another folder was chosen meanwhile
                 auto records = std::make_shared<TQORBFileList>();
                 database.ReadChildren(folderId, *records);
-                for (const QORBFilePtr &record : *records) {
+                for (const FilePtr &record : *records) {
                     database.ReadNotes(*record);
                     database.ReadAttach(*record);
                 }
@@ -619,7 +619,7 @@ void TDialogMain::OnUpdateNotesPanel()
                 EntryNotes notes;
                 if (ticket != m_notesTicket.load())
                     return notes; // outdated: dropped on arrival
-                QORBFilePtr record = TQORBFile::Acquire(id);
+                FilePtr record = TQORBFile::Acquire(id);
                 if (!database.ReadEntry(*record) || !database.ReadNotes(*record))
                     return notes;
                 notes.comment = record->Comment;

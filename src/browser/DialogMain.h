@@ -19,7 +19,7 @@
 #include "catalogue/QORBFile.h"
 #include "output/ReportWriter.h"
 #include "search/gui/DialogSearchExpress.h"
-#include "sound/TSoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -225,7 +225,7 @@ void TDialogMain::DeleteEntries(const std::vector<std::int32_t> &ids)
                 database.DeleteEntry(id);
             database.Commit();
             std::set<std::int32_t> gone;
-            QORBFilePtr probe = TQORBFile::Acquire(0);
+            FilePtr probe = TQORBFile::Acquire(0);
             for (const std::int32_t id : shown) {
                 probe->ID = id;
                 if (id > 0 && !database.ReadEntry(*probe))
@@ -320,16 +320,16 @@ void TDialogMain::OnFolderProperties()
 
 void TDialogMain::RefreshEntry(std::int32_t id)
 {
-    m_catalogue.Request<QORBFilePtr>(
+    m_catalogue.Request<FilePtr>(
         CatalogueOwner::Wait::Cursor, this,
         [id](TQORBDatabase &database) {
-            QORBFilePtr fresh = TQORBFile::Acquire(id);
+            FilePtr fresh = TQORBFile::Acquire(id);
             database.ReadEntry(*fresh);
             database.ReadNotes(*fresh);
             database.ReadAttach(*fresh);
             return fresh;
         },
-        [this, id](QORBFilePtr fresh) {
+        [this, id](FilePtr fresh) {
             RunCommand(kTagProperties, [&] {
                 // The first row of each list that shows the entry takes the new values.
                 const auto update = [&fresh](const TQORBFileList &records, EntryListModel &model, int row) {
@@ -370,7 +370,7 @@ void TDialogMain::OnFolderExplorer(const QString &drive)
                 const std::int32_t volume = database.FindVolumeRoot(id);
                 if (volume < 0)
                     return place;
-                QORBFilePtr root = TQORBFile::Acquire(volume);
+                FilePtr root = TQORBFile::Acquire(volume);
                 database.ReadEntry(*root);
                 database.ReadNotes(*root);
                 place.inVolume = true;

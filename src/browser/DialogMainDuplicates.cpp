@@ -14,7 +14,7 @@
 namespace quorbis {
 
 struct DuplicateHit {
-    QORBFilePtr record;
+    FilePtr record;
     QString folder; // catalogue path of the parent, ending in "\"
 };
 
@@ -52,7 +52,7 @@ std::vector<DuplicateHit> FindDuplicateHits(TQORBDatabase &database, std::int32_
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const QString note = texts.Note(static_cast<int>(i) + 1, groups[i], finder.UsedKey());
         for (const DuplicateFile &file : groups[i].Files) {
-            QORBFilePtr record = TQORBFile::Acquire(file.ID);
+            FilePtr record = TQORBFile::Acquire(file.ID);
             if (!database.ReadEntry(*record))
                 continue;
             record->SearchNote = note;

@@ -63,10 +63,10 @@ void TDialogMain::RescanVolume(std::int32_t rootId, const QPersistentModelIndex 
 {
     if (!FreeSpaceConfirmed())
         return;
-    const QString path = TDialogRescanPath::Execute(recorded, this);
+    const QString path = DialogRescanPath::Execute(recorded, this);
     if (path.isEmpty())
         return;
-    TDialogRescan::Execute(m_catalogue, rootId, path, this);
+    DialogRescan::Execute(m_catalogue, rootId, path, this);
     // A stopped rescan keeps what it did, as the other tools do.
     m_catalogue.Post(CatalogueOwner::Wait::Cursor, this, [](TQORBDatabase &database) { database.Commit(); });
     if (QStandardItem *volume = NodeAt(index)) {

@@ -4,7 +4,7 @@
 #include "browser/DialogMain.h"
 
 #include "shell/gui/CommandFailure.h"
-#include "sound/TSoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 #include <QItemSelectionModel>
 

@@ -442,7 +442,7 @@ void TDialogProperty::accept()
         m_record->Comment = comment;
         m_record->Properties = PropertiesText();
         // The record goes with the write; the pool takes it back once that has run.
-        const std::shared_ptr<TQORBFile> record(m_record.release(), QORBFileReleaser{});
+        const std::shared_ptr<TQORBFile> record(m_record.release(), FileReleaser{});
         m_catalogue.Post(CatalogueOwner::Wait::Cursor, nullptr, [record, caption, commentEdited](TQORBDatabase &database) {
             RenamedEntries::Rename(database, *record, caption); // a rescan finds it by its disk name
             database.WriteNotes(*record);

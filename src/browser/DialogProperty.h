@@ -69,7 +69,7 @@ signals:
 private:
     // What the catalogue tells about the entry; read on the catalogue's thread.
     struct EntryDetails {
-        QORBFilePtr record;
+        FilePtr record;
         bool found = false; // false: the entry is gone, the fields stay empty
         QString folder;
         QString original;
@@ -91,7 +91,7 @@ private:
     QString CommentText() const;
 
     CatalogueOwner &m_catalogue;
-    QORBFilePtr m_record; // as read: the fields the dialog does not edit are written back unchanged
+    FilePtr m_record; // as read: the fields the dialog does not edit are written back unchanged
     bool m_loaded = false;
 
     QTabWidget m_pages;

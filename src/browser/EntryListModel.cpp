@@ -131,7 +131,7 @@ void EntryListModel::RemoveEntries(const std::set<std::int32_t> &ids)
 {
     // The hits are the model's own: their records go too, and the rows' indexes follow.
     beginResetModel();
-    std::vector<QORBFilePtr> records(static_cast<std::size_t>(m_ownRecords.Count()));
+    std::vector<FilePtr> records(static_cast<std::size_t>(m_ownRecords.Count()));
     for (int i = m_ownRecords.Count() - 1; i >= 0; --i) // from the back: each take is cheap
         records[static_cast<std::size_t>(i)] = m_ownRecords.Take(i);
     std::vector<int> newIndex(records.size(), -1);
@@ -158,7 +158,7 @@ void EntryListModel::ClearHits()
     m_ownRecords.Clear();
 }
 
-void EntryListModel::AddHit(QORBFilePtr hit, const QString &folder)
+void EntryListModel::AddHit(FilePtr hit, const QString &folder)
 {
     m_ownRecords.Add(std::move(hit));
     AddRow(m_ownRecords.Count() - 1, folder);

@@ -41,7 +41,7 @@ public:
 
     // The Search list's hits (SearchHitList); on the model's thread only.
     void ClearHits() override;
-    void AddHit(QORBFilePtr hit, const QString &folder) override;
+    void AddHit(FilePtr hit, const QString &folder) override;
     void HitsEnded() override;
     int HitCount() const override { return m_records->Count(); }
 

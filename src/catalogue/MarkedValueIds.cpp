@@ -1,7 +1,7 @@
 #include "catalogue/MarkedValueIds.h"
 
 #include "catalogue/QORBContext.h"
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 #include "shell/ErrorReport.h"
 
 namespace quorbis {
@@ -23,7 +23,7 @@ std::vector<std::int32_t> ReadMarkedValueIds(TQORBDatabase &database, const QStr
     TQORBContext *context = database.Context();
     if (!CheckConsistency(context != nullptr, kTagOpen))
         return ids;
-    QORBStatement read;
+    EngineStatement read;
     if (!read.Prepare(context->Database(), context->Transaction(), kSql, kTagPrepare))
         return ids;
     read.SetText(0, prefix.toUtf8());

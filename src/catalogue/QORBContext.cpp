@@ -1,6 +1,6 @@
 #include "catalogue/QORBContext.h"
 
-#include "catalogue/QORBBlob.h"
+#include "catalogue/EngineBlob.h"
 #include "shell/ErrorReport.h"
 
 #include <QtGlobal>
@@ -21,7 +21,7 @@ struct StatementText {
     const char *tag; // of its preparation
 };
 
-// In the order of QORBSql.
+// In the order of PreparedSql.
 const StatementText kStatements[] = {
     {"SELECT ID FROM PROC_ENTRY_CREATE(?)", "{CF0606EE-E77A-45C0-B84F-46C97924DB28}"},
     {"DELETE FROM TBL_ENTRIES WHERE (ID=?) AND (ID <> 0)", "{CB4BCA64-C5BA-4ACC-A4C2-B6F534BBB2E8}"},
@@ -41,7 +41,7 @@ const StatementText kStatements[] = {
     {"SELECT Comment, Properties FROM TBL_ENTRIES WHERE (ID=?) AND (ID <> 0)", "{6AB6711B-53D9-4ED4-9212-D14C5896B2EC}"},
     {"UPDATE TBL_ENTRIES SET Comment=?, Properties=? WHERE (ID=?) AND (ID <> 0)", "{7D075647-22C1-41C3-8745-5832ECC58846}"},
 };
-static_assert(std::size(kStatements) == static_cast<std::size_t>(QORBSql::Count));
+static_assert(std::size(kStatements) == static_cast<std::size_t>(PreparedSql::Count));
 
 } // namespace
 
@@ -82,7 +82,7 @@ void TQORBContext::Prepare()
 void TQORBContext::Unprepare()
 {
     m_transaction.Commit(kTagCommit);
-    for (QORBStatement &statement : m_statements)
+    for (EngineStatement &statement : m_statements)
         statement.Drop();
 }
 
@@ -91,7 +91,7 @@ void TQORBContext::Commit()
     CheckOwner();
     // The statements belong to the attachment and stay prepared; only the
     // transaction is renewed.
-    for (QORBStatement &statement : m_statements)
+    for (EngineStatement &statement : m_statements)
         statement.CloseCursor();
     m_transaction.Commit(kTagCommit);
     StartTransaction();
@@ -104,7 +104,7 @@ void TQORBContext::Tick()
         Commit();
 }
 
-QORBStatement &TQORBContext::Statement(QORBSql which)
+EngineStatement &TQORBContext::Statement(PreparedSql which)
 {
     CheckOwner();
     return m_statements[static_cast<std::size_t>(which)];
@@ -112,12 +112,12 @@ QORBStatement &TQORBContext::Statement(QORBSql which)
 
 ISC_QUAD TQORBContext::PutBlob(const QByteArray &data)
 {
-    return QORBBlob::Put(*m_database, Transaction(), data);
+    return EngineBlob::Put(*m_database, Transaction(), data);
 }
 
 QByteArray TQORBContext::GetBlob(const ISC_QUAD &id)
 {
-    return QORBBlob::Get(*m_database, Transaction(), id);
+    return EngineBlob::Get(*m_database, Transaction(), id);
 }
 
 } // namespace quorbis

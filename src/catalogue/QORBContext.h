@@ -4,8 +4,8 @@
 // 1000 operations (Tick), on Commit and when the context goes; it is never rolled
 // back.
 
-#include "catalogue/QORBStatement.h"
-#include "catalogue/QORBTransaction.h"
+#include "catalogue/EngineStatement.h"
+#include "catalogue/EngineTransaction.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +15,7 @@
 namespace quorbis {
 
 // The entry statements, in the order in which they are prepared.
-enum class QORBSql {
+enum class PreparedSql {
     CreateEntry,
     DeleteEntry,
     ReadChildren,
@@ -52,8 +52,8 @@ public:
 
     isc_db_handle &Database() { CheckOwner(); return *m_database; }
     isc_tr_handle &Transaction() { CheckOwner(); return m_transaction.Handle(); }
-    QORBTransaction &RunningTransaction() { CheckOwner(); return m_transaction; }
-    QORBStatement &Statement(QORBSql which);
+    EngineTransaction &RunningTransaction() { CheckOwner(); return m_transaction; }
+    EngineStatement &Statement(PreparedSql which);
 
     // Blobs in the running transaction.
     ISC_QUAD PutBlob(const QByteArray &data);
@@ -70,10 +70,10 @@ private:
 
     isc_db_handle *m_database;
     bool m_readOnly;
-    QORBTransaction m_transaction;
+    EngineTransaction m_transaction;
     int m_operations = 0;
     std::atomic<std::thread::id> m_owner{std::this_thread::get_id()};
-    std::array<QORBStatement, static_cast<std::size_t>(QORBSql::Count)> m_statements;
+    std::array<EngineStatement, static_cast<std::size_t>(PreparedSql::Count)> m_statements;
 };
 
 } // namespace quorbis

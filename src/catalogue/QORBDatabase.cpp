@@ -1,9 +1,9 @@
 #include "catalogue/QORBDatabase.h"
 
 #include "catalogue/CatalogueFileCheck.h"
-#include "catalogue/QORBAttachment.h"
+#include "catalogue/EngineAttachment.h"
 #include "catalogue/QORBContext.h"
-#include "catalogue/QORBText.h"
+#include "catalogue/CatalogueText.h"
 #include "shell/ErrorReport.h"
 #include "shell/WaitIndicator.h"
 
@@ -135,13 +135,13 @@ public:
     {
         m_statement.Prepare(context.Database(), context.Transaction(), sql, prepareTag);
     }
-    QORBStatement &operator*() { return m_statement; }
-    QORBStatement *operator->() { return &m_statement; }
+    EngineStatement &operator*() { return m_statement; }
+    EngineStatement *operator->() { return &m_statement; }
     bool Execute(const char *tag) { return m_statement.Execute(m_context.Transaction(), tag); }
 
 private:
     TQORBContext &m_context;
-    QORBStatement m_statement;
+    EngineStatement m_statement;
 };
 
 std::int32_t CountValueRows(TQORBContext &context, const QByteArray &name, const char *prepareTag,
@@ -186,21 +186,21 @@ QString UnusedNameBeside(const QString &path)
 // step (each refusal reported).
 bool CreateEmptyCatalogue(const QString &path)
 {
-    QORBAttachment attachment;
+    EngineAttachment attachment;
     {
         const WaitScope wait;
-        QORBStatus status;
+        EngineStatus status;
         if (!attachment.Create(CreateStatement(path), status))
             return false;
     }
     attachment.Detach(kTagCreateDetach);
     const WaitScope wait;
-    QORBStatus status;
+    EngineStatus status;
     attachment.Attach(path, status);
     if (!CheckStatus(status, kTagCreateAttach))
         return false;
     for (const char *sql : kSchemaStatements) {
-        QORBTransaction transaction(attachment.Handle());
+        EngineTransaction transaction(attachment.Handle());
         if (!transaction.Start(kTagCreateStart) || !transaction.ExecuteImmediate(sql, kTagCreateSchema)
             || !transaction.Commit(kTagCreateCommit))
             return false;
@@ -300,8 +300,8 @@ QString TQORBDatabase::RequestPassword() const
 
 bool TQORBDatabase::Attach(const QString &path, const QString &fileName, Access access)
 {
-    auto attachment = std::make_unique<QORBAttachment>();
-    QORBStatus status;
+    auto attachment = std::make_unique<EngineAttachment>();
+    EngineStatus status;
     {
         const WaitScope wait;
         if (!attachment->Attach(path, status))
@@ -466,7 +466,7 @@ void TQORBDatabase::EnsureSystemTable()
 {
     if (!CheckConsistency(m_context != nullptr, kTagSystemOpen))
         return;
-    QORBTransaction &transaction = m_context->RunningTransaction();
+    EngineTransaction &transaction = m_context->RunningTransaction();
     m_noSystemTable = false;
     // A failed count (reported) may mean a damaged file: nothing is added to it.
     if (transaction.ExecuteCount(kSystemTableCount, kTagSystemCount) != 0)

@@ -26,7 +26,7 @@ class QTemporaryDir;
 
 namespace quorbis {
 
-class QORBAttachment;
+class EngineAttachment;
 class TQORBContext;
 
 // Asks for the password of a protected catalogue; false (cancelled) counts as "".
@@ -96,7 +96,7 @@ public:
     bool IsReadOnlyCopy() const { return m_copyFolder != nullptr; }
     QString FileName() const { return m_fileName; }
     // The statement context while open, else nullptr (for statements of other
-    // subsystems built with QORBStatement).
+    // subsystems built with EngineStatement).
     TQORBContext *Context() const { return m_context.get(); }
 
     // --- entries (TBL_ENTRIES); ID 0 is the root row and is never touched ---
@@ -174,7 +174,7 @@ private:
     bool AttachCopy(const QString &path);
     QString RequestPassword() const;
 
-    std::unique_ptr<QORBAttachment> m_attachment; // null when closed
+    std::unique_ptr<EngineAttachment> m_attachment; // null when closed
     std::unique_ptr<TQORBContext> m_context;
     std::unique_ptr<QTemporaryDir> m_copyFolder; // the private copy's folder, if any
     QString m_fileName;

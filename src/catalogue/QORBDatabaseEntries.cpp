@@ -4,7 +4,7 @@
 #include "catalogue/PropertyList.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
-#include "catalogue/QORBText.h"
+#include "catalogue/CatalogueText.h"
 #include "shell/ErrorReport.h"
 
 #include <QSet>
@@ -48,7 +48,7 @@ const char kTagHasChildrenExecute[] = "{10FD784E-26BD-4D62-8370-B02B9623AB2B}";
 const char kTagHasChildrenFetch[] = "{444D7013-EC95-427D-8F03-4F05EE62DCF3}";
 
 // The scalar columns shared by the statements of ReadChildren and ReadEntry.
-void FillEntry(const QORBStatement &row, TQORBFile &file)
+void FillEntry(const EngineStatement &row, TQORBFile &file)
 {
     file.Attributes = static_cast<std::uint32_t>(row.Long(0));
     file.Created = row.Timestamp(1);
@@ -60,14 +60,14 @@ void FillEntry(const QORBStatement &row, TQORBFile &file)
     file.ParentID = row.Long(7);
 }
 
-QString BlobText(TQORBContext &context, const QORBStatement &row, int column)
+QString BlobText(TQORBContext &context, const EngineStatement &row, int column)
 {
     return row.IsNull(column) ? QString()
                               : QString::fromUtf8(context.GetBlob(row.Blob(column)));
 }
 
 // A new blob for a non-empty text; nothing (NULL) for an empty one.
-void SetBlobText(TQORBContext &context, QORBStatement &statement, int index, const QString &text)
+void SetBlobText(TQORBContext &context, EngineStatement &statement, int index, const QString &text)
 {
     if (text.isEmpty()) {
         statement.SetBlob(index, nullptr);
@@ -84,7 +84,7 @@ std::int32_t TQORBDatabase::CreateEntry(std::int32_t parentId)
     if (!CheckConsistency(m_context != nullptr, kTagCreateOpen))
         return -1;
     m_context->Tick();
-    QORBStatement &create = m_context->Statement(QORBSql::CreateEntry);
+    EngineStatement &create = m_context->Statement(PreparedSql::CreateEntry);
     create.SetLong(0, parentId);
     if (!create.Execute(m_context->Transaction(), kTagCreateExecute)
         || !create.Fetch(kTagCreateFetch))
@@ -99,7 +99,7 @@ void TQORBDatabase::DeleteEntry(std::int32_t id)
     if (!CheckConsistency(m_context != nullptr, kTagDeleteOpen))
         return;
     m_context->Tick();
-    QORBStatement &remove = m_context->Statement(QORBSql::DeleteEntry);
+    EngineStatement &remove = m_context->Statement(PreparedSql::DeleteEntry);
     remove.SetLong(0, id);
     remove.Execute(m_context->Transaction(), kTagDeleteExecute);
 }
@@ -109,7 +109,7 @@ void TQORBDatabase::MoveEntry(std::int32_t id, std::int32_t newParentId)
     if (!CheckConsistency(m_context != nullptr, kTagMoveOpen))
         return;
     m_context->Tick();
-    QORBStatement &move = m_context->Statement(QORBSql::MoveEntry);
+    EngineStatement &move = m_context->Statement(PreparedSql::MoveEntry);
     move.SetLong(0, newParentId);
     move.SetLong(1, id);
     move.Execute(m_context->Transaction(), kTagMoveExecute);
@@ -120,7 +120,7 @@ bool TQORBDatabase::ReadEntry(TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagReadEntryOpen))
         return false;
     m_context->Tick();
-    QORBStatement &read = m_context->Statement(QORBSql::ReadEntry);
+    EngineStatement &read = m_context->Statement(PreparedSql::ReadEntry);
     read.SetLong(0, file.ID);
     if (!read.Execute(m_context->Transaction(), kTagReadEntryExecute)
         || !read.Fetch(kTagReadEntryFetch))
@@ -135,7 +135,7 @@ void TQORBDatabase::WriteEntry(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteEntryOpen))
         return;
     m_context->Tick();
-    QORBStatement &write = m_context->Statement(QORBSql::WriteEntry);
+    EngineStatement &write = m_context->Statement(PreparedSql::WriteEntry);
     write.SetLong(0, static_cast<std::int32_t>(file.Attributes));
     write.SetTimestamp(1, file.Created);
     write.SetTimestamp(2, file.Modified);
@@ -153,7 +153,7 @@ bool TQORBDatabase::ReadNotes(TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagReadNotesOpen))
         return false;
     m_context->Tick();
-    QORBStatement &read = m_context->Statement(QORBSql::ReadNotes);
+    EngineStatement &read = m_context->Statement(PreparedSql::ReadNotes);
     read.SetLong(0, file.ID);
     if (!read.Execute(m_context->Transaction(), kTagReadNotesExecute)
         || !read.Fetch(kTagReadNotesFetch))
@@ -169,7 +169,7 @@ void TQORBDatabase::WriteNotes(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteNotesOpen))
         return;
     m_context->Tick();
-    QORBStatement &write = m_context->Statement(QORBSql::WriteNotes);
+    EngineStatement &write = m_context->Statement(PreparedSql::WriteNotes);
     SetBlobText(*m_context, write, 0, file.Comment);
     SetBlobText(*m_context, write, 1, file.Properties);
     write.SetLong(2, file.ID);
@@ -182,7 +182,7 @@ bool TQORBDatabase::ReadAttach(TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagReadAttachOpen))
         return false;
     m_context->Tick();
-    QORBStatement &read = m_context->Statement(QORBSql::ReadAttach);
+    EngineStatement &read = m_context->Statement(PreparedSql::ReadAttach);
     read.SetLong(0, file.ID);
     if (!read.Execute(m_context->Transaction(), kTagReadAttachExecute)
         || !read.Fetch(kTagReadAttachFetch))
@@ -199,7 +199,7 @@ void TQORBDatabase::WriteAttach(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteAttachOpen))
         return;
     m_context->Tick();
-    QORBStatement &write = m_context->Statement(QORBSql::WriteAttach);
+    EngineStatement &write = m_context->Statement(PreparedSql::WriteAttach);
     ISC_QUAD id{};
     if (file.AttachSize() > 0)
         id = m_context->PutBlob(file.AttachData);
@@ -215,12 +215,12 @@ int TQORBDatabase::ReadChildren(std::int32_t parentId, TQORBFileList &list)
     if (!CheckConsistency(m_context != nullptr, kTagChildrenOpen))
         return 0;
     m_context->Tick();
-    QORBStatement &read = m_context->Statement(QORBSql::ReadChildren);
+    EngineStatement &read = m_context->Statement(PreparedSql::ReadChildren);
     read.SetLong(0, parentId);
     if (!read.Execute(m_context->Transaction(), kTagChildrenExecute))
         return 0;
     while (read.Fetch(kTagChildrenFetch)) {
-        QORBFilePtr file = TQORBFile::Acquire(read.Long(8));
+        FilePtr file = TQORBFile::Acquire(read.Long(8));
         FillEntry(read, *file);
         list.Add(std::move(file));
     }
@@ -233,7 +233,7 @@ int TQORBDatabase::ReadChildIDs(std::int32_t parentId, std::vector<std::int32_t>
     if (!CheckConsistency(m_context != nullptr, kTagChildIDsOpen))
         return 0;
     m_context->Tick();
-    QORBStatement &read = m_context->Statement(QORBSql::ReadChildIDs);
+    EngineStatement &read = m_context->Statement(PreparedSql::ReadChildIDs);
     read.SetLong(0, parentId);
     if (!read.Execute(m_context->Transaction(), kTagChildIDsExecute))
         return 0;
@@ -247,7 +247,7 @@ bool TQORBDatabase::HasChildren(std::int32_t parentId)
     if (!CheckConsistency(m_context != nullptr, kTagHasChildrenOpen))
         return false;
     m_context->Tick();
-    QORBStatement &read = m_context->Statement(QORBSql::ReadChildIDs);
+    EngineStatement &read = m_context->Statement(PreparedSql::ReadChildIDs);
     read.SetLong(0, parentId);
     if (!read.Execute(m_context->Transaction(), kTagHasChildrenExecute)
         || !read.Fetch(kTagHasChildrenFetch))
@@ -263,7 +263,7 @@ int TQORBDatabase::ReadChain(std::int32_t id, TQORBFileList &list)
     // An entry moved into its own branch would make the walk circle for ever.
     QSet<std::int32_t> seen;
     for (;;) {
-        QORBFilePtr file = TQORBFile::Acquire(id);
+        FilePtr file = TQORBFile::Acquire(id);
         TQORBFile &item = *file;
         list.Add(std::move(file));
         seen.insert(id);

@@ -26,7 +26,7 @@ RecordPool &Pool()
 
 } // namespace
 
-void QORBFileReleaser::operator()(TQORBFile *file) const
+void FileReleaser::operator()(TQORBFile *file) const
 {
     if (!file)
         return;
@@ -38,7 +38,7 @@ void QORBFileReleaser::operator()(TQORBFile *file) const
     pool.free.push_back(std::move(owned));
 }
 
-QORBFilePtr TQORBFile::Acquire(std::int32_t id)
+FilePtr TQORBFile::Acquire(std::int32_t id)
 {
     std::unique_ptr<TQORBFile> record;
     {
@@ -54,7 +54,7 @@ QORBFilePtr TQORBFile::Acquire(std::int32_t id)
     record->Reset();
     record->InUse = true;
     record->ID = id;
-    return QORBFilePtr(record.release());
+    return FilePtr(record.release());
 }
 
 std::size_t TQORBFile::PoolSize()
@@ -107,11 +107,11 @@ TQORBFile &TQORBFileList::Items(int index) const
     return *m_items[static_cast<std::size_t>(index)];
 }
 
-QORBFilePtr TQORBFileList::Take(int index)
+FilePtr TQORBFileList::Take(int index)
 {
     if (!CheckConsistency(index >= 0 && index < Count(), kTagIndex))
         throw QrbError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    QORBFilePtr taken = std::move(m_items[static_cast<std::size_t>(index)]);
+    FilePtr taken = std::move(m_items[static_cast<std::size_t>(index)]);
     m_items.erase(m_items.begin() + index);
     return taken;
 }
@@ -121,7 +121,7 @@ void TQORBFileList::Sort()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(m_items.begin(), m_items.end(),
-                     [&collator](const QORBFilePtr &a, const QORBFilePtr &b) {
+                     [&collator](const FilePtr &a, const FilePtr &b) {
                          if (a->IsFolder() != b->IsFolder())
                              return a->IsFolder();
                          return collator.compare(a->Name, b->Name) < 0;

@@ -32,16 +32,16 @@ constexpr char atText = 'T';
 class TQORBFile;
 
 // Returns a record to the pool when its owner lets go of it.
-struct QORBFileReleaser {
+struct FileReleaser {
     void operator()(TQORBFile *file) const;
 };
-using QORBFilePtr = std::unique_ptr<TQORBFile, QORBFileReleaser>;
+using FilePtr = std::unique_ptr<TQORBFile, FileReleaser>;
 
-// Owners hold records as QORBFilePtr from Acquire; the releaser recycles them.
+// Owners hold records as FilePtr from Acquire; the releaser recycles them.
 class TQORBFile {
 public:
     // Takes a reset record from the pool (or makes one) with the given ID. Any thread.
-    static QORBFilePtr Acquire(std::int32_t id = -1);
+    static FilePtr Acquire(std::int32_t id = -1);
     // Records held by the pool right now (for tests and statistics).
     static std::size_t PoolSize();
 
@@ -76,10 +76,10 @@ class TQORBFileList {
 public:
     void Clear() { m_items.clear(); }
     int Count() const { return static_cast<int>(m_items.size()); }
-    void Add(QORBFilePtr file) { m_items.push_back(std::move(file)); }
+    void Add(FilePtr file) { m_items.push_back(std::move(file)); }
     void Delete(int index);
     TQORBFile &Items(int index) const;
-    QORBFilePtr Take(int index);
+    FilePtr Take(int index);
     // Folders first, then names in the locale's case-insensitive order.
     void Sort();
 
@@ -87,7 +87,7 @@ public:
     auto end() const { return m_items.end(); }
 
 private:
-    std::vector<QORBFilePtr> m_items;
+    std::vector<FilePtr> m_items;
 };
 
 // "IMAGE", "SOUND", "TEXT" or "".

@@ -2,7 +2,7 @@
 
 #include "catalogue/MarkedValueIds.h"
 #include "catalogue/QORBContext.h"
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 #include "shell/ErrorReport.h"
 
 namespace quorbis {
@@ -32,7 +32,7 @@ QString UnknownName(std::int32_t rootId)
 
 std::int64_t LastEntryId(TQORBContext &context)
 {
-    QORBStatement read;
+    EngineStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), kLastIdSql, kTagLastIdPrepare)
         || !read.Execute(context.Transaction(), kTagLastIdExecute) || !read.Fetch(kTagLastIdFetch))
         return 0;

@@ -148,9 +148,9 @@ void ThrowIfWriteFailed(std::unique_ptr<TQORBDatabase> &db)
     ThrowIfFailureReported();
 }
 
-QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id)
+FilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id)
 {
-    QORBFilePtr file = TQORBFile::Acquire(id);
+    FilePtr file = TQORBFile::Acquire(id);
     if (id == 0 || !db.ReadEntry(*file))
         throw QrbError(QStringLiteral("no entry with ID %1").arg(id));
     db.ReadNotes(*file);
@@ -185,7 +185,7 @@ bool IsInBranch(TQORBDatabase &db, std::int32_t candidate, std::int32_t id)
 {
     TQORBFileList chain;
     db.ReadChain(candidate, chain);
-    for (const QORBFilePtr &item : chain) {
+    for (const FilePtr &item : chain) {
         if (item->ID == id)
             return true;
     }
@@ -198,7 +198,7 @@ void ReadSortedChildren(TQORBDatabase &db, std::int32_t parentId, bool whole, TQ
     list.Sort();
     if (!whole)
         return;
-    for (const QORBFilePtr &file : list) {
+    for (const FilePtr &file : list) {
         db.ReadNotes(*file);
         db.ReadAttach(*file);
     }

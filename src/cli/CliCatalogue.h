@@ -51,7 +51,7 @@ void ThrowIfWriteFailed(std::unique_ptr<TQORBDatabase> &db);
 
 // Reads the entry with its notes and attachment; throws QrbError when it does not
 // exist (ID 0, the root, is no entry).
-QORBFilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);
+FilePtr ReadWholeEntry(TQORBDatabase &db, std::int32_t id);
 
 // "CATALOGUE [ID]" of ls and tree: the catalogue open for reading and the folder (0
 // when no ID is given; any other ID must exist).

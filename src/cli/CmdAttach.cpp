@@ -15,7 +15,7 @@ int Attach(CliContext &context)
         throw CliUsageError(QStringLiteral("give the catalogue, the ID and the output file"));
     const std::int32_t id = args.IdAt(1, 0);
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
-    const QORBFilePtr file = ReadWholeEntry(*db, id);
+    const FilePtr file = ReadWholeEntry(*db, id);
     // An attachment may hold no bytes (an empty text file's cache): its kind tells.
     if (file->AttachType != atImage && file->AttachType != atSound && file->AttachType != atText)
         throw QrbError(QStringLiteral("entry %1 has no attachment").arg(id));

@@ -43,7 +43,7 @@ int Edit(CliContext &context)
     if (args.Has(QStringLiteral("--name")))
         CheckedCaption(args.Value(QStringLiteral("--name")));
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
-    const QORBFilePtr file = ReadWholeEntry(*db, id);
+    const FilePtr file = ReadWholeEntry(*db, id);
 
     if (args.Has(QStringLiteral("--name"))) {
         RenamedEntries::Rename(*db, *file, args.Value(QStringLiteral("--name"))); // a rescan finds it by its disk name

@@ -16,7 +16,7 @@ namespace quorbis {
 namespace {
 
 // The record the scanner would start from for the file: name, attributes, dates, size.
-QORBFilePtr DiskRecord(const QFileInfo &info)
+FilePtr DiskRecord(const QFileInfo &info)
 {
     const FolderListing folder(QFile::encodeName(info.absolutePath()));
     DiskEntry entry;
@@ -25,7 +25,7 @@ QORBFilePtr DiskRecord(const QFileInfo &info)
         throw QrbError(QStringLiteral("cannot read %1").arg(info.filePath()));
     if (entry.Kind == DiskEntry::EntryKind::Folder)
         throw QrbError(QStringLiteral("%1 is a folder, not a file").arg(info.filePath()));
-    QORBFilePtr file = TQORBFile::Acquire(0);
+    FilePtr file = TQORBFile::Acquire(0);
     file->Name = info.fileName();
     file->Attributes = entry.Attributes;
     file->FileSize = entry.Size;
@@ -87,7 +87,7 @@ int Info(CliContext &context)
     params.RootPath = info.absolutePath() + QLatin1Char('/');
     params.Removable = choices.ForceRemovable || IsRemovableDrive(info.absoluteFilePath());
 
-    QORBFilePtr file = DiskRecord(info);
+    FilePtr file = DiskRecord(info);
     // Archive members go to a tree in memory; the record itself has ID 0.
     ArchiveTree members(1);
     params.ArchiveStore = &members;

@@ -16,12 +16,12 @@ int Ls(CliContext &context)
     ReadSortedChildren(*db, id, context.json, children);
     if (context.json) {
         QJsonArray entries;
-        for (const QORBFilePtr &file : children)
+        for (const FilePtr &file : children)
             entries.append(EntryToJson(*file));
         PrintJson(context.out, entries);
         return ExitOk;
     }
-    for (const QORBFilePtr &file : children)
+    for (const FilePtr &file : children)
         context.out << EntryLine(*file) << '\n';
     return ExitOk;
 }

@@ -17,7 +17,7 @@ int Mkdir(CliContext &context)
     if (parent != 0)
         ReadWholeEntry(*db, parent);
     // A virtual folder as the scan wizard makes one: a folder, dated now.
-    QORBFilePtr folder = TQORBFile::Acquire(db->CreateEntry(parent));
+    FilePtr folder = TQORBFile::Acquire(db->CreateEntry(parent));
     if (folder->ID < 0)
         throw QrbError(QStringLiteral("cannot create the folder"));
     folder->Attributes = faDirectory;

@@ -35,7 +35,7 @@ int Report(CliContext &context)
         ReadWholeEntry(*db, id);
     TQORBFileList children;
     db->ReadChildren(id, children);
-    for (const QORBFilePtr &file : children)
+    for (const FilePtr &file : children)
         db->ReadNotes(*file);
     QStringList captions;
     for (const EntryColumn column : FilesListColumns())

@@ -87,7 +87,7 @@ int Search(CliContext &context)
     FillSearchingParams(criteria, *db, folderId, params);
     QJsonArray hits;
     // On the worker, which waits meanwhile: the catalogue is free for the path.
-    params.Receiver = [&](QORBFilePtr record) {
+    params.Receiver = [&](FilePtr record) {
         const TQORBFile &hit = *record;
         const QString folder = db->GetEntryPath(hit.ID, 1);
         if (context.json) {

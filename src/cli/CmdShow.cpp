@@ -36,7 +36,7 @@ int Show(CliContext &context)
         throw CliUsageError(QStringLiteral("give the catalogue and the ID"));
     const std::int32_t id = args.IdAt(1, 0);
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
-    const QORBFilePtr file = ReadWholeEntry(*db, id);
+    const FilePtr file = ReadWholeEntry(*db, id);
     if (context.json)
         PrintJson(context.out, EntryToJson(*file));
     else

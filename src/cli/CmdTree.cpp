@@ -19,7 +19,7 @@ QJsonArray BranchJson(TQORBDatabase &db, std::int32_t parentId)
     TQORBFileList children;
     ReadSortedChildren(db, parentId, true, children);
     QJsonArray entries;
-    for (const QORBFilePtr &file : children) {
+    for (const FilePtr &file : children) {
         QJsonObject entry = EntryToJson(*file);
         entry.insert(QStringLiteral("children"),
                      HasBranch(db, *file) ? BranchJson(db, file->ID) : QJsonArray());
@@ -32,7 +32,7 @@ void PrintBranch(TQORBDatabase &db, std::int32_t parentId, int depth, QTextStrea
 {
     TQORBFileList children;
     ReadSortedChildren(db, parentId, false, children);
-    for (const QORBFilePtr &file : children) {
+    for (const FilePtr &file : children) {
         out << QString(depth * 2, QLatin1Char(' ')) << TextName(file->Name) << "  [" << file->ID << "]\n";
         if (HasBranch(db, *file))
             PrintBranch(db, file->ID, depth + 1, out);

@@ -14,7 +14,7 @@ ToolResult ComposeRootListing(TQORBDatabase &catalogue, std::int32_t folderId, T
     catalogue.ReadChildren(folderId, children);
     children.Sort();
     RootListing composed;
-    for (const QORBFilePtr &child : children) {
+    for (const FilePtr &child : children) {
         if (progress.Cancelled())
             return ToolResult::Cancelled;
         std::int64_t size = child->FileSize;

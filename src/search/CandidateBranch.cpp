@@ -82,7 +82,7 @@ bool CandidateBranch::ReadRows(TQORBContext &context, const TSearchingParams &pa
     m_entries.Clear();
     const QByteArray sql = "SELECT " + SearchEntries::Columns(params)
                            + " FROM TBL_ENTRIES e WHERE e.ID <> 0 AND " + prefilter.Condition();
-    QORBStatement read;
+    EngineStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare))
         return false;
     prefilter.Bind(read, 0);
@@ -156,7 +156,7 @@ std::int32_t CandidateBranch::CountBranch(TQORBContext &context, std::int32_t fo
 
 std::int32_t CandidateBranch::CountAll(TQORBContext &context)
 {
-    QORBStatement count;
+    EngineStatement count;
     if (!count.Prepare(context.Database(), context.Transaction(), kCountAllSql, kTagCountAllPrepare)
         || !count.Execute(context.Transaction(), kTagCountAllExecute) || !count.Fetch(kTagCountAllFetch))
         return 0;
@@ -167,7 +167,7 @@ std::int32_t CandidateBranch::CountAll(TQORBContext &context)
 
 std::int32_t CandidateBranch::CountBelow(TQORBContext &context, std::int32_t folderId)
 {
-    QORBStatement read;
+    EngineStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), kCountSql, kTagCountPrepare)
         || !read.Execute(context.Transaction(), kTagCountExecute))
         return 0;
@@ -202,7 +202,7 @@ std::int32_t CandidateBranch::CountBelow(TQORBContext &context, std::int32_t fol
 std::int64_t CandidateBranch::EstimateRows(TQORBContext &context, std::int32_t folderId,
                                            std::int64_t lastId)
 {
-    QORBStatement next;
+    EngineStatement next;
     if (!next.Prepare(context.Database(), context.Transaction(), kNextSql, kTagNextPrepare))
         return lastId;
     std::int32_t id = folderId;

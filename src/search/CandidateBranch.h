@@ -4,7 +4,7 @@
 // below it. Each comes with its parent's catalogue path, so the walker can examine
 // it as if it had walked there.
 
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 #include "search/SearchEntries.h"
 #include "search/SearchPrefilter.h"
 
@@ -63,7 +63,7 @@ private:
     std::int32_t m_folderId = 0;
     SearchEntries m_entries;
     std::vector<Candidate> m_order;
-    QORBStatement m_readNode;
+    EngineStatement m_readNode;
     std::unordered_map<std::int32_t, PathNode> m_nodes;
     QHash<std::int32_t, QString> m_paths;
 };

@@ -1,7 +1,7 @@
 #include "search/CatalogueImage.h"
 
 #include "catalogue/QORBContext.h"
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 
 namespace quorbis {
 
@@ -23,7 +23,7 @@ bool CatalogueImage::Read(TQORBContext &context, const TSearchingParams &params)
     // No ORDER BY: a sort would cost more than the counting sort below.
     const QByteArray sql = "SELECT " + SearchEntries::Columns(params)
                            + " FROM TBL_ENTRIES e WHERE e.ID <> 0";
-    QORBStatement read;
+    EngineStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagPrepare)
         || !read.Execute(context.Transaction(), kTagExecute))
         return false;

@@ -3,7 +3,7 @@
 #include "catalogue/PropertyList.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 
 #include <algorithm>
 #include <map>
@@ -108,7 +108,7 @@ private:
     }
 
     TQORBContext *m_context = nullptr;
-    QORBStatement m_readNode;
+    EngineStatement m_readNode;
     bool m_prepared = false;
     std::int32_t m_branchId;
     std::unordered_map<std::int32_t, Place> m_places;
@@ -130,7 +130,7 @@ bool CountSizes(TQORBDatabase &database, std::int64_t minSize, bool sharedOnly, 
     TQORBContext &context = *database.Context();
     const QByteArray sql = QByteArray("SELECT FileSize, COUNT(*)") + kFileRows + " GROUP BY FileSize"
                            + (sharedOnly ? " HAVING COUNT(*) > 1" : "");
-    QORBStatement sizes;
+    EngineStatement sizes;
     if (!sizes.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagSizesPrepare))
         return false;
     sizes.SetInt64(0, minSize);
@@ -186,7 +186,7 @@ std::vector<DuplicateFile> DuplicateFinder::Candidates(bool all, std::vector<std
         TQORBDatabase &database = *m_catalogues[static_cast<std::size_t>(index)];
         TQORBContext &context = *database.Context();
         const QByteArray sql = QByteArray("SELECT ID, ParentID, FileSize, Name") + kFileRows;
-        QORBStatement rows;
+        EngineStatement rows;
         if (!rows.Prepare(context.Database(), context.Transaction(), sql.constData(), kTagRowsPrepare)) {
             m_completed = false;
             break;
@@ -244,7 +244,7 @@ std::vector<DuplicateFile> DuplicateFinder::Candidates(bool all, std::vector<std
             m_completed = false;
             return {};
         }
-        QORBFilePtr record = TQORBFile::Acquire(file.ID);
+        FilePtr record = TQORBFile::Acquire(file.ID);
         if (m_catalogues[static_cast<std::size_t>(file.Catalogue)]->ReadNotes(*record))
             file.Checksum = ChecksumIn(record->Properties);
     }

@@ -1,6 +1,6 @@
 #include "search/SearchEntries.h"
 
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ QByteArray SearchEntries::Columns(const TSearchingParams &params)
                                   : ", CAST(NULL AS INTEGER)");
 }
 
-void SearchEntries::Append(const QORBStatement &row, std::int32_t dateKind)
+void SearchEntries::Append(const EngineStatement &row, std::int32_t dateKind)
 {
     SearchEntry entry;
     entry.ID = row.Long(colID);

@@ -13,7 +13,7 @@
 
 namespace quorbis {
 
-class QORBStatement;
+class EngineStatement;
 
 struct SearchEntry {
     std::int32_t ID = 0;
@@ -38,7 +38,7 @@ public:
 
     // Appends the fetched row of a statement selecting Columns(); dateKind as in
     // TSearchingParams::FileDate.
-    void Append(const QORBStatement &row, std::int32_t dateKind);
+    void Append(const EngineStatement &row, std::int32_t dateKind);
     // Appends entry with its name; NameStart and NameLength are set here.
     void Append(const SearchEntry &entry, QByteArrayView name);
     void Clear();

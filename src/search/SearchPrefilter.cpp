@@ -1,6 +1,6 @@
 #include "search/SearchPrefilter.h"
 
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 
 namespace quorbis {
 
@@ -91,7 +91,7 @@ QByteArray SearchPrefilter::Condition() const
     return parts.join(" AND ");
 }
 
-void SearchPrefilter::Bind(QORBStatement &statement, int first) const
+void SearchPrefilter::Bind(EngineStatement &statement, int first) const
 {
     int index = first;
     for (const QByteArray &literal : m_literals)

@@ -13,7 +13,7 @@
 
 namespace quorbis {
 
-class QORBStatement;
+class EngineStatement;
 
 class SearchPrefilter {
 public:
@@ -29,7 +29,7 @@ public:
     // The conditions joined with AND, over the alias "e", with "?" for every value.
     QByteArray Condition() const;
     // Binds the values of Condition(), the first at parameter position first.
-    void Bind(QORBStatement &statement, int first) const;
+    void Bind(EngineStatement &statement, int first) const;
 
 private:
     QList<QByteArray> m_literals;

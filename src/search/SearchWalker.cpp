@@ -44,7 +44,7 @@ TQORBContext &OpenContext(TQORBDatabase *database)
 
 std::int64_t LastEntryID(TQORBContext &context)
 {
-    QORBStatement read;
+    EngineStatement read;
     if (!read.Prepare(context.Database(), context.Transaction(), kLastIdSql, kTagCount)
         || !read.Execute(context.Transaction(), kTagCountExecute) || !read.Fetch(kTagCountFetch))
         return 0;
@@ -57,7 +57,7 @@ std::int64_t LastEntryID(TQORBContext &context)
 
 SearchReceiver CollectInto(TQORBFileList &list)
 {
-    return [&list](QORBFilePtr hit) { list.Add(std::move(hit)); };
+    return [&list](FilePtr hit) { list.Add(std::move(hit)); };
 }
 
 SearchWalker::SearchWalker(TSearchingParams &params, ReadingMode reading)
@@ -237,7 +237,7 @@ bool SearchWalker::PassesAttach(char attachType) const
 
 bool SearchWalker::FindContent(const SearchEntry &found, QString &note)
 {
-    const QORBFilePtr file = TQORBFile::Acquire(found.ID);
+    const FilePtr file = TQORBFile::Acquire(found.ID);
     TQORBFile &entry = *file;
     entry.AttachType = found.AttachType;
     if (found.HasNotes && m_database.ReadNotes(entry)
@@ -264,7 +264,7 @@ void SearchWalker::AddHit(std::int32_t id, const QString &note)
 {
     Guarded(kTagHit, [&] {
         const std::uint32_t found = ++m_params.Found;
-        QORBFilePtr hit = TQORBFile::Acquire(id);
+        FilePtr hit = TQORBFile::Acquire(id);
         m_database.ReadEntry(*hit);
         m_database.ReadNotes(*hit);
         m_database.ReadAttach(*hit);

@@ -3,7 +3,7 @@
 // and hands every entry that passes the criteria to the receiver.
 
 #include "catalogue/QORBFile.h"
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 #include "search/CatalogueImage.h"
 #include "search/SearchEntries.h"
 #include "search/SearchingParams.h"
@@ -63,7 +63,7 @@ private:
     TQORBDatabase &m_database;
     std::int64_t m_sizeFrom = 0; // bytes; 0 = no bound
     std::int64_t m_sizeUpto = 0;
-    QORBStatement m_readChildren;
+    EngineStatement m_readChildren;
     std::int64_t m_lastId = 0;
     std::int64_t m_queryBudget = 0; // rows the per-folder queries may read
     std::int64_t m_queried = 0;

@@ -21,7 +21,7 @@ class TQORBDatabase;
 // catalogue inside it (qrb prints the hit; the window reads its folder path and
 // posts both to its own thread). The engine keeps no list of hits: nobody else ever
 // reads a container the worker grows.
-using SearchReceiver = std::function<void(QORBFilePtr hit)>;
+using SearchReceiver = std::function<void(FilePtr hit)>;
 
 // A receiver that appends every hit to list (which must outlive the search and is
 // not read before it has ended).

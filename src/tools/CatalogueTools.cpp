@@ -1,8 +1,8 @@
 #include "tools/CatalogueTools.h"
 
 #include "catalogue/BookmarkList.h"
-#include "catalogue/QORBAttachment.h"
-#include "catalogue/QORBStatus.h"
+#include "catalogue/EngineAttachment.h"
+#include "catalogue/EngineStatus.h"
 #include "catalogue/UnfinishedMark.h"
 #include "shell/ShrUtils.h"
 
@@ -187,7 +187,7 @@ public:
     {
         if (m_handle == 0)
             return;
-        QORBStatus status;
+        EngineStatus status;
         isc_service_detach(status.Vector(), &m_handle);
         CheckStatus(status, kTagRepairDetach);
     }
@@ -200,7 +200,7 @@ public:
 
     int Start(const QByteArray &request)
     {
-        QORBStatus status;
+        EngineStatus status;
         isc_service_start(status.Vector(), &m_handle, nullptr, static_cast<unsigned short>(request.size()),
                           request.constData());
         return static_cast<int>(status.SqlCode());
@@ -213,7 +213,7 @@ public:
         const char items[] = {isc_info_svc_line};
         char answer[1024];
         for (;;) {
-            QORBStatus status;
+            EngineStatus status;
             isc_service_query(status.Vector(), &m_handle, nullptr, 0, nullptr, sizeof(items), items,
                               sizeof(answer), answer);
             if (!CheckStatus(status, kTagRepairQuery))
@@ -228,7 +228,7 @@ public:
 
 private:
     isc_svc_handle m_handle = 0;
-    QORBStatus m_status;
+    EngineStatus m_status;
 };
 
 void AppendLittleEndian(QByteArray &buffer, std::uint32_t value, int bytes)
@@ -259,7 +259,7 @@ void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &di
     for (const std::int32_t id : ids) {
         if (progress.Cancelled())
             return;
-        const QORBFilePtr file = TQORBFile::Acquire(id);
+        const FilePtr file = TQORBFile::Acquire(id);
         if (!catalogue.ReadEntry(*file))
             continue;
         const QString path = displayPath + QLatin1Char('\\') + file->Name;
@@ -329,7 +329,7 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
         {
             // Released before the branch below is copied, so that a deep branch
             // does not hold the attachments of all its ancestors.
-            const QORBFilePtr file = TQORBFile::Acquire(oldId);
+            const FilePtr file = TQORBFile::Acquire(oldId);
             newId = CopyEntry(target, targetParent, source, *file);
             if (newId < 0)
                 return false;
@@ -408,7 +408,7 @@ ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, cons
     if (!catalogue.IsOpen())
         return ToolResult::Failed;
 
-    const QORBFilePtr folder = TQORBFile::Acquire(catalogue.CreateEntry(folderId));
+    const FilePtr folder = TQORBFile::Acquire(catalogue.CreateEntry(folderId));
     if (folder->ID < 0)
         return ToolResult::Failed;
     folder->Attributes = faDirectory;

@@ -11,14 +11,14 @@ namespace quorbis {
 
 namespace {
 
-class TWriter {
+class CatalogueWriter {
 public:
-    explicit TWriter(TBrowserCatalogue &catalogue) : m_catalogue(catalogue)
+    explicit CatalogueWriter(BrowserCatalogue &catalogue) : m_catalogue(catalogue)
     {
         EXPECT_TRUE(TQORBDatabase::CreateDatabase(catalogue.fileName));
         EXPECT_TRUE(m_db.Open(catalogue.fileName));
     }
-    ~TWriter() { m_db.Close(); }
+    ~CatalogueWriter() { m_db.Close(); }
 
     // key: "Parent/Name"; the parent's key is the part before the last "/".
     std::int32_t Add(const QString &key, std::uint32_t attributes, std::int64_t size = 0,
@@ -27,7 +27,7 @@ public:
     {
         const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
         const std::int32_t parent = slash < 0 ? 0 : m_catalogue.Id(key.left(slash));
-        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
         file->Name = key.mid(slash + 1);
         file->Attributes = attributes;
         file->FileSize = size;
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    TBrowserCatalogue &m_catalogue;
+    BrowserCatalogue &m_catalogue;
     TQORBDatabase m_db;
 };
 
@@ -67,11 +67,11 @@ QByteArray SmallJpeg(int width, int height)
     return bytes;
 }
 
-TBrowserCatalogue MakeBrowserCatalogue(const QString &folderName)
+BrowserCatalogue MakeBrowserCatalogue(const QString &folderName)
 {
-    TBrowserCatalogue catalogue;
+    BrowserCatalogue catalogue;
     catalogue.fileName = TestSupport::NewFolder(folderName) + QStringLiteral("/Music.qrb");
-    TWriter writer(catalogue);
+    CatalogueWriter writer(catalogue);
     writer.Add(QStringLiteral("Music"), faDirectory);
     writer.Add(QStringLiteral("same"), faDirectory);
     writer.Add(QStringLiteral("Same"), faDirectory);
@@ -92,11 +92,11 @@ TBrowserCatalogue MakeBrowserCatalogue(const QString &folderName)
     return catalogue;
 }
 
-TBrowserCatalogue MakeBigCatalogue(const QString &folderName, int count)
+BrowserCatalogue MakeBigCatalogue(const QString &folderName, int count)
 {
-    TBrowserCatalogue catalogue;
+    BrowserCatalogue catalogue;
     catalogue.fileName = TestSupport::NewFolder(folderName) + QStringLiteral("/Big.qrb");
-    TWriter writer(catalogue);
+    CatalogueWriter writer(catalogue);
     writer.Add(QStringLiteral("Big"), faDirectory);
     for (int i = 0; i < count; ++i)
         writer.Add(QStringLiteral("Big/file%1.txt").arg(i, 5, 10, QLatin1Char('0')), faArchive, i,

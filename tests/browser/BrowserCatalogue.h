@@ -11,16 +11,16 @@
 
 namespace quorbis {
 
-struct TBrowserCatalogue {
+struct BrowserCatalogue {
     QString fileName;
     std::map<QString, std::int32_t> ids; // by a path-like key ("Music/b.txt")
     std::int32_t Id(const QString &key) const { return ids.at(key); }
 };
 
 // Writes the catalogue into a new folder of the test's home.
-TBrowserCatalogue MakeBrowserCatalogue(const QString &folderName);
+BrowserCatalogue MakeBrowserCatalogue(const QString &folderName);
 // A catalogue with one folder "Big" of count files (the folder's ID in ids["Big"]).
-TBrowserCatalogue MakeBigCatalogue(const QString &folderName, int count);
+BrowserCatalogue MakeBigCatalogue(const QString &folderName, int count);
 // JPEG bytes of a small picture.
 QByteArray SmallJpeg(int width, int height);
 

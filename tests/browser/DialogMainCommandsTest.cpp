@@ -91,11 +91,11 @@ protected:
         return texts;
     }
     // The entry as the catalogue file holds it (after the window closed it).
-    QORBFilePtr Stored(std::int32_t id)
+    FilePtr Stored(std::int32_t id)
     {
         TQORBDatabase database;
         EXPECT_TRUE(database.Open(m_catalogue.fileName));
-        QORBFilePtr file = TQORBFile::Acquire(id);
+        FilePtr file = TQORBFile::Acquire(id);
         if (!database.ReadEntry(*file))
             file->ID = -1;
         database.Close();
@@ -103,7 +103,7 @@ protected:
     }
     QPoint Center(const QStandardItem *node) { return m_window.FolderView().visualRect(node->index()).center(); }
 
-    TBrowserCatalogue m_catalogue;
+    BrowserCatalogue m_catalogue;
     TDialogMain m_window;
 };
 
@@ -183,7 +183,7 @@ TEST_F(CommandsTest, DeleteInAFocusedListRemovesItsSelectedEntriesOnly)
 
     // A search hit by the Del key: its row goes, the other hit stays.
     for (const char *key : {"top.txt", "Disc/Docs/x.txt"}) {
-        QORBFilePtr hit = TQORBFile::Acquire(m_catalogue.Id(QString::fromLatin1(key)));
+        FilePtr hit = TQORBFile::Acquire(m_catalogue.Id(QString::fromLatin1(key)));
         hit->Name = QString::fromLatin1(key).section(QLatin1Char('/'), -1);
         m_window.SearchModel().AddHit(std::move(hit), QString());
     }
@@ -296,7 +296,7 @@ TEST_F(CommandsTest, MoveCommandMovesTheFocusedFolderByKeysUntilEnterOrEscape)
 // A catalogue that another program holds is refused before the open one is closed.
 TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
 {
-    const TBrowserCatalogue other = MakeBrowserCatalogue(QStringLiteral("held"));
+    const BrowserCatalogue other = MakeBrowserCatalogue(QStringLiteral("held"));
     // Another program holds the file's lock, as its engine would.
     QProcess holder;
     holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), other.fileName, QStringLiteral("sleep"),
@@ -481,7 +481,7 @@ std::int32_t MakeVolumeCatalogue(const QString &fileName, const QString &volumeP
     EXPECT_TRUE(database.Open(fileName));
     const auto add = [&database](std::int32_t parent, const QString &name, std::uint32_t attributes,
                                  const QString &properties) {
-        QORBFilePtr file = TQORBFile::Acquire(database.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(database.CreateEntry(parent));
         file->Name = name;
         file->Attributes = attributes;
         file->Properties = properties;

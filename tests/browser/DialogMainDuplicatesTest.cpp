@@ -37,7 +37,7 @@ QString MakeCatalogue()
     EXPECT_TRUE(database.Open(fileName));
     const auto add = [&](std::int32_t parent, const char *name, std::uint32_t attributes, std::int64_t size,
                          const QString &properties = {}) {
-        QORBFilePtr file = TQORBFile::Acquire(database.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(database.CreateEntry(parent));
         file->Name = QString::fromLatin1(name);
         file->Attributes = attributes;
         file->FileSize = size;

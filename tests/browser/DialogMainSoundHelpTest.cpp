@@ -28,7 +28,7 @@ QString MakeSoundCatalogue()
         int frames;
     } files[] = {{"a.wav", atSound, 3}, {"b.txt", atText, 2}, {"c.wav", atSound, 5}, {"d.wav", atSound, 4}};
     for (const auto &file : files) {
-        QORBFilePtr record = TQORBFile::Acquire(database.CreateEntry(0));
+        FilePtr record = TQORBFile::Acquire(database.CreateEntry(0));
         record->Name = QString::fromLatin1(file.name);
         record->Attributes = faArchive;
         database.WriteEntry(*record);

@@ -22,8 +22,8 @@ using namespace quorbis;
 namespace {
 
 // Every test starts from the default column layouts and sort orders.
-struct TDefaultLayouts {
-    TDefaultLayouts()
+struct DefaultLayouts {
+    DefaultLayouts()
     {
         for (const char *key : {"Lists\\Folders", "Lists\\Properties", "Lists\\Files", "Lists\\Search"})
             SettingsStore(QString::fromLatin1(key)).RemoveKey();
@@ -82,12 +82,12 @@ protected:
         Settle();
     }
 
-    static TBrowserCatalogue s_catalogue;
-    TDefaultLayouts m_defaults;
+    static BrowserCatalogue s_catalogue;
+    DefaultLayouts m_defaults;
     TDialogMain m_window;
 };
 
-TBrowserCatalogue DialogMainTest::s_catalogue;
+BrowserCatalogue DialogMainTest::s_catalogue;
 
 TEST_F(DialogMainTest, OpenAndCloseSetCaptionAndPanels)
 {
@@ -369,7 +369,7 @@ TEST_F(DialogMainTest, FolderLoadLeavesTheAttachmentToItsThread)
 {
     // Focus changes and paints while a big folder loads run on the UI thread; the
     // catalogue's thread alone touches the attachment (debug builds assert it).
-    const TBrowserCatalogue big = MakeBigCatalogue(QStringLiteral("bigfocus"), 3000);
+    const BrowserCatalogue big = MakeBigCatalogue(QStringLiteral("bigfocus"), 3000);
     ASSERT_EQ(OpenAndSettle(m_window, big.fileName), TDialogMain::OpenResult::Opened);
     QStandardItem *folder = Node(Root(), QStringLiteral("Big"));
     m_window.FolderView().setFocus();

@@ -76,7 +76,7 @@ TEST(DialogPassword, ModesShowTheirPanelAndLimits)
 
 TEST(DialogPassword, MainWindowOpensAProtectedCatalogue)
 {
-    const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("protected"));
+    const BrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("protected"));
     {
         TQORBDatabase db;
         ASSERT_TRUE(db.Open(catalogue.fileName));

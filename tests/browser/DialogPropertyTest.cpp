@@ -45,7 +45,7 @@ protected:
             ASSERT_TRUE(db.Open(fileName));
             const auto add = [&](const char *key, std::int32_t parent, std::uint32_t attributes, std::int64_t size,
                                  const QString &properties = {}, const QString &comment = {}) {
-                QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+                FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
                 file->Name = QString::fromUtf8(key).section(QLatin1Char('/'), -1);
                 file->Attributes = attributes;
                 file->FileSize = size;
@@ -62,7 +62,7 @@ protected:
                                         QStringLiteral("PATH=/media/cd1/\r\nVolume name=CD1"));
             const std::int32_t song = add("CD1/song.mp3", cd, faArchive | faReadOnly | faHidden, 1048576,
                                           kSongProperties, QStringLiteral("liner\r\nnote"));
-            QORBFilePtr attach = TQORBFile::Acquire(song);
+            FilePtr attach = TQORBFile::Acquire(song);
             attach->AttachType = atText;
             attach->AttachData = kSongText;
             db.WriteAttach(*attach);
@@ -96,19 +96,19 @@ protected:
 
     // The entry as the catalogue holds it now (read through the owner, after
     // everything posted before).
-    QORBFilePtr ReadBack(const char *key)
+    FilePtr ReadBack(const char *key)
     {
-        QORBFilePtr result;
-        m_owner.Request<QORBFilePtr>(
+        FilePtr result;
+        m_owner.Request<FilePtr>(
             CatalogueOwner::Wait::None, &m_owner,
             [id = Id(key)](TQORBDatabase &db) {
-                QORBFilePtr file = TQORBFile::Acquire(id);
+                FilePtr file = TQORBFile::Acquire(id);
                 db.ReadEntry(*file);
                 db.ReadNotes(*file);
                 db.ReadAttach(*file);
                 return file;
             },
-            [&result](QORBFilePtr file) { result = std::move(file); });
+            [&result](FilePtr file) { result = std::move(file); });
         EXPECT_TRUE(Settle());
         return result;
     }
@@ -182,7 +182,7 @@ TEST_F(DialogPropertyTest, OkWithoutChangeRewritesTheEntryWithPropertiesEndingIn
     EXPECT_EQ(shownCaption, QStringLiteral("song.mp3"));
     EXPECT_EQ(shownComment, QStringLiteral("liner\nnote"));
 
-    const QORBFilePtr after = ReadBack("CD1/song.mp3");
+    const FilePtr after = ReadBack("CD1/song.mp3");
     ASSERT_TRUE(after);
     EXPECT_EQ(after->Properties, QStringLiteral("=NoEquals\r\nA=B=C\r\nTitle=A\r\nYear=1999\r\n"));
     EXPECT_EQ(after->Name, QStringLiteral("song.mp3"));
@@ -201,7 +201,7 @@ TEST_F(DialogPropertyTest, CancelWritesNothingAndEditsAreWrittenOnOk)
         dialog.OnPropertyDelete();
         Click(dialog, "btnCancel");
     }));
-    QORBFilePtr after = ReadBack("CD1/song.mp3");
+    FilePtr after = ReadBack("CD1/song.mp3");
     EXPECT_EQ(after->Name, QStringLiteral("song.mp3"));
     EXPECT_EQ(after->Properties, kSongProperties);
 

@@ -108,7 +108,7 @@ TEST_F(PauseHolderTest, SuspendedWhileTheUserIsAsked)
 
 TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
 {
-    const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("pause"));
+    const BrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("pause"));
     CatalogueOwner owner;
     bool opened = false;
     owner.Open(catalogue.fileName, &owner, [&](CatalogueOwner::OpenResult result) {

@@ -147,7 +147,7 @@ TEST(WindowSettings, RoundTrip)
 
 TEST(StartupCommandLine, NoneCatalogueAndSwitches)
 {
-    const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("startup"));
+    const BrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("startup"));
 
     WriteRecents({});
     {

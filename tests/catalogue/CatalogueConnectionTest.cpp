@@ -1,7 +1,7 @@
 // Creating, attaching and sharing catalogue files.
 
 #include "CatalogueFixture.h"
-#include "catalogue/QORBAttachment.h"
+#include "catalogue/EngineAttachment.h"
 #include "support/ImmutableFile.h"
 
 #include <QDir>
@@ -158,8 +158,8 @@ TEST_F(CatalogueTest, DatabaseWithoutCatalogueTablesReportsEachStatement)
 {
     const QString bare = TestSupport::NewFolder(QStringLiteral("bare")) + QStringLiteral("/bare.fdb");
     {
-        QORBAttachment attachment;
-        QORBStatus status;
+        EngineAttachment attachment;
+        EngineStatus status;
         ASSERT_TRUE(attachment.Create("CREATE DATABASE '" + bare.toUtf8()
                                           + "' USER 'SYSDBA' PASSWORD 'x' PAGE_SIZE 4096",
                                       status))
@@ -178,7 +178,7 @@ TEST_F(CatalogueTest, TwoCataloguesWorkOnTwoThreadsAtOnce)
     ASSERT_TRUE(TQORBDatabase::CreateDatabase(otherFile));
     const auto fill = [](TQORBDatabase *db, const QString &prefix) {
         for (int i = 0; i < 300; ++i) {
-            QORBFilePtr file = TQORBFile::Acquire(db->CreateEntry(0));
+            FilePtr file = TQORBFile::Acquire(db->CreateEntry(0));
             file->Name = prefix + QString::number(i);
             db->WriteEntry(*file);
         }

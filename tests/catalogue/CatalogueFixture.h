@@ -41,7 +41,7 @@ protected:
     std::int32_t AddEntry(std::int32_t parent, const QString &name,
                           std::uint32_t attributes = faNormal, const QString &properties = {})
     {
-        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
         file->Name = name;
         file->Attributes = attributes;
         file->Properties = properties;

@@ -54,7 +54,7 @@ protected:
     {
         TQORBDatabase db;
         EXPECT_TRUE(db.Open(m_file));
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
         file->Name = name;
         file->FileSize = 42;
         file->AttachData = attach;
@@ -275,7 +275,7 @@ TEST_F(CliCatalogueTest, AnEmptyAttachmentIsWrittenAsAnEmptyFile)
     {
         TQORBDatabase db;
         ASSERT_TRUE(db.Open(m_file));
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(0));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(0));
         file->Name = QStringLiteral("empty.txt");
         file->AttachType = atText; // the cache of an empty text file: a kind, no bytes
         db.WriteEntry(*file);
@@ -406,7 +406,7 @@ TEST_F(CliCatalogueTest, DamagedCatalogueFailsReadsAndIsNeverWritten)
         TQORBDatabase db;
         ASSERT_TRUE(db.Open(m_file));
         for (int i = 0; i < 400; ++i) {
-            QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(folder.toInt()));
+            FilePtr file = TQORBFile::Acquire(db.CreateEntry(folder.toInt()));
             file->Name = QStringLiteral("file %1").arg(i);
             file->AttachData = QByteArray(3000, static_cast<char>('a' + i % 26));
             file->AttachType = atText;

@@ -25,7 +25,7 @@ void CollectPaths(TQORBDatabase &db, std::int32_t parent, const QString &path, Q
 {
     TQORBFileList children;
     db.ReadChildren(parent, children);
-    for (const QORBFilePtr &file : children) {
+    for (const FilePtr &file : children) {
         paths << path + file->Name;
         CollectPaths(db, file->ID, path + file->Name + QLatin1Char('/'), paths);
     }
@@ -83,7 +83,7 @@ protected:
     static std::int32_t Add(TQORBDatabase &db, std::int32_t parent, const QString &name,
                             std::uint32_t attributes, std::int64_t size)
     {
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
         file->Name = name;
         file->Attributes = attributes;
         file->FileSize = size;
@@ -321,7 +321,7 @@ QStringList TopProperties(const QString &fileName, const QString &name)
     TQORBFileList children;
     db.ReadChildren(0, children);
     QStringList properties;
-    for (const QORBFilePtr &file : children) {
+    for (const FilePtr &file : children) {
         if (file->Name == name) {
             db.ReadNotes(*file);
             properties << file->Properties;

@@ -80,7 +80,7 @@ protected:
     static std::int32_t AddEntry(TQORBDatabase &db, std::int32_t parent, const QString &name,
                                  std::uint32_t attributes, const QString &comment)
     {
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
         file->Name = name;
         file->Attributes = attributes;
         file->FileSize = 2048;

@@ -56,7 +56,7 @@ protected:
     static std::int32_t Add(TQORBDatabase &db, std::int32_t parent, const char *name, std::uint32_t attributes,
                             std::int64_t size = 0, const char *comment = "")
     {
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
         file->Name = QString::fromUtf8(name);
         file->Attributes = attributes;
         file->FileSize = size;

@@ -38,7 +38,7 @@ protected:
         {
             TQORBDatabase db;
             ASSERT_TRUE(db.Open(fileName));
-            QORBFilePtr cd = TQORBFile::Acquire(db.CreateEntry(0));
+            FilePtr cd = TQORBFile::Acquire(db.CreateEntry(0));
             cd->Name = QStringLiteral("CD & 1");
             cd->Attributes = faDirectory;
             db.WriteEntry(*cd);
@@ -148,7 +148,7 @@ namespace {
 // The main window's Report... over the Files list as shown: its order, every column.
 TEST(MainWindowReport, WritesTheFilesListAsShownHiddenColumnsIncluded)
 {
-    const TBrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("report-window"));
+    const BrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("report-window"));
     TDialogMain window;
     ShowActive(window);
     ASSERT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::Opened);

@@ -21,7 +21,7 @@ protected:
 
     std::int32_t Add(std::int32_t parent, const char *name, std::uint32_t attributes, std::int64_t size = 0)
     {
-        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
         file->Name = QString::fromUtf8(name);
         file->Attributes = attributes;
         file->FileSize = size;

@@ -33,7 +33,7 @@ public:
     std::int32_t Add(std::int32_t parent, const QString &name, std::uint32_t attributes = faNormal,
                      const QString &comment = {})
     {
-        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
         file->Name = name;
         file->Attributes = attributes;
         file->FileSize = 100;

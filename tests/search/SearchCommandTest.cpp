@@ -28,7 +28,7 @@ protected:
                                 QStringList{QStringLiteral("search"), m_cat.FileName()} + args, &output);
     }
 
-    TSearchTestCatalogue m_cat;
+    SearchTestCatalogue m_cat;
 };
 
 TEST_F(SearchCommandTest, JsonCarriesFolderAndNote)

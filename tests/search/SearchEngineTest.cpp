@@ -28,7 +28,7 @@ class SearchEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        m_cat = std::make_unique<TSearchTestCatalogue>();
+        m_cat = std::make_unique<SearchTestCatalogue>();
         m_volume = m_cat->Add(0, QStringLiteral("CD1"), {faVolume | faDirectory});
         m_cat->Add(m_volume, QStringLiteral("abcdef.txt"), {faNormal, 2000, TestDate(2024, 5, 1, 10)});
         m_cat->Add(m_volume, QStringLiteral("xabc.txt"), {faNormal, 1024, TestDate(2024, 4, 30, 23, 59, 59)});
@@ -58,7 +58,7 @@ protected:
         m_results.Clear();
         m_receivedOnWorker = true;
         const std::thread::id caller = std::this_thread::get_id();
-        params.Receiver = [this, caller](QORBFilePtr hit) {
+        params.Receiver = [this, caller](FilePtr hit) {
             // Fully loaded, and handed over on the worker while the walk waits.
             m_receivedOnWorker = m_receivedOnWorker && std::this_thread::get_id() != caller;
             m_results.Add(std::move(hit));
@@ -83,7 +83,7 @@ protected:
         return nullptr;
     }
 
-    static inline std::unique_ptr<TSearchTestCatalogue> m_cat;
+    static inline std::unique_ptr<SearchTestCatalogue> m_cat;
     static inline std::int32_t m_volume = -1;
     static inline std::int32_t m_docs = -1;
     TQORBFileList m_results;
@@ -268,7 +268,7 @@ TEST_F(SearchEngineTest, StopFromTheReceiverEndsTheWalk)
     TSearchingParams params;
     FillSearchingParams(SearchCriteria{}, m_cat->Database(), m_volume, params);
     m_results.Clear();
-    params.Receiver = [&](QORBFilePtr hit) {
+    params.Receiver = [&](FilePtr hit) {
         m_results.Add(std::move(hit));
         params.Stopped = true;
     };

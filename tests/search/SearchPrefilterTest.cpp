@@ -10,14 +10,14 @@ using namespace quorbis;
 namespace {
 
 // What a search leaves behind, compared whole between two ways of reading.
-struct TOutcome {
+struct WalkOutcome {
     QStringList Hits; // "ID note", in the order they came
     bool Stopped = false;
     std::int32_t Scanned = 0; // only kept when the search ran to its end
-    bool operator==(const TOutcome &) const = default;
+    bool operator==(const WalkOutcome &) const = default;
 };
 
-void PrintTo(const TOutcome &outcome, std::ostream *out)
+void PrintTo(const WalkOutcome &outcome, std::ostream *out)
 {
     *out << outcome.Hits.join(QStringLiteral(" | ")).toStdString() << (outcome.Stopped ? " stopped" : "")
          << " scanned " << outcome.Scanned;
@@ -27,8 +27,8 @@ class SearchPrefilterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        m_cat = std::make_unique<TSearchTestCatalogue>();
-        TSearchTestCatalogue &cat = *m_cat;
+        m_cat = std::make_unique<SearchTestCatalogue>();
+        SearchTestCatalogue &cat = *m_cat;
         const std::int32_t volume = cat.Add(0, QStringLiteral("Disk"), {faVolume | faDirectory});
         cat.Add(volume, QStringLiteral("ABCdef.TXT"), {faNormal, 4096});
         m_early = cat.AddFolder(volume, QStringLiteral("abc folder"));
@@ -52,7 +52,7 @@ protected:
 
     static void TearDownTestSuite() { m_cat.reset(); }
 
-    static TOutcome Walk(const SearchCriteria &criteria, std::int32_t folder,
+    static WalkOutcome Walk(const SearchCriteria &criteria, std::int32_t folder,
                          SearchWalker::ReadingMode reading, bool *prefiltered = nullptr)
     {
         TQORBFileList results;
@@ -64,7 +64,7 @@ protected:
         m_cat->Database().Commit();
         if (prefiltered)
             *prefiltered = walker.Prefiltered();
-        TOutcome outcome;
+        WalkOutcome outcome;
         for (const auto &hit : results)
             outcome.Hits << QString::number(hit->ID) + QLatin1Char(' ') + hit->SearchNote;
         outcome.Stopped = params.Stopped;
@@ -73,7 +73,7 @@ protected:
         return outcome;
     }
 
-    static inline std::unique_ptr<TSearchTestCatalogue> m_cat;
+    static inline std::unique_ptr<SearchTestCatalogue> m_cat;
     static inline std::int32_t m_early = -1;
 };
 
@@ -120,8 +120,8 @@ TEST_F(SearchPrefilterTest, FindsWhatTheWalkFindsInTheWalksOrder)
             criteria.SizeUpto = c.sizeUpto;
             criteria.Content = QString::fromUtf8(c.content);
             bool prefiltered = false;
-            const TOutcome asked = Walk(criteria, folder, SearchWalker::ReadingMode::Prefiltered, &prefiltered);
-            const TOutcome walked = Walk(criteria, folder, SearchWalker::ReadingMode::PerFolder);
+            const WalkOutcome asked = Walk(criteria, folder, SearchWalker::ReadingMode::Prefiltered, &prefiltered);
+            const WalkOutcome walked = Walk(criteria, folder, SearchWalker::ReadingMode::PerFolder);
             EXPECT_EQ(prefiltered, c.usable) << c.include << " in " << folder;
             EXPECT_EQ(asked, walked) << c.include << " in " << folder;
             if (folder == 0) {
@@ -137,7 +137,7 @@ TEST_F(SearchPrefilterTest, SubfoldersOffKeepsToTheFolder)
     criteria.Include = QStringLiteral("abc");
     criteria.ScanSubfolders = false;
     bool prefiltered = true;
-    const TOutcome asked = Walk(criteria, m_early, SearchWalker::ReadingMode::Prefiltered, &prefiltered);
+    const WalkOutcome asked = Walk(criteria, m_early, SearchWalker::ReadingMode::Prefiltered, &prefiltered);
     EXPECT_FALSE(prefiltered);
     EXPECT_EQ(asked.Hits.size(), 1); // "abc early.txt", not the archive's member
 }

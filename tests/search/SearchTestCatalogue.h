@@ -11,8 +11,8 @@
 namespace quorbis {
 
 // What one entry of the test tree holds besides its name.
-struct TTestEntry {
-    TTestEntry(std::uint32_t attributes = faNormal, std::int64_t size = 0, DateTime modified = 0,
+struct TestEntry {
+    TestEntry(std::uint32_t attributes = faNormal, std::int64_t size = 0, DateTime modified = 0,
                QString comment = {}, QString properties = {}, char attachType = atNone,
                QByteArray attach = {})
         : Attributes(attributes), Size(size), Modified(modified), Comment(std::move(comment)),
@@ -36,18 +36,18 @@ inline DateTime TestDate(int year, int month, int day, int hour = 0, int minute 
     return value;
 }
 
-class TSearchTestCatalogue {
+class SearchTestCatalogue {
 public:
-    TSearchTestCatalogue()
+    SearchTestCatalogue()
     {
         m_file = TestSupport::NewFolder(QStringLiteral("search")) + QStringLiteral("/test.qrb");
         EXPECT_TRUE(TQORBDatabase::CreateDatabase(m_file));
         EXPECT_TRUE(m_db.Open(m_file));
     }
 
-    std::int32_t Add(std::int32_t parent, const QString &name, const TTestEntry &entry = {})
+    std::int32_t Add(std::int32_t parent, const QString &name, const TestEntry &entry = {})
     {
-        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(parent));
         file->Name = name;
         file->Attributes = entry.Attributes;
         file->FileSize = entry.Size;
@@ -64,7 +64,7 @@ public:
 
     std::int32_t AddFolder(std::int32_t parent, const QString &name)
     {
-        return Add(parent, name, TTestEntry{faDirectory});
+        return Add(parent, name, TestEntry{faDirectory});
     }
 
     TQORBDatabase &Database() { return m_db; }

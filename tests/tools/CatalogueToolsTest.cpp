@@ -59,7 +59,7 @@ void Walk(TQORBDatabase &db, std::int32_t parent, std::vector<WalkedEntry> &entr
     std::vector<std::int32_t> ids;
     db.ReadChildIDs(parent, ids);
     for (const std::int32_t id : ids) {
-        QORBFilePtr file = TQORBFile::Acquire(id);
+        FilePtr file = TQORBFile::Acquire(id);
         EXPECT_TRUE(db.ReadEntry(*file));
         db.ReadNotes(*file);
         db.ReadAttach(*file);
@@ -130,7 +130,7 @@ protected:
     std::int32_t Add(TQORBDatabase &db, std::int32_t parent, const QString &name,
                      std::uint32_t attributes = faArchive, std::int64_t size = 0)
     {
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
         file->Name = name;
         file->Attributes = attributes;
         file->FileSize = size;
@@ -163,7 +163,7 @@ TEST_F(CatalogueToolsTest, CompressRenumbersDepthFirstAndKeepsEveryField)
     const std::int32_t cd = AddFolder(0, QStringLiteral("CD1"));
     const std::int32_t other = Add(0, QStringLiteral("loose.txt"));
     const std::int32_t docs = AddFolder(cd, QStringLiteral("Docs"));
-    QORBFilePtr song = TQORBFile::Acquire(m_db.CreateEntry(cd));
+    FilePtr song = TQORBFile::Acquire(m_db.CreateEntry(cd));
     song->Name = QStringLiteral("s\u00F6ng.mp3");
     song->Attributes = faArchive | faReadOnly;
     song->Created = 45000.5;
@@ -218,8 +218,8 @@ TEST_F(CatalogueToolsTest, CopyChildrenReportsEveryEntryWithItsPath)
     EXPECT_EQ(state.CurrentPath, QStringLiteral("\\CD1\\Docs\\b.txt"));
     EXPECT_EQ(idMap.size(), 2U);
     for (const auto &[oldId, newId] : idMap) {
-        QORBFilePtr original = TQORBFile::Acquire(oldId);
-        QORBFilePtr copied = TQORBFile::Acquire(newId);
+        FilePtr original = TQORBFile::Acquire(oldId);
+        FilePtr copied = TQORBFile::Acquire(newId);
         ASSERT_TRUE(m_db.ReadEntry(*original));
         ASSERT_TRUE(copy.ReadEntry(*copied));
         EXPECT_EQ(copied->Name, original->Name);
@@ -412,7 +412,7 @@ TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
     const std::vector<WalkedEntry> sourceAfter = WalkFile(source);
     EXPECT_EQ(FieldsOf(sourceAfter), FieldsOf(sourceEntries)) << "the source is only read";
 
-    QORBFilePtr folder = TQORBFile::Acquire(newFolder);
+    FilePtr folder = TQORBFile::Acquire(newFolder);
     ASSERT_TRUE(m_db.ReadEntry(*folder));
     m_db.ReadNotes(*folder);
     EXPECT_EQ(folder->ParentID, target);
@@ -436,7 +436,7 @@ TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
     cancelled.Cancel();
     std::int32_t stopped = 0;
     EXPECT_EQ(ImportCatalogue(m_db, target, source, cancelled, &stopped), ToolResult::Cancelled);
-    QORBFilePtr marked = TQORBFile::Acquire(stopped);
+    FilePtr marked = TQORBFile::Acquire(stopped);
     ASSERT_TRUE(m_db.ReadEntry(*marked));
     m_db.ReadNotes(*marked);
     EXPECT_EQ(marked->Properties, QStringLiteral("Scan=unfinished"));

@@ -95,9 +95,9 @@ TEST_F(RescanWindowTest, RescansTheFocusedVolumeAndShowsTheSummary)
     QString offered;
     std::vector<ShownBox> shown;
     QTimer::singleShot(50, [&] {
-        TDialogRescanPath *question = nullptr;
+        DialogRescanPath *question = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            question = qobject_cast<TDialogRescanPath *>(QApplication::activeModalWidget());
+            question = qobject_cast<DialogRescanPath *>(QApplication::activeModalWidget());
             return question != nullptr;
         }));
         offered = question->findChild<QLineEdit *>(QStringLiteral("dxedtRescanPath"))->text();
@@ -119,7 +119,7 @@ TEST_F(RescanWindowTest, RescansTheFocusedVolumeAndShowsTheSummary)
 
 TEST_F(RescanWindowTest, AFolderThatIsNotThereIsRefusedInTheQuestion)
 {
-    TDialogRescanPath question(m_volume.tree + QStringLiteral("/missing"), &m_window);
+    DialogRescanPath question(m_volume.tree + QStringLiteral("/missing"), &m_window);
     question.show();
     QStringList texts;
     AnswerMessageBoxes({QMessageBox::Ok}, &texts);

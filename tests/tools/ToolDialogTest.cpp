@@ -48,7 +48,7 @@ SmallCatalogue MakeCatalogue(const QString &folderName, const QString &password 
     TQORBDatabase db;
     EXPECT_TRUE(db.Open(made.fileName));
     const auto add = [&db](std::int32_t parent, const char *name, std::uint32_t attributes, std::int64_t size) {
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
         file->Name = QString::fromLatin1(name);
         file->Attributes = attributes;
         file->FileSize = size;
@@ -76,7 +76,7 @@ QStringList ChildNames(TQORBDatabase &db, std::int32_t parent)
     db.ReadChildIDs(parent, ids);
     QStringList names;
     for (const std::int32_t id : ids) {
-        QORBFilePtr file = TQORBFile::Acquire(id);
+        FilePtr file = TQORBFile::Acquire(id);
         db.ReadEntry(*file);
         names << file->Name;
     }

@@ -15,7 +15,7 @@ const ToolDialog::Shape kShape{"DialogCoverProgress", "Compose the root folder",
 ToolResult ReadCoverFolder(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress,
                            CoverFolder &folder)
 {
-    const QORBFilePtr entry = TQORBFile::Acquire(folderId);
+    const FilePtr entry = TQORBFile::Acquire(folderId);
     if (!catalogue.ReadEntry(*entry))
         return ToolResult::Failed;
     catalogue.ReadNotes(*entry);

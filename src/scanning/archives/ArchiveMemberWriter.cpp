@@ -48,7 +48,7 @@ void ArchiveMemberWriter::WriteFile(const TArchiveFile &member, const QString &n
     const std::int32_t parentId = EnsureFolder(FolderPart(name));
     if (parentId < 0)
         return;
-    const QORBFilePtr entry = TQORBFile::Acquire();
+    const FilePtr entry = TQORBFile::Acquire();
     entry->ParentID = parentId;
     entry->Name = LastPart(name);
     entry->Attributes = member.Attributes & 0xFFFF;
@@ -67,7 +67,7 @@ void ArchiveMemberWriter::WriteFolder(const TArchiveFile &member, const QString 
     // An empty path names the archive itself, whose entry the scanner writes.
     if (id < 0 || id == m_archiveId)
         return;
-    const QORBFilePtr entry = TQORBFile::Acquire(id);
+    const FilePtr entry = TQORBFile::Acquire(id);
     if (!m_store.ReadEntry(*entry))
         return;
     entry->Name = LastPart(path).trimmed();
@@ -107,7 +107,7 @@ std::int32_t ArchiveMemberWriter::EnsureFolder(const QString &path)
 
 std::int32_t ArchiveMemberWriter::MakeFolder(std::int32_t parentId, const QString &name)
 {
-    const QORBFilePtr entry = TQORBFile::Acquire();
+    const FilePtr entry = TQORBFile::Acquire();
     entry->ParentID = parentId;
     entry->Name = name;
     entry->Attributes = faDirectory | faNormal;

@@ -5,7 +5,7 @@ namespace quorbis {
 std::int32_t ArchiveTree::InsertEntry(TQORBFile &file)
 {
     file.ID = static_cast<std::int32_t>(m_firstId + static_cast<std::int32_t>(m_entries.size()));
-    QORBFilePtr entry = TQORBFile::Acquire(file.ID);
+    FilePtr entry = TQORBFile::Acquire(file.ID);
     entry->ParentID = file.ParentID;
     m_children[file.ParentID].push_back(entry.get());
     m_entries.push_back(std::move(entry));

@@ -26,7 +26,7 @@ private:
     TQORBFile *Find(std::int32_t id) const;
 
     std::int32_t m_firstId;
-    std::vector<QORBFilePtr> m_entries; // m_entries[i] has ID m_firstId + i
+    std::vector<FilePtr> m_entries; // m_entries[i] has ID m_firstId + i
     // Each entry listed below its parent as it is made (a parent never changes), so
     // that walking the whole tree costs time in proportion to its size.
     std::unordered_map<std::int32_t, std::vector<const TQORBFile *>> m_children;

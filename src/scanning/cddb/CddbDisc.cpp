@@ -130,7 +130,7 @@ void WriteCddbAlbum(TQORBDatabase &database, std::int32_t rootId, const ScanTrac
 {
     if (reply.isEmpty())
         return;
-    const QORBFilePtr root = TQORBFile::Acquire(rootId);
+    const FilePtr root = TQORBFile::Acquire(rootId);
     if (database.ReadNotes(*root)) {
         AddValue(*root, QStringLiteral("CDDB Title"), reply, QStringLiteral("DTITLE"));
         AddValue(*root, QStringLiteral("CDDB Year"), reply, QStringLiteral("DYEAR"));
@@ -139,7 +139,7 @@ void WriteCddbAlbum(TQORBDatabase &database, std::int32_t rootId, const ScanTrac
         database.WriteNotes(*root);
     }
     for (int i = 0; i < tracks.Count; ++i) {
-        const QORBFilePtr track = TQORBFile::Acquire(tracks.Entry[Index(i)]);
+        const FilePtr track = TQORBFile::Acquire(tracks.Entry[Index(i)]);
         if (!database.ReadNotes(*track))
             continue;
         AddValue(*track, QStringLiteral("CDDB Title"), reply, QStringLiteral("TTITLE") + QString::number(i));

@@ -88,7 +88,7 @@ void WriteTrackEntries(TQORBDatabase &database, std::int32_t rootId, ScanTracks 
         if (toc[i].Data)
             continue;
         const auto index = static_cast<std::size_t>(audio++);
-        const QORBFilePtr file = TQORBFile::Acquire(database.CreateEntry(rootId));
+        const FilePtr file = TQORBFile::Acquire(database.CreateEntry(rootId));
         if (file->ID < 0)
             return;
         file->ParentID = rootId;

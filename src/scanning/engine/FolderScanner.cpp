@@ -66,7 +66,7 @@ void FolderScanner::ScanName(FolderListing &listing, const QByteArray &rawName,
     const bool isFolder = entry.Kind == DiskEntry::EntryKind::Folder;
     if (!isFolder && !PassesScanFilters(m_params, name, entry))
         return;
-    const QORBFilePtr file = TQORBFile::Acquire();
+    const FilePtr file = TQORBFile::Acquire();
     FillRecord(*file, entry, name, parentId);
     if (!IsValidUtf8(rawName))
         file->AddProperty(kRawNameProperty, EscapeRawName(rawName));

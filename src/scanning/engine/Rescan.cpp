@@ -1,8 +1,8 @@
 #include "scanning/engine/Rescan.h"
 
 #include "catalogue/PropertyList.h"
-#include "catalogue/QORBStatement.h"
-#include "catalogue/QORBText.h"
+#include "catalogue/EngineStatement.h"
+#include "catalogue/CatalogueText.h"
 #include "catalogue/RenamedEntries.h"
 #include "catalogue/UnfinishedMark.h"
 #include "catalogue/UserCommentMarks.h"
@@ -93,13 +93,13 @@ bool Rescan::IsVolumeRoot(TQORBDatabase &database, std::int32_t id)
 {
     if (id <= 0)
         return false;
-    const QORBFilePtr entry = TQORBFile::Acquire(id);
+    const FilePtr entry = TQORBFile::Acquire(id);
     return database.ReadEntry(*entry) && (entry->Attributes & faVolume) != 0;
 }
 
 QString Rescan::RecordedPath(TQORBDatabase &database, std::int32_t rootId)
 {
-    const QORBFilePtr root = TQORBFile::Acquire(rootId);
+    const FilePtr root = TQORBFile::Acquire(rootId);
     if (!database.ReadNotes(*root))
         return {};
     for (const PropertyLine &line : SplitProperties(root->Properties)) {
@@ -155,7 +155,7 @@ void Rescan::Prepare(const QString &path, const ScanSettings &fallback)
 
 void Rescan::MarkRoot(bool unfinished, const QString &path)
 {
-    const QORBFilePtr root = TQORBFile::Acquire(m_rootId);
+    const FilePtr root = TQORBFile::Acquire(m_rootId);
     if (!m_database.ReadNotes(*root))
         return;
     const QString properties = RootProperties(root->Properties, path, unfinished);
@@ -227,7 +227,7 @@ void Rescan::RescanName(FolderListing &listing, const QByteArray &rawName, std::
         ++m_summary.Unchanged;
         return;
     }
-    const QORBFilePtr fresh = TQORBFile::Acquire();
+    const FilePtr fresh = TQORBFile::Acquire();
     FolderScanner::FillRecord(*fresh, entry, name, folderId);
     if (!IsValidUtf8(rawName))
         fresh->AddProperty(kRawNameProperty, EscapeRawName(rawName));
@@ -298,7 +298,7 @@ void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const
     // (written before comments were marked) stays unless it is empty.
     const bool userWrote = m_userComments.count(old.ID) != 0;
     if (userWrote || old.ID <= m_unknownCommentsUpTo) {
-        const QORBFilePtr notes = TQORBFile::Acquire(old.ID);
+        const FilePtr notes = TQORBFile::Acquire(old.ID);
         m_database.ReadNotes(*notes);
         if (userWrote || !notes->Comment.isEmpty())
             fresh.Comment = notes->Comment;

@@ -1,7 +1,7 @@
 #include "scanning/engine/ScanEntryWriter.h"
 
 #include "catalogue/QORBContext.h"
-#include "catalogue/QORBText.h"
+#include "catalogue/CatalogueText.h"
 #include "shell/ErrorReport.h"
 
 namespace quorbis {
@@ -45,7 +45,7 @@ void ScanEntryWriter::KeepTogether(int count)
 
 void ScanEntryWriter::NameEntry(const TQORBFile &file)
 {
-    const QORBFilePtr named = TQORBFile::Acquire(file.ID);
+    const FilePtr named = TQORBFile::Acquire(file.ID);
     named->ParentID = file.ParentID;
     named->Attributes = file.Attributes;
     named->Name = file.Name;

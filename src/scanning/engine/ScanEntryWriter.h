@@ -6,7 +6,7 @@
 // would take it, so IDs and columns come out the same.
 
 #include "catalogue/QORBDatabase.h"
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 
 #include <cstdint>
 
@@ -54,7 +54,7 @@ private:
 
     TQORBDatabase &m_database;
     WriteMode m_mode;
-    QORBStatement m_insert; // prepared in Direct mode only
+    EngineStatement m_insert; // prepared in Direct mode only
 };
 
 } // namespace quorbis

@@ -112,7 +112,7 @@ private:
     std::int32_t m_parentId;
     ExtractorFunction m_chain;
     mutable TScanningParams m_params; // the Lock is taken by const readers
-    QORBFilePtr m_root;
+    FilePtr m_root;
     QString m_finishedProperties; // the root's properties once its walk has ended
     QString m_includeShown;
     std::thread m_worker;

@@ -640,7 +640,7 @@ void TDialogScanner::CreateVirtualFolder()
         CatalogueOwner::Wait::Cursor, this,
         [parentId, caption, comment](TQORBDatabase &database) {
             return Guarded(kTagVirtual, [&] {
-                const QORBFilePtr folder = TQORBFile::Acquire(database.CreateEntry(parentId));
+                const FilePtr folder = TQORBFile::Acquire(database.CreateEntry(parentId));
                 if (folder->ID < 0)
                     return std::int32_t{-1};
                 folder->ParentID = parentId;
@@ -683,7 +683,7 @@ void TDialogScanner::WriteCaption()
         CatalogueOwner::Wait::Cursor, this,
         [rootId, caption, comment](TQORBDatabase &database) {
             return Guarded(kTagCaption, [&] {
-                const QORBFilePtr root = TQORBFile::Acquire(rootId);
+                const FilePtr root = TQORBFile::Acquire(rootId);
                 if (!database.ReadEntry(*root) || !database.ReadNotes(*root))
                     return false;
                 root->Name = caption;

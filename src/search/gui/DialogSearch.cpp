@@ -590,9 +590,9 @@ void TDialogSearch::RunSearch()
                 params.Stopped = true;
             // On the worker, which waits meanwhile: the catalogue is free for the
             // folder path. The hit and its folder go to the wizard's thread.
-            params.Receiver = [&database, self](QORBFilePtr hit) {
+            params.Receiver = [&database, self](FilePtr hit) {
                 const QString folder = database.GetEntryPath(hit->ID, 1);
-                auto record = std::make_shared<QORBFilePtr>(std::move(hit));
+                auto record = std::make_shared<FilePtr>(std::move(hit));
                 PostCall(qApp, [self, record, folder] {
                     if (self)
                         self->HitArrived(std::move(*record), folder);
@@ -604,7 +604,7 @@ void TDialogSearch::RunSearch()
         [this, run] { SearchEnded(run->Params.Stopped); });
 }
 
-void TDialogSearch::HitArrived(QORBFilePtr hit, const QString &folder)
+void TDialogSearch::HitArrived(FilePtr hit, const QString &folder)
 {
     RunCommand(kTagHit, [&] { m_results.AddHit(std::move(hit), folder); });
 }

@@ -86,7 +86,7 @@ private:
     void OnMinimize();
     void RunSearch();
     void ShowProgress();
-    void HitArrived(QORBFilePtr hit, const QString &folder);
+    void HitArrived(FilePtr hit, const QString &folder);
     void SearchEnded(bool stopped);
     void Finish(bool stopped);
     // The one place that hides the program while it searches and brings it back.

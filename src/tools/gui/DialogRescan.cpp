@@ -22,21 +22,21 @@ QString Text(const char *key)
 
 } // namespace
 
-TDialogRescan::TDialogRescan(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent)
+DialogRescan::DialogRescan(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent)
     : ToolDialog(kShape, parent), m_catalogue(catalogue), m_rootId(rootId), m_path(path)
 {
     SetRootFolder(path);
 }
 
-void TDialogRescan::Execute(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent)
+void DialogRescan::Execute(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent)
 {
     Guarded(kTagExecute, [&] {
-        TDialogRescan dialog(catalogue, rootId, path, parent);
+        DialogRescan dialog(catalogue, rootId, path, parent);
         dialog.exec();
     });
 }
 
-QString TDialogRescan::SummaryText(const Outcome &outcome)
+QString DialogRescan::SummaryText(const Outcome &outcome)
 {
     QString text = Text("msgRescanSummary")
                        .arg(outcome.Summary.Added)
@@ -48,7 +48,7 @@ QString TDialogRescan::SummaryText(const Outcome &outcome)
     return text;
 }
 
-void TDialogRescan::Launch(const QString &)
+void DialogRescan::Launch(const QString &)
 {
     const std::int32_t rootId = m_rootId;
     const QString path = m_path;
@@ -73,7 +73,7 @@ void TDialogRescan::Launch(const QString &)
     });
 }
 
-void TDialogRescan::Report(ToolResult result)
+void DialogRescan::Report(ToolResult result)
 {
     if (result == ToolResult::Ok) {
         QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), SummaryText(*m_outcome));

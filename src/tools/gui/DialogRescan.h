@@ -13,7 +13,7 @@ namespace quorbis {
 
 class CatalogueOwner;
 
-class TDialogRescan : public ToolDialog {
+class DialogRescan : public ToolDialog {
     Q_OBJECT
 public:
     // What a run leaves for the window: written on the catalogue's thread before the
@@ -25,7 +25,7 @@ public:
     };
 
     // rootId: a volume folder of catalogue's open catalogue; path: the folder to scan.
-    TDialogRescan(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent = nullptr);
+    DialogRescan(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent = nullptr);
 
     // Runs the rescan in the dialog, shown modally over parent until it ends.
     static void Execute(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent);

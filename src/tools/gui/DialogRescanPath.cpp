@@ -26,7 +26,7 @@ constexpr int kPathWidth = 360;
 
 } // namespace
 
-TDialogRescanPath::TDialogRescanPath(const QString &recordedPath, QWidget *parent)
+DialogRescanPath::DialogRescanPath(const QString &recordedPath, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("DialogRescanPath"));
@@ -73,24 +73,24 @@ TDialogRescanPath::TDialogRescanPath(const QString &recordedPath, QWidget *paren
     connect(&m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TDialogRescanPath::Execute(const QString &recordedPath, QWidget *parent)
+QString DialogRescanPath::Execute(const QString &recordedPath, QWidget *parent)
 {
     QString path;
     Guarded(kTagExecute, [&] {
-        TDialogRescanPath dialog(recordedPath, parent);
+        DialogRescanPath dialog(recordedPath, parent);
         if (dialog.exec() == QDialog::Accepted)
             path = dialog.Path();
     });
     return path;
 }
 
-QString TDialogRescanPath::Path() const
+QString DialogRescanPath::Path() const
 {
     const QString typed = m_pathEdit.text().trimmed();
     return typed.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(typed)).absoluteFilePath());
 }
 
-void TDialogRescanPath::accept()
+void DialogRescanPath::accept()
 {
     RunCommand(kTagAccept, [&] {
         const QString path = Path();
@@ -104,7 +104,7 @@ void TDialogRescanPath::accept()
     });
 }
 
-void TDialogRescanPath::Browse()
+void DialogRescanPath::Browse()
 {
     RunCommand(kTagBrowse, [&] {
         const QString start = QFileInfo(Path()).isDir() ? Path() : QDir::homePath();

@@ -10,11 +10,11 @@
 
 namespace quorbis {
 
-class TDialogRescanPath : public QDialog {
+class DialogRescanPath : public QDialog {
     Q_OBJECT
 public:
     // recordedPath: the volume's recorded folder ("" when it has none).
-    TDialogRescanPath(const QString &recordedPath, QWidget *parent = nullptr);
+    DialogRescanPath(const QString &recordedPath, QWidget *parent = nullptr);
 
     // The folder chosen, "" after Cancel.
     static QString Execute(const QString &recordedPath, QWidget *parent);

@@ -1,10 +1,10 @@
 // Archive members written into a real catalogue by the extractor.
 
 #include "ArchiveListing.h"
-#include "catalogue/QORBAttachment.h"
+#include "catalogue/EngineAttachment.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 #include "scanning/archives/CatalogueEntryStore.h"
 #include "support/TestSupport.h"
 
@@ -16,7 +16,7 @@ using namespace ArchiveTesting;
 
 namespace {
 
-QORBFilePtr Child(TQORBDatabase &db, std::int32_t parentId, const QString &name)
+FilePtr Child(TQORBDatabase &db, std::int32_t parentId, const QString &name)
 {
     TQORBFileList children;
     db.ReadChildren(parentId, children);
@@ -39,7 +39,7 @@ TEST(ArchiveCatalogue, MembersBecomeEntriesBelowTheArchive)
     TestSupport::WriteFile(archiveFile, ZipBytes({{"Docs/read me.txt", "12345", 0, 0x21, stamp},
                                                   {"docs/", {}, 0, 0x10, stamp},
                                                   {"DOCS/sub/x.bin", "xy", 0, 0x20, stamp}}));
-    QORBFilePtr archive = TQORBFile::Acquire(db.CreateEntry(0));
+    FilePtr archive = TQORBFile::Acquire(db.CreateEntry(0));
     ASSERT_GT(archive->ID, 0);
     TScanningParams params;
     params.Database = &db;
@@ -49,23 +49,23 @@ TEST(ArchiveCatalogue, MembersBecomeEntriesBelowTheArchive)
     EXPECT_EQ(params.FilesScanned, 3);
     std::vector<std::int32_t> top;
     EXPECT_EQ(db.ReadChildIDs(archive->ID, top), 1);
-    const QORBFilePtr docs = Child(db, archive->ID, QStringLiteral("docs"));
+    const FilePtr docs = Child(db, archive->ID, QStringLiteral("docs"));
     ASSERT_TRUE(docs);
     EXPECT_EQ(docs->Attributes, 0x10U);
     EXPECT_EQ(docs->Modified, DosDateTimeToDateTime(stamp));
 
-    const QORBFilePtr readMe = Child(db, docs->ID, QStringLiteral("read me.txt"));
+    const FilePtr readMe = Child(db, docs->ID, QStringLiteral("read me.txt"));
     ASSERT_TRUE(readMe);
     EXPECT_EQ(readMe->Attributes, 0x21U);
     EXPECT_EQ(readMe->FileSize, 5);
     EXPECT_EQ(readMe->Created, 0.0);
     EXPECT_EQ(readMe->Modified, DosDateTimeToDateTime(stamp));
 
-    const QORBFilePtr sub = Child(db, docs->ID, QStringLiteral("sub"));
+    const FilePtr sub = Child(db, docs->ID, QStringLiteral("sub"));
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->Attributes, 0x90U);
     EXPECT_EQ(sub->Modified, 0.0);
-    const QORBFilePtr bin = Child(db, sub->ID, QStringLiteral("x.bin"));
+    const FilePtr bin = Child(db, sub->ID, QStringLiteral("x.bin"));
     ASSERT_TRUE(bin);
     EXPECT_EQ(bin->FileSize, 2);
 }
@@ -76,7 +76,7 @@ class CommittedRows {
 public:
     explicit CommittedRows(const QString &catalogue)
     {
-        QORBStatus status;
+        EngineStatus status;
         EXPECT_TRUE(m_attachment.Attach(catalogue, status));
         m_context = std::make_unique<TQORBContext>(m_attachment.Handle(), true);
     }
@@ -94,7 +94,7 @@ public:
     {
         constexpr char kTag[] = "nameless";
         m_context->Commit(); // a new snapshot
-        QORBStatement count;
+        EngineStatement count;
         EXPECT_TRUE(count.Prepare(m_context->Database(), m_context->Transaction(),
                                   "SELECT COUNT(*) FROM TBL_ENTRIES WHERE ParentID > 0 AND Name IS NULL", kTag));
         EXPECT_TRUE(count.Execute(m_context->Transaction(), kTag));
@@ -105,7 +105,7 @@ public:
     }
 
 private:
-    QORBAttachment m_attachment;
+    EngineAttachment m_attachment;
     std::unique_ptr<TQORBContext> m_context;
 };
 
@@ -137,7 +137,7 @@ TEST(ArchiveCatalogue, NoMemberRowIsEverCommittedWithoutItsName)
     const QString folder = TestSupport::NewFolder(QStringLiteral("nameless"));
     const QString catalogue = folder + QStringLiteral("/t.qrb");
     ASSERT_TRUE(TQORBDatabase::CreateDatabase(catalogue));
-    std::vector<TZipMember> members;
+    std::vector<ZipMember> members;
     for (int i = 0; i < 700; ++i)
         members.push_back({QStringLiteral("d%1/m%2.txt").arg(i % 7).arg(i).toLatin1(), "data"});
     const QString archiveFile = folder + QStringLiteral("/many.zip");
@@ -150,7 +150,7 @@ TEST(ArchiveCatalogue, NoMemberRowIsEverCommittedWithoutItsName)
         SCOPED_TRACE(offset);
         for (int i = 0; i < offset; ++i)
             db.Tick();
-        QORBFilePtr archive = TQORBFile::Acquire(db.CreateEntry(0));
+        FilePtr archive = TQORBFile::Acquire(db.CreateEntry(0));
         ASSERT_GT(archive->ID, 0);
         ObservedStore store(db, observer);
         TScanningParams params;

@@ -123,27 +123,27 @@ QByteArray LzhLevel2(const QByteArray &path, const QByteArray &name, const QByte
            Le(0, 2) + QByteArray(1, 'U') + nameHeader + pathHeader + Le(0, 2) + data;
 }
 
-struct TExpected {
+struct ExpectedRow {
     const char *Path;
     std::int64_t Size;
     const QString *Modified;
     const char *Comment = "";
 };
 
-struct TLayoutCase {
+struct LayoutCase {
     const char *Label;
     const char *FileName;
     QByteArray (*Bytes)();
-    std::vector<TExpected> Files;
+    std::vector<ExpectedRow> Files;
 };
 
-class ArchiveLayoutTest : public testing::TestWithParam<TLayoutCase> {};
+class ArchiveLayoutTest : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ArchiveLayoutTest, ListsEveryMember)
 {
-    const TLayoutCase &layout = GetParam();
-    const TListing listing = ListArchiveBytes(QString::fromUtf8(layout.FileName), layout.Bytes());
-    const std::vector<TListed> files = listing.Files();
+    const LayoutCase &layout = GetParam();
+    const Listing listing = ListArchiveBytes(QString::fromUtf8(layout.FileName), layout.Bytes());
+    const std::vector<ListedMember> files = listing.Files();
     ASSERT_EQ(files.size(), layout.Files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(files[i].Path, QString::fromUtf8(layout.Files[i].Path));
@@ -159,17 +159,17 @@ const QByteArray kLongName = QByteArray(130, 'n') + ".txt";
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ArchiveLayoutTest,
     testing::Values(
-        TLayoutCase{"rar_volume", "data.r01", Rar, {{"docs/a.txt", 5, &kDosText}, {"x.bin", 2, &kDosText}}},
-        TLayoutCase{"ace", "t.ace", Ace, {{"one.txt", 4000, &kDosText, "note"}, {"sub/two.txt", 4000, &kDosText}}},
-        TLayoutCase{"ha", "t.ha", Ha, {{"docs/r.txt", 777, &kUnixText}, {"top.c", 777, &kUnixText}}},
-        TLayoutCase{"zoo", "t.zoo", Zoo, {{"alpha.txt", 100, &kDosText}, {"beta.txt", 200, &kDosText}}},
-        TLayoutCase{"sqz", "t.sqz", Sqz, {{"one.doc", 5000, &kDosText}, {"dir/two.doc", 5000, &kDosText}}},
-        TLayoutCase{"quantum", "t.q", [] { return Quantum(kLongName); },
+        LayoutCase{"rar_volume", "data.r01", Rar, {{"docs/a.txt", 5, &kDosText}, {"x.bin", 2, &kDosText}}},
+        LayoutCase{"ace", "t.ace", Ace, {{"one.txt", 4000, &kDosText, "note"}, {"sub/two.txt", 4000, &kDosText}}},
+        LayoutCase{"ha", "t.ha", Ha, {{"docs/r.txt", 777, &kUnixText}, {"top.c", 777, &kUnixText}}},
+        LayoutCase{"zoo", "t.zoo", Zoo, {{"alpha.txt", 100, &kDosText}, {"beta.txt", 200, &kDosText}}},
+        LayoutCase{"sqz", "t.sqz", Sqz, {{"one.doc", 5000, &kDosText}, {"dir/two.doc", 5000, &kDosText}}},
+        LayoutCase{"quantum", "t.q", [] { return Quantum(kLongName); },
                     {{"q.txt", 42, &kDosText, "said"}, {"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt", 43, &kDosText}}},
-        TLayoutCase{"lzh_level2", "t.lha",
+        LayoutCase{"lzh_level2", "t.lha",
                     [] { return LzhLevel2("docs\xFF", "l.txt", "abc") + LzhLevel2({}, "m.txt", "d") + QByteArray(1, '\0'); },
                     {{"docs/l.txt", 900, &kUnixText}, {"m.txt", 900, &kUnixText}}}),
-    [](const testing::TestParamInfo<TLayoutCase> &param) { return std::string(param.param.Label); });
+    [](const testing::TestParamInfo<LayoutCase> &param) { return std::string(param.param.Label); });
 
 TEST(ArchiveNames, CleanedConvertedAndFoldersSharedWithoutRegardToCase)
 {
@@ -178,7 +178,7 @@ TEST(ArchiveNames, CleanedConvertedAndFoldersSharedWithoutRegardToCase)
                                      {"Dir/\x9A.txt", "22"},
                                      {"DIR\\\xC3\x9C" "2.txt", "333", 0x800},
                                      {"dir/", {}, 0, 0x41ED0010, kDos}});
-    const TListing listing = ListArchiveBytes(QStringLiteral("names.zip"), zip);
+    const Listing listing = ListArchiveBytes(QStringLiteral("names.zip"), zip);
     ASSERT_EQ(listing.Entries.size(), 4U);
     EXPECT_EQ(listing.Entries[0].Path, QStringLiteral("a_b__.txt"));
     EXPECT_EQ(listing.Entries[1].Path, QStringLiteral("dir"));
@@ -200,7 +200,7 @@ TEST(ArchiveNames, Zip64SizesReplaceTheMarkedFields)
     const QByteArray central = QByteArray("PK\x01\x02", 4) + Le(45, 2) + Le(45, 2) + Le(0, 2) + Le(0, 2) +
                                Le(kDos, 4) + Le(0, 4) + Le(0xFFFFFFFF, 4) + Le(0xFFFFFFFF, 4) + Len(name, 2) +
                                Len(extra, 2) + Le(0, 2) + Le(0, 2) + Le(0, 2) + Le(0x20, 4) + Le(0, 4) + name + extra;
-    const TListing listing = ListArchiveBytes(QStringLiteral("big.zip"), local + central);
+    const Listing listing = ListArchiveBytes(QStringLiteral("big.zip"), local + central);
     ASSERT_EQ(listing.Entries.size(), 1U);
     EXPECT_EQ(listing.Entries[0].Size, static_cast<std::int64_t>(big));
 }
@@ -262,7 +262,7 @@ TEST(ArchiveEdges, TarSizeEndingInABlankIsReadAsTheDigitsBeforeIt)
 {
     const QByteArray tar = TarHeader("a.txt", "0000000001 ") + TarData("x") + TarHeader("b.txt", "00000000002\0") +
                            TarData("yy") + TarHeader("c.txt", "   3 ") + TarData("zzz");
-    const TListing listing = ListArchiveBytes(QStringLiteral("blank.tar"), tar);
+    const Listing listing = ListArchiveBytes(QStringLiteral("blank.tar"), tar);
     ASSERT_EQ(listing.Entries.size(), 3U);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(listing.Entries[i].Path, QString(QLatin1Char('a' + i)) + QStringLiteral(".txt"));
@@ -281,7 +281,7 @@ TEST(ArchiveEdges, TarPaxSizesAndGlobalHeaders)
                            TarData(global) + TarHeader("PaxHeaders/big", QByteArray::number(size.size(), 8), 'x') +
                            TarData(size) + TarHeader("big", "00000000000") + TarData(QByteArray(1000, 'b')) +
                            TarHeader("after.txt", "00000000003") + TarData("abc");
-    const TListing listing = ListArchiveBytes(QStringLiteral("pax.tar"), tar);
+    const Listing listing = ListArchiveBytes(QStringLiteral("pax.tar"), tar);
     ASSERT_EQ(listing.Entries.size(), 2U);
     EXPECT_EQ(listing.Entries[0].Path, QStringLiteral("big"));
     EXPECT_EQ(listing.Entries[0].Size, 1000);
@@ -322,8 +322,8 @@ TEST(ArchiveEdges, ZipWithDataDescriptorsListsFromItsCentralDirectory)
                                &zip),
               0);
     ASSERT_EQ(zip.at(6) & 0x8, 0x8); // the first local header announces a descriptor
-    const TListing listing = ListArchiveBytes(QStringLiteral("stream.zip"), zip);
-    const std::vector<TListed> files = listing.Files();
+    const Listing listing = ListArchiveBytes(QStringLiteral("stream.zip"), zip);
+    const std::vector<ListedMember> files = listing.Files();
     ASSERT_EQ(files.size(), 2U);
     EXPECT_EQ(files[0].Path, QStringLiteral("a.txt"));
     EXPECT_EQ(files[0].Size, 500);
@@ -345,7 +345,7 @@ TEST(ArchiveEdges, ZipCentralDirectoryBehindTheWalkEndsTheListing)
         TestSupport::SourceDir() + QStringLiteral("/tests/scanning/archives/data/zip-descriptor-loop.zip"));
     ASSERT_FALSE(bytes.isEmpty());
     // Each central entry is listed once, before the walk meets the loop and ends.
-    const TListing listing = ListArchiveBytes(QStringLiteral("loop.zip"), bytes);
+    const Listing listing = ListArchiveBytes(QStringLiteral("loop.zip"), bytes);
     EXPECT_LE(listing.Entries.size(), 2U);
 }
 

@@ -13,7 +13,7 @@ namespace ArchiveTesting {
 
 namespace {
 
-void Flatten(const ArchiveTree &tree, std::int32_t parentId, const QString &prefix, TListing &listing)
+void Flatten(const ArchiveTree &tree, std::int32_t parentId, const QString &prefix, Listing &listing)
 {
     for (const TQORBFile *entry : tree.Children(parentId)) {
         const QString path = prefix.isEmpty() ? entry->Name : prefix + QLatin1Char('/') + entry->Name;
@@ -28,9 +28,9 @@ void Flatten(const ArchiveTree &tree, std::int32_t parentId, const QString &pref
 
 constexpr std::int32_t kArchiveId = 1000;
 
-TListing Listed(const ArchiveTree &tree, const TScanningParams &params)
+Listing Listed(const ArchiveTree &tree, const TScanningParams &params)
 {
-    TListing listing;
+    Listing listing;
     Flatten(tree, kArchiveId, QString(), listing);
     listing.FilesScanned = params.FilesScanned;
     return listing;
@@ -38,35 +38,35 @@ TListing Listed(const ArchiveTree &tree, const TScanningParams &params)
 
 } // namespace
 
-std::vector<TListed> TListing::Files() const
+std::vector<ListedMember> Listing::Files() const
 {
-    std::vector<TListed> files;
-    for (const TListed &entry : Entries)
+    std::vector<ListedMember> files;
+    for (const ListedMember &entry : Entries)
         if ((entry.Attributes & 0x10) == 0)
             files.push_back(entry);
     return files;
 }
 
-const TListed *TListing::Find(const QString &path) const
+const ListedMember *Listing::Find(const QString &path) const
 {
-    for (const TListed &entry : Entries)
+    for (const ListedMember &entry : Entries)
         if (entry.Path == path)
             return &entry;
     return nullptr;
 }
 
-TListing ListArchiveFile(const QString &fileName, bool interrupted)
+Listing ListArchiveFile(const QString &fileName, bool interrupted)
 {
     ArchiveTree tree(kArchiveId + 1);
     TScanningParams params;
     params.ArchiveStore = &tree;
     params.Interrupted = interrupted;
-    QORBFilePtr archive = TQORBFile::Acquire(kArchiveId);
+    FilePtr archive = TQORBFile::Acquire(kArchiveId);
     ReadArchiveInfo(fileName, *archive, params);
     return Listed(tree, params);
 }
 
-TListing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo)
+Listing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo)
 {
     ArchiveTree tree(kArchiveId + 1);
     TScanningParams params;
@@ -78,7 +78,7 @@ TListing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo)
     return Listed(tree, params);
 }
 
-TListing ListArchiveBytes(const QString &name, const QByteArray &bytes)
+Listing ListArchiveBytes(const QString &name, const QByteArray &bytes)
 {
     const QString fileName = TestSupport::NewFolder(QStringLiteral("bytes")) + QLatin1Char('/') + name;
     TestSupport::WriteFile(fileName, bytes);
@@ -99,11 +99,11 @@ std::uint32_t Dos(int year, int month, int day, int hour, int minute, int second
                                       minute << 5 | second / 2);
 }
 
-QByteArray ZipBytes(const std::vector<TZipMember> &members)
+QByteArray ZipBytes(const std::vector<ZipMember> &members)
 {
     QByteArray local;
     QByteArray central;
-    for (const TZipMember &m : members) {
+    for (const ZipMember &m : members) {
         const QByteArray common = Le(m.Flags, 2) + Le(0, 2) + Le(m.DateTime, 4) + Le(0, 4) +
                                   Le(static_cast<std::uint64_t>(m.Data.size()), 4) +
                                   Le(static_cast<std::uint64_t>(m.Data.size()), 4) +

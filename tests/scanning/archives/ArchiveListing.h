@@ -15,7 +15,7 @@ namespace quorbis {
 
 namespace ArchiveTesting {
 
-struct TListed {
+struct ListedMember {
     QString Path; // parts joined by "/"
     std::uint32_t Attributes = 0;
     std::int64_t Size = 0;
@@ -23,27 +23,27 @@ struct TListed {
     QString Comment;
 };
 
-struct TListing {
-    std::vector<TListed> Entries; // depth first, in the order they were made
+struct Listing {
+    std::vector<ListedMember> Entries; // depth first, in the order they were made
     int FilesScanned = 0;
 
-    std::vector<TListed> Files() const;
-    const TListed *Find(const QString &path) const;
+    std::vector<ListedMember> Files() const;
+    const ListedMember *Find(const QString &path) const;
 };
 
-TListing ListArchiveFile(const QString &fileName, bool interrupted = false);
+Listing ListArchiveFile(const QString &fileName, bool interrupted = false);
 // Writes bytes to a file of that name in a fresh folder and lists it.
-TListing ListArchiveBytes(const QString &name, const QByteArray &bytes);
+Listing ListArchiveBytes(const QString &name, const QByteArray &bytes);
 // Maps the archive, cuts the file to cutTo bytes, then lists it from the map: a
 // file that shrinks while it is read.
-TListing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo);
+Listing ListArchiveCutAfterMapping(const QString &fileName, qint64 cutTo);
 
 // Little-endian number of width bytes.
 QByteArray Le(std::uint64_t value, int width);
 // A DOS date-time value.
 std::uint32_t Dos(int year, int month, int day, int hour, int minute, int second);
 
-struct TZipMember {
+struct ZipMember {
     QByteArray Name;
     QByteArray Data;
     std::uint16_t Flags = 0;
@@ -51,7 +51,7 @@ struct TZipMember {
     std::uint32_t DateTime = 0;
 };
 // A stored ZIP: local headers with data, central directory, end record.
-QByteArray ZipBytes(const std::vector<TZipMember> &members);
+QByteArray ZipBytes(const std::vector<ZipMember> &members);
 
 } // namespace ArchiveTesting
 

@@ -83,67 +83,67 @@ std::map<QString, std::int64_t> SevenZipFiles(const QString &archive)
     return files;
 }
 
-std::map<QString, std::int64_t> ListedFiles(const TListing &listing)
+std::map<QString, std::int64_t> ListedFiles(const Listing &listing)
 {
     std::map<QString, std::int64_t> files;
-    for (const TListed &file : listing.Files())
+    for (const ListedMember &file : listing.Files())
         files[file.Path] = file.Size;
     return files;
 }
 
-struct TToolCase {
+struct ToolCase {
     const char *Label;
     const char *Archive;
     const char *Command; // %1 is the archive's name
 };
 
 // Runs the tool's command in folder; the path of the archive it wrote.
-QString MakeArchive(const TToolCase &tool, const QString &folder)
+QString MakeArchive(const ToolCase &tool, const QString &folder)
 {
     const QString archive = QString::fromUtf8(tool.Archive);
     Shell(folder, QString::fromUtf8(tool.Command).arg(archive));
     return folder + QLatin1Char('/') + archive;
 }
 
-class ArchiveToolTest : public testing::TestWithParam<TToolCase> {};
+class ArchiveToolTest : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(ArchiveToolTest, MembersEqualTheToolsListing)
 {
-    const TToolCase &tool = GetParam();
+    const ToolCase &tool = GetParam();
     const QString folder = MakeFixture();
     const QString path = MakeArchive(tool, folder);
 
-    const TListing listing = ListArchiveFile(path);
+    const Listing listing = ListArchiveFile(path);
     const std::map<QString, std::int64_t> expected = SevenZipFiles(path);
     ASSERT_EQ(expected.size(), 3U);
     EXPECT_EQ(ListedFiles(listing), expected);
-    for (const TListed &file : listing.Files()) {
+    for (const ListedMember &file : listing.Files()) {
         EXPECT_EQ(file.Modified, kStamp) << file.Path.toStdString();
         EXPECT_EQ(file.Attributes & 0xFFFF0000, 0U) << file.Path.toStdString();
     }
     for (const char *name : {"docs", "Dir"}) {
-        const TListed *dir = listing.Find(QString::fromUtf8(name));
+        const ListedMember *dir = listing.Find(QString::fromUtf8(name));
         ASSERT_NE(dir, nullptr) << name;
         EXPECT_NE(dir->Attributes & 0x10, 0U);
     }
     // Every member counts once; folders made only from paths (0x90) do not.
     int members = 0;
-    for (const TListed &entry : listing.Entries)
+    for (const ListedMember &entry : listing.Entries)
         members += entry.Attributes == 0x90 ? 0 : 1;
     EXPECT_EQ(listing.FilesScanned, members);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ArchiveToolTest,
-    testing::Values(TToolCase{"zip", "t.zip", "zip -q -r %1 docs a.bin Dir"},
-                    TToolCase{"zip_no_folders", "t.zip", "zip -q -r -D %1 docs a.bin Dir"},
-                    TToolCase{"jar_7z", "t.jar", "7z a -bd -tzip %1 docs a.bin Dir >/dev/null"},
-                    TToolCase{"tar", "t.tar", "tar -cf %1 docs a.bin Dir"},
-                    TToolCase{"tar_7z", "t.tar", "7z a -bd -ttar %1 docs a.bin Dir >/dev/null"},
-                    TToolCase{"arj", "t.arj", "arj a %1 -r a.bin docs Dir >/dev/null"},
-                    TToolCase{"lha", "t.lzh", "lha a %1 docs a.bin Dir >/dev/null"},
-                    TToolCase{"gcab", "t.cab", "gcab -c %1 a.bin docs/readme.txt Dir/b.txt"}),
-    [](const testing::TestParamInfo<TToolCase> &param) { return std::string(param.param.Label); });
+    testing::Values(ToolCase{"zip", "t.zip", "zip -q -r %1 docs a.bin Dir"},
+                    ToolCase{"zip_no_folders", "t.zip", "zip -q -r -D %1 docs a.bin Dir"},
+                    ToolCase{"jar_7z", "t.jar", "7z a -bd -tzip %1 docs a.bin Dir >/dev/null"},
+                    ToolCase{"tar", "t.tar", "tar -cf %1 docs a.bin Dir"},
+                    ToolCase{"tar_7z", "t.tar", "7z a -bd -ttar %1 docs a.bin Dir >/dev/null"},
+                    ToolCase{"arj", "t.arj", "arj a %1 -r a.bin docs Dir >/dev/null"},
+                    ToolCase{"lha", "t.lzh", "lha a %1 docs a.bin Dir >/dev/null"},
+                    ToolCase{"gcab", "t.cab", "gcab -c %1 a.bin docs/readme.txt Dir/b.txt"}),
+    [](const testing::TestParamInfo<ToolCase> &param) { return std::string(param.param.Label); });
 
 TEST(ArchiveToolEdges, ZipFolderRecordUpdatesTheFolderAndPathsCreateOne)
 {
@@ -151,13 +151,13 @@ TEST(ArchiveToolEdges, ZipFolderRecordUpdatesTheFolderAndPathsCreateOne)
     Shell(folder, QStringLiteral("zip -q -r with.zip docs && zip -q -r -D without.zip docs"));
     // "docs/" is a folder record: its date and its DOS attributes plus 0x10, not the
     // Unix mode zip keeps in the high half.
-    const TListing with = ListArchiveFile(folder + QStringLiteral("/with.zip"));
+    const Listing with = ListArchiveFile(folder + QStringLiteral("/with.zip"));
     ASSERT_NE(with.Find(QStringLiteral("docs")), nullptr);
     EXPECT_EQ(with.Find(QStringLiteral("docs"))->Attributes, 0x10U);
     EXPECT_EQ(with.Find(QStringLiteral("docs"))->Modified, kStamp);
     EXPECT_EQ(with.Entries.size(), 2U);
     // Only docs/readme.txt: the folder is made from the path.
-    const TListing without = ListArchiveFile(folder + QStringLiteral("/without.zip"));
+    const Listing without = ListArchiveFile(folder + QStringLiteral("/without.zip"));
     ASSERT_EQ(without.Entries.size(), 2U);
     EXPECT_EQ(without.Entries[0].Path, QStringLiteral("docs"));
     EXPECT_EQ(without.Entries[0].Attributes, 0x90U);
@@ -170,13 +170,13 @@ TEST(ArchiveToolEdges, GzipWithAndWithoutStoredName)
 {
     const QString folder = MakeFixture();
     Shell(folder, QStringLiteral("gzip -c a.bin > named.gz && gzip -n -c < docs/readme.txt > plain.gzip"));
-    const TListing named = ListArchiveFile(folder + QStringLiteral("/named.gz"));
+    const Listing named = ListArchiveFile(folder + QStringLiteral("/named.gz"));
     ASSERT_EQ(named.Entries.size(), 1U);
     EXPECT_EQ(named.Entries[0].Path, QStringLiteral("a.bin"));
     EXPECT_EQ(named.Entries[0].Size, 1000);
     EXPECT_EQ(named.Entries[0].Modified, kStamp);
     // No stored name: "file", the size from the last four bytes, no date.
-    const TListing plain = ListArchiveFile(folder + QStringLiteral("/plain.gzip"));
+    const Listing plain = ListArchiveFile(folder + QStringLiteral("/plain.gzip"));
     ASSERT_EQ(plain.Entries.size(), 1U);
     EXPECT_EQ(plain.Entries[0].Path, QStringLiteral("file"));
     EXPECT_EQ(plain.Entries[0].Size, 13);
@@ -193,16 +193,16 @@ TEST(ArchiveToolEdges, MultiVolumeNamesAndTruncatedArchives)
     // Cut inside the last central record: the members read before the cut stay.
     const QByteArray zip = TestSupport::ReadFile(folder + QStringLiteral("/t.zip"));
     const qsizetype lastCentral = zip.lastIndexOf(QByteArray("PK\x01\x02", 4));
-    const TListing cut = ListArchiveBytes(QStringLiteral("cut.zip"), zip.left(lastCentral + 20));
+    const Listing cut = ListArchiveBytes(QStringLiteral("cut.zip"), zip.left(lastCentral + 20));
     EXPECT_EQ(cut.Files().size(), 2U);
     EXPECT_EQ(cut.FilesScanned, 2);
-    for (const TListed &entry : cut.Entries)
+    for (const ListedMember &entry : cut.Entries)
         EXPECT_FALSE(entry.Path.isEmpty());
 
     // The same for a TAR cut in its last header.
     Shell(folder, QStringLiteral("tar -cf t.tar a.bin docs/readme.txt Dir/b.txt"));
     const QByteArray tar = TestSupport::ReadFile(folder + QStringLiteral("/t.tar"));
-    const TListing tarCut = ListArchiveBytes(QStringLiteral("cut.tar"), tar.left(512 * 4 + 200));
+    const Listing tarCut = ListArchiveBytes(QStringLiteral("cut.tar"), tar.left(512 * 4 + 200));
     EXPECT_EQ(tarCut.Files().size(), 2U);
 }
 
@@ -210,7 +210,7 @@ TEST(ArchiveToolEdges, InterruptedStopsAfterTheCurrentMember)
 {
     const QString folder = MakeFixture();
     Shell(folder, QStringLiteral("tar -cf t.tar a.bin docs/readme.txt Dir/b.txt"));
-    const TListing listing = ListArchiveFile(folder + QStringLiteral("/t.tar"), true);
+    const Listing listing = ListArchiveFile(folder + QStringLiteral("/t.tar"), true);
     EXPECT_EQ(listing.Files().size(), 1U);
     EXPECT_EQ(listing.FilesScanned, 1);
 }
@@ -256,11 +256,11 @@ QString MakeNamesFixture()
     return folder;
 }
 
-class ArchiveNameToolTest : public testing::TestWithParam<TToolCase> {};
+class ArchiveNameToolTest : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(ArchiveNameToolTest, Utf8AndLongNamesReadAsWritten)
 {
-    const TToolCase &tool = GetParam();
+    const ToolCase &tool = GetParam();
     const QString folder = MakeNamesFixture();
     const std::map<QString, std::int64_t> expected = {{kUtf8Name, 5}, {kLongPath, 3000}};
     EXPECT_EQ(ListedFiles(ListArchiveFile(MakeArchive(tool, folder))), expected);
@@ -268,15 +268,15 @@ TEST_P(ArchiveNameToolTest, Utf8AndLongNamesReadAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ArchiveNameToolTest,
-    testing::Values(TToolCase{"zip", "n.zip", "zip -q -r %1 Grüße.txt ordner-*"},
-                    TToolCase{"tar_pax", "n.tar", "tar --format=pax -cf %1 Grüße.txt ordner-*"},
-                    TToolCase{"tar_gnu", "n.tar", "tar --format=gnu -cf %1 Grüße.txt ordner-*"},
-                    TToolCase{"tar_ustar", "n.tar", "tar --format=ustar -cf %1 Grüße.txt ordner-*"},
-                    TToolCase{"tar_pax_global_header", "n.tar",
+    testing::Values(ToolCase{"zip", "n.zip", "zip -q -r %1 Grüße.txt ordner-*"},
+                    ToolCase{"tar_pax", "n.tar", "tar --format=pax -cf %1 Grüße.txt ordner-*"},
+                    ToolCase{"tar_gnu", "n.tar", "tar --format=gnu -cf %1 Grüße.txt ordner-*"},
+                    ToolCase{"tar_ustar", "n.tar", "tar --format=ustar -cf %1 Grüße.txt ordner-*"},
+                    ToolCase{"tar_pax_global_header", "n.tar",
                               "python3 -c \"import tarfile; t = tarfile.open('%1', 'w', format=tarfile.PAX_FORMAT, "
                               "pax_headers={'comment': 'made for a test'}); t.add('Grüße.txt'); "
                               "t.add('ordner-' + 'd' * 60 + '-Ä'); t.close()\""}),
-    [](const testing::TestParamInfo<TToolCase> &param) { return std::string(param.param.Label); });
+    [](const testing::TestParamInfo<ToolCase> &param) { return std::string(param.param.Label); });
 
 // Members as qrb info shows them: name, size and children for each.
 void CollectMembers(const QJsonArray &children, const QString &prefix, std::map<QString, std::int64_t> &files)
@@ -317,7 +317,7 @@ TEST(ArchiveToolEdges, GzipStoredUtf8Name)
 {
     const QString folder = MakeNamesFixture();
     Shell(folder, QStringLiteral("gzip -k Grüße.txt"));
-    const TListing listing = ListArchiveFile(folder + QLatin1Char('/') + kUtf8Name + QStringLiteral(".gz"));
+    const Listing listing = ListArchiveFile(folder + QLatin1Char('/') + kUtf8Name + QStringLiteral(".gz"));
     ASSERT_EQ(listing.Entries.size(), 1U);
     EXPECT_EQ(listing.Entries[0].Path, kUtf8Name);
 }
@@ -341,7 +341,7 @@ TEST(ArchiveToolEdges, TarCutWhileListedKeepsTheMembersBeforeTheCut)
     for (int i = 0; i < kMembers; ++i)
         before += i * kMemberSpan + 512 <= cut ? 1 : 0;
 
-    const TListing listing = ListArchiveCutAfterMapping(folder + QStringLiteral("/t.tar"), cut);
+    const Listing listing = ListArchiveCutAfterMapping(folder + QStringLiteral("/t.tar"), cut);
     ASSERT_EQ(listing.Entries.size(), static_cast<std::size_t>(before));
     for (int i = 0; i < before; ++i)
         EXPECT_EQ(listing.Entries[static_cast<std::size_t>(i)].Path, names[i]);

@@ -47,14 +47,14 @@ protected:
         ASSERT_EQ(TestSupport::Run(QStringLiteral("sox"), args), 0) << args.join(QLatin1Char(' ')).toStdString();
     }
 
-    static QORBFilePtr Preview(const QString &path, TScanningParams &params)
+    static FilePtr Preview(const QString &path, TScanningParams &params)
     {
-        QORBFilePtr entry = TQORBFile::Acquire(1);
+        FilePtr entry = TQORBFile::Acquire(1);
         MakeAudioPreview(path, *entry, params);
         return entry;
     }
 
-    static QORBFilePtr Preview(const QString &path)
+    static FilePtr Preview(const QString &path)
     {
         TScanningParams params;
         return Preview(path, params);
@@ -206,7 +206,7 @@ TEST_F(AudioPreviewTest, DamagedOrForeignFilesGetNoAttachment)
 
     for (const char *name : {"noise.mp3", "noise.mod", "header.wav", "text.ogg", "empty.wav", "tone2.flac",
              "pipe.wav", "missing.xm"}) {
-        const QORBFilePtr entry = Preview(Path(name));
+        const FilePtr entry = Preview(Path(name));
         EXPECT_EQ(entry->AttachType, atNone) << name;
         EXPECT_EQ(entry->AttachSize(), 0) << name;
     }
@@ -219,7 +219,7 @@ TEST_F(AudioPreviewTest, InterruptedScanKeepsWhatWasCapturedAndClearsProgress)
     TScanningParams params;
     params.Interrupted = true;
     params.Progress = 55;
-    const QORBFilePtr entry = Preview(Path("sweep15.wav"), params);
+    const FilePtr entry = Preview(Path("sweep15.wav"), params);
     const std::vector<std::int16_t> samples = Frames(*entry, 25); // the half second in hand
     EXPECT_NEAR(HertzAround(samples, 0.5), 225 / 2.0, 5); // half a second around 225 Hz
     EXPECT_EQ(params.Progress, 0);
@@ -232,14 +232,14 @@ TEST_F(AudioPreviewTest, ChainMakesThePreviewOnlyWhenAskedAndTheTextCacheComesLa
     params.CacheText = false;
     for (const bool cacheAudio : {false, true}) {
         params.CacheAudio = cacheAudio;
-        QORBFilePtr entry = TQORBFile::Acquire(1);
+        FilePtr entry = TQORBFile::Acquire(1);
         RunFileInfoChain(wav, *entry, params);
         EXPECT_EQ(entry->AttachType, cacheAudio ? atSound : atNone);
         EXPECT_EQ(entry->AttachSize(), cacheAudio ? 100 * GsmFrameBytes : 0);
     }
     params.CacheText = true;
     params.CacheMasks = QStringList{QStringLiteral("*.wav")};
-    QORBFilePtr entry = TQORBFile::Acquire(1);
+    FilePtr entry = TQORBFile::Acquire(1);
     RunFileInfoChain(wav, *entry, params);
     EXPECT_EQ(entry->AttachType, atText); // the later maker wins
     EXPECT_EQ(entry->AttachData, TestSupport::ReadFile(wav).first(params.CacheLimit));

@@ -11,13 +11,13 @@ namespace {
 
 // Runs the scanner's chain with only the text cache switched on: the masks and the
 // size rule decide whether the maker runs.
-QORBFilePtr CacheThroughChain(const QString &path, TScanningParams &params)
+FilePtr CacheThroughChain(const QString &path, TScanningParams &params)
 {
     params.ScanArchives = params.ScanAudio = params.ScanImages = params.ScanHypertext = false;
     params.ScanExecutives = params.ScanAdobePDF = params.ScanDocuments = params.ScanAudiodisk = false;
     params.CacheImages = params.CacheAudio = false;
     params.CacheText = true;
-    QORBFilePtr entry = TQORBFile::Acquire(1);
+    FilePtr entry = TQORBFile::Acquire(1);
     entry->FileSize = QFile(path).size();
     RunFileInfoChain(path, *entry, params);
     return entry;
@@ -52,7 +52,7 @@ TEST(CacheTextFileTest, LimitCutAndMasksDecideWhatIsStored)
         params.CacheMasks = c.masks;
         params.CacheLimitCut = c.cut;
         params.CacheLimit = 4 * 1024;
-        const QORBFilePtr entry = CacheThroughChain(folder + QLatin1Char('/') + QLatin1String(c.name), params);
+        const FilePtr entry = CacheThroughChain(folder + QLatin1Char('/') + QLatin1String(c.name), params);
         EXPECT_EQ(entry->AttachType, c.kind) << c.name << " cut " << c.cut;
         EXPECT_EQ(entry->AttachData, c.bytes) << c.name << " cut " << c.cut;
     }
@@ -66,7 +66,7 @@ TEST(CacheTextFileTest, ReadFailureLeavesNoAttachment)
         GTEST_SKIP() << "no sysfs file whose size exceeds its content";
     TScanningParams params;
     params.CacheLimit = 4096;
-    QORBFilePtr entry = TQORBFile::Acquire(1);
+    FilePtr entry = TQORBFile::Acquire(1);
     entry->SetAttachSize(10); // an earlier maker's attachment
     entry->AttachType = atImage;
     CacheTextFile(shortFile, *entry, params);
@@ -79,7 +79,7 @@ TEST(CacheTextFileTest, FileThatCannotBeOpenedIsLeftAlone)
     const QString folder = TestSupport::NewFolder(QStringLiteral("text-missing"));
     TScanningParams params;
     for (const QString &path : {folder + QStringLiteral("/missing.txt"), folder}) {
-        QORBFilePtr entry = TQORBFile::Acquire(1);
+        FilePtr entry = TQORBFile::Acquire(1);
         CacheTextFile(path, *entry, params);
         EXPECT_EQ(entry->AttachType, atNone) << path.toStdString();
         EXPECT_EQ(entry->AttachSize(), 0);

@@ -154,7 +154,7 @@ TEST(CddbLookupTest, AlbumWrittenToTheScannedEntries)
     TQORBDatabase db;
     ASSERT_TRUE(db.Open(fileName));
     const auto add = [&db](std::int32_t parent, const QString &name, const QString &properties) {
-        QORBFilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
+        FilePtr file = TQORBFile::Acquire(db.CreateEntry(parent));
         file->Name = name;
         file->Properties = properties;
         db.WriteEntry(*file);
@@ -168,7 +168,7 @@ TEST(CddbLookupTest, AlbumWrittenToTheScannedEntries)
 
     WriteCddbAlbum(db, root, disc, QString());
     const auto properties = [&db](std::int32_t id) {
-        QORBFilePtr file = TQORBFile::Acquire(id);
+        FilePtr file = TQORBFile::Acquire(id);
         db.ReadNotes(*file);
         return file->Properties;
     };
@@ -222,7 +222,7 @@ TEST(DiscTocTest, TrackEntriesStandInForTrackFiles)
         names << children.Items(i).Name;
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Track01.cda"), QStringLiteral("Track03.cda")}));
-    QORBFilePtr third = TQORBFile::Acquire(tracks.Entry[1]);
+    FilePtr third = TQORBFile::Acquire(tracks.Entry[1]);
     ASSERT_TRUE(db.ReadEntry(*third) && db.ReadNotes(*third));
     EXPECT_EQ(third->Name, QStringLiteral("Track03.cda"));
     EXPECT_TRUE(third->Properties.startsWith(QStringLiteral("Track number=3\r\n")));

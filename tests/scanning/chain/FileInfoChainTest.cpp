@@ -20,7 +20,7 @@ QByteArray TitleTag(const QByteArray &title)
 
 QString RunChain(const QString &path, TScanningParams &params, std::uint32_t attributes = faArchive)
 {
-    QORBFilePtr file = TQORBFile::Acquire(1);
+    FilePtr file = TQORBFile::Acquire(1);
     file->Attributes = attributes;
     RunFileInfoChain(path, *file, params);
     return file->Properties;
@@ -50,14 +50,14 @@ TEST(FileInfoChainTest, UnreadableFilesGetNothing)
 
     // With the read-through check on, a readable file passes and an unopenable one is marked.
     params.Removable = true;
-    QORBFilePtr file = TQORBFile::Acquire(1);
+    FilePtr file = TQORBFile::Acquire(1);
     RunFileInfoChain(page, *file, params);
     EXPECT_EQ(file->Attributes & faUnreadable, 0u);
     EXPECT_EQ(file->Properties, QStringLiteral("Title=Page"));
 
     const QString fifo = folder + QStringLiteral("/pipe.htm");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QORBFilePtr pipe = TQORBFile::Acquire(2);
+    FilePtr pipe = TQORBFile::Acquire(2);
     RunFileInfoChain(fifo, *pipe, params);
     EXPECT_NE(pipe->Attributes & faUnreadable, 0u);
     EXPECT_TRUE(pipe->Properties.isEmpty());
@@ -70,13 +70,13 @@ TEST(FileInfoChainTest, ReadThroughCheckSizes)
     for (const qsizetype size : {0, 1, 8192, 8193, 100000}) {
         const QString path = folder + QStringLiteral("/f%1").arg(size);
         TestSupport::WriteFile(path, QByteArray(size, 'x'));
-        QORBFilePtr file = TQORBFile::Acquire(1);
+        FilePtr file = TQORBFile::Acquire(1);
         CheckFileReadable(path, *file, params);
         EXPECT_EQ(file->Attributes & faUnreadable, 0u) << size;
     }
     // A stop request leaves bytes unread: the file counts as unreadable.
     params.Interrupted = true;
-    QORBFilePtr file = TQORBFile::Acquire(1);
+    FilePtr file = TQORBFile::Acquire(1);
     CheckFileReadable(folder + QStringLiteral("/f100000"), *file, params);
     EXPECT_NE(file->Attributes & faUnreadable, 0u);
 }
@@ -95,7 +95,7 @@ TEST(FileInfoChainTest, TextCacheChoice)
     TScanningParams params;
     params.CacheMasks = {QStringLiteral("*.txt"), QStringLiteral("file_id.diz")};
     for (const Case &c : cases) {
-        QORBFilePtr file = TQORBFile::Acquire(1);
+        FilePtr file = TQORBFile::Acquire(1);
         file->FileSize = c.size;
         params.CacheLimitCut = c.cut;
         EXPECT_EQ(WantsTextCache(QString::fromLatin1(c.name), *file, params), c.wanted) << c.name;

@@ -129,13 +129,13 @@ TEST(QrbRescan, UpdatesTheBranchInPlaceAndKeepsWhatTheUserAdded)
     const int rootId = ScanInto(catalogue, tree, {QStringLiteral("--exclude"), QStringLiteral("*.log")});
     ASSERT_GT(rootId, 0);
 
-    std::map<QString, TStored> before;
+    std::map<QString, StoredEntry> before;
     {
         TQORBDatabase database;
         ASSERT_TRUE(database.Open(catalogue));
         before = Catalogued(database, rootId);
         // A comment as the scanner would leave one (no user mark), and a bookmark.
-        QORBFilePtr scanned = TQORBFile::Acquire(before.at(QStringLiteral("scanner.txt")).ID);
+        FilePtr scanned = TQORBFile::Acquire(before.at(QStringLiteral("scanner.txt")).ID);
         ASSERT_TRUE(database.ReadNotes(*scanned));
         scanned->Comment = QStringLiteral("from file_id.diz");
         database.WriteNotes(*scanned);
@@ -174,10 +174,10 @@ TEST(QrbRescan, UpdatesTheBranchInPlaceAndKeepsWhatTheUserAdded)
         EXPECT_EQ(after.at(kept).ID, before.at(kept).ID) << kept.toStdString();
     EXPECT_EQ(after.at(QStringLiteral("docs/edited.txt")).FileSize, 19);
 
-    QORBFilePtr edited = TQORBFile::Acquire(editedId);
+    FilePtr edited = TQORBFile::Acquire(editedId);
     ASSERT_TRUE(database.ReadNotes(*edited));
     EXPECT_EQ(edited->Comment, QStringLiteral("my note"));
-    QORBFilePtr scanned = TQORBFile::Acquire(after.at(QStringLiteral("scanner.txt")).ID);
+    FilePtr scanned = TQORBFile::Acquire(after.at(QStringLiteral("scanner.txt")).ID);
     ASSERT_TRUE(database.ReadNotes(*scanned));
     EXPECT_EQ(scanned->Comment, QString());
     // The changed text file's cached text is the new one.
@@ -191,7 +191,7 @@ TEST(QrbRescan, UpdatesTheBranchInPlaceAndKeepsWhatTheUserAdded)
     EXPECT_EQ(bookmarks.Items[0].FolderId, after.at(QStringLiteral("docs")).ID);
     EXPECT_TRUE(database.GetEntryPath(bookmarks.Items[0].FolderId).endsWith(QStringLiteral("\\docs\\")));
 
-    QORBFilePtr root = TQORBFile::Acquire(rootId);
+    FilePtr root = TQORBFile::Acquire(rootId);
     ASSERT_TRUE(database.ReadNotes(*root));
     EXPECT_FALSE(root->Properties.contains(QStringLiteral("unfinished")));
 }
@@ -208,7 +208,7 @@ TEST(QrbRescan, EntriesTheUserRenamedKeepTheirIdCaptionCommentAndProperties)
     const QString catalogue = NewCatalogueFile(QStringLiteral("rescan-renamed-cat"));
     const int rootId = ScanInto(catalogue, tree);
     ASSERT_GT(rootId, 0);
-    std::map<QString, TStored> before;
+    std::map<QString, StoredEntry> before;
     {
         TQORBDatabase database;
         ASSERT_TRUE(database.Open(catalogue));
@@ -238,7 +238,7 @@ TEST(QrbRescan, EntriesTheUserRenamedKeepTheirIdCaptionCommentAndProperties)
     EXPECT_EQ(after.at(QStringLiteral("Changing one")).FileSize, 14);
     EXPECT_EQ(after.at(QStringLiteral("Subfolder")).ID, before.at(QStringLiteral("sub")).ID);
     EXPECT_EQ(after.at(QStringLiteral("Subfolder/inner.txt")).ID, before.at(QStringLiteral("sub/inner.txt")).ID);
-    QORBFilePtr kept = TQORBFile::Acquire(before.at(QStringLiteral("kept.txt")).ID);
+    FilePtr kept = TQORBFile::Acquire(before.at(QStringLiteral("kept.txt")).ID);
     ASSERT_TRUE(database.ReadNotes(*kept));
     EXPECT_EQ(kept->Comment, QStringLiteral("mine"));
     EXPECT_EQ(kept->Properties, QStringLiteral("Mine=yes"));
@@ -283,7 +283,7 @@ TEST(QrbRescan, RepeatsTheOptionsOfTheFirstScan)
         // As a volume scanned before options and comment marks were kept, with a
         // comment nobody can tell the origin of.
         database.WriteValue(QStringLiteral("Scan.%1").arg(rootId), nullptr, QString());
-        QORBFilePtr a = TQORBFile::Acquire(stored.at(QStringLiteral("a.txt")).ID);
+        FilePtr a = TQORBFile::Acquire(stored.at(QStringLiteral("a.txt")).ID);
         ASSERT_TRUE(database.ReadNotes(*a));
         a->Comment = QStringLiteral("written long ago");
         database.WriteNotes(*a);
@@ -412,7 +412,7 @@ TEST(QrbRescan, ARescanKilledOrStoppedIsCompletedByTheNextOne)
             // Half-way the volume says so, as a scan stopped half-way does.
             TQORBDatabase database;
             ASSERT_TRUE(database.Open(catalogue));
-            QORBFilePtr root = TQORBFile::Acquire(rootId);
+            FilePtr root = TQORBFile::Acquire(rootId);
             ASSERT_TRUE(database.ReadNotes(*root));
             EXPECT_TRUE(root->Properties.contains(QStringLiteral("Scan=unfinished")));
         }

@@ -72,7 +72,7 @@ TEST(QrbScan, PrintsTheNewRootAndStoresTheTree)
 
     TQORBDatabase database;
     ASSERT_TRUE(database.Open(catalogue));
-    QORBFilePtr root = TQORBFile::Acquire(rootId);
+    FilePtr root = TQORBFile::Acquire(rootId);
     ASSERT_TRUE(database.ReadEntry(*root));
     database.ReadNotes(*root);
     EXPECT_EQ(root->Name, QStringLiteral("Disk A"));
@@ -297,25 +297,25 @@ TEST(QrbScan, AFinishedScanIsNotMarkedUnfinished)
     ASSERT_GT(rootId, 0);
     TQORBDatabase database;
     ASSERT_TRUE(database.Open(catalogue));
-    QORBFilePtr root = TQORBFile::Acquire(rootId);
+    FilePtr root = TQORBFile::Acquire(rootId);
     ASSERT_TRUE(database.ReadNotes(*root));
     EXPECT_FALSE(root->Properties.contains(QStringLiteral("Scan="))) << root->Properties.toStdString();
 }
 
 // A small tmpfs, unmounted when the test ends.
-class TSmallDisk {
+class SmallDisk {
 public:
-    explicit TSmallDisk(const QString &folder) : m_path(QFile::encodeName(folder))
+    explicit SmallDisk(const QString &folder) : m_path(QFile::encodeName(folder))
     {
         m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, "size=3m") == 0;
     }
-    ~TSmallDisk()
+    ~SmallDisk()
     {
         if (m_mounted)
             ::umount2(m_path.constData(), MNT_DETACH);
     }
-    TSmallDisk(const TSmallDisk &) = delete;
-    TSmallDisk &operator=(const TSmallDisk &) = delete;
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
     bool Mounted() const { return m_mounted; }
 
 private:
@@ -331,7 +331,7 @@ TEST(QrbScan, AScanIntoAFullDiskFailsWithTheEnginesMessage)
     for (int i = 0; i < 1500; ++i)
         WriteFile(tree + QStringLiteral("/f%1.txt").arg(i), QByteArray(4000, static_cast<char>('a' + i % 26)));
     const QString disk = TestSupport::NewFolder(QStringLiteral("cli-full-disk"));
-    const TSmallDisk small(disk);
+    const SmallDisk small(disk);
     ASSERT_TRUE(small.Mounted());
     const QString catalogue = disk + QStringLiteral("/c.qrb");
     QByteArray output;

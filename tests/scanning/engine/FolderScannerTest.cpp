@@ -151,7 +151,7 @@ void RecordingChain(const QString &fileName, TQORBFile &file, TScanningParams &p
     ChainLog &log = *g_log;
     const int call = static_cast<int>(log.calls.size());
     log.calls << QFileInfo(fileName).fileName();
-    QORBFilePtr parent = TQORBFile::Acquire(file.ParentID);
+    FilePtr parent = TQORBFile::Acquire(file.ParentID);
     log.database->ReadEntry(*parent);
     log.parentStates << QLatin1Char('<') + parent->Name + QLatin1Char('>');
     file.AddProperty(QStringLiteral("Chain"), QString::number(call));

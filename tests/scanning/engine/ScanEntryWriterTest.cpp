@@ -58,7 +58,7 @@ QStringList ScanWith(ScanEntryWriter::WriteMode mode, const QString &tree, std::
 
     // A record with every column filled, the name longer than the column.
     ScanEntryWriter writer(*database, mode);
-    QORBFilePtr full = TQORBFile::Acquire();
+    FilePtr full = TQORBFile::Acquire();
     full->ParentID = rootId;
     full->Attributes = 0x10021;
     full->Created = 40000.5;

@@ -17,7 +17,7 @@ namespace {
 const char kTag[] = "{6A0E3F7B-1E3C-4E58-9C77-2F1B47D0C0A1}";
 
 void CollectBelow(TQORBDatabase &database, std::int32_t id, const QString &prefix,
-                  std::map<QString, TStored> &entries)
+                  std::map<QString, StoredEntry> &entries)
 {
     TQORBFileList children;
     database.ReadChildren(id, children);
@@ -30,7 +30,7 @@ void CollectBelow(TQORBDatabase &database, std::int32_t id, const QString &prefi
     }
 }
 
-QString Column(TQORBContext &context, const QORBStatement &row, int column, bool blob)
+QString Column(TQORBContext &context, const EngineStatement &row, int column, bool blob)
 {
     if (row.IsNull(column))
         return QStringLiteral("NULL");
@@ -50,14 +50,14 @@ std::unique_ptr<TQORBDatabase> NewCatalogue(const QString &name)
     return database;
 }
 
-std::map<QString, TStored> Catalogued(TQORBDatabase &database, std::int32_t id)
+std::map<QString, StoredEntry> Catalogued(TQORBDatabase &database, std::int32_t id)
 {
-    std::map<QString, TStored> entries;
+    std::map<QString, StoredEntry> entries;
     CollectBelow(database, id, QString(), entries);
     return entries;
 }
 
-QStringList Paths(const std::map<QString, TStored> &entries)
+QStringList Paths(const std::map<QString, StoredEntry> &entries)
 {
     QStringList paths;
     for (const auto &[path, stored] : entries)
@@ -68,7 +68,7 @@ QStringList Paths(const std::map<QString, TStored> &entries)
 QStringList DumpRows(TQORBDatabase &database)
 {
     TQORBContext &context = *database.Context();
-    QORBStatement select;
+    EngineStatement select;
     // Every column as text so that NULL and empty, and every byte, are compared.
     EXPECT_TRUE(select.Prepare(context.Database(), context.Transaction(),
                                "SELECT CAST(ID AS VARCHAR(20)), CAST(ParentID AS VARCHAR(20)), "

@@ -19,7 +19,7 @@ namespace ScanFixture {
 std::unique_ptr<TQORBDatabase> NewCatalogue(const QString &name);
 
 // One catalogued entry as the scan stored it.
-struct TStored {
+struct StoredEntry {
     std::int32_t ID = -1;
     std::uint32_t Attributes = 0;
     std::int64_t FileSize = 0;
@@ -30,8 +30,8 @@ struct TStored {
 };
 
 // Every entry below id by its path relative to it ("sub/a.txt"); folders too.
-std::map<QString, TStored> Catalogued(TQORBDatabase &database, std::int32_t id);
-QStringList Paths(const std::map<QString, TStored> &entries);
+std::map<QString, StoredEntry> Catalogued(TQORBDatabase &database, std::int32_t id);
+QStringList Paths(const std::map<QString, StoredEntry> &entries);
 
 // Every row of TBL_ENTRIES, every column, NULLs marked, ordered by ID.
 QStringList DumpRows(TQORBDatabase &database);

@@ -45,7 +45,7 @@ TEST(VolumeScan, CreatesTheVolumeRootRunsTheChainAndCommits)
 
     database->Close();
     ASSERT_TRUE(database->Open(file));
-    QORBFilePtr root = TQORBFile::Acquire(scan.RootID());
+    FilePtr root = TQORBFile::Acquire(scan.RootID());
     ASSERT_TRUE(database->ReadEntry(*root));
     database->ReadNotes(*root);
     EXPECT_EQ(root->Attributes, 0x20010u);

@@ -128,7 +128,7 @@ struct ReadBack {
 ReadBack ReadEntry(TQORBDatabase &db, std::int32_t id)
 {
     ReadBack back;
-    QORBFilePtr file = TQORBFile::Acquire(id);
+    FilePtr file = TQORBFile::Acquire(id);
     back.found = db.ReadEntry(*file) && db.ReadNotes(*file);
     back.name = file->Name;
     back.comment = file->Comment;

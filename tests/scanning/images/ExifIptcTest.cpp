@@ -84,7 +84,7 @@ private:
 
 QString ReadBlock(const QByteArray &block)
 {
-    QORBFilePtr file = TQORBFile::Acquire();
+    FilePtr file = TQORBFile::Acquire();
     ReadTIFData(block, *file);
     return file->Properties;
 }
@@ -166,7 +166,7 @@ QByteArray Dataset(int record, int dataset, const QByteArray &value)
 
 QString ReadIptc(const QByteArray &block)
 {
-    QORBFilePtr file = TQORBFile::Acquire();
+    FilePtr file = TQORBFile::Acquire();
     ByteCursor cursor(block);
     ReadIPTCBlock(cursor, block.size(), *file);
     return file->Properties;
@@ -197,7 +197,7 @@ TEST(IptcBlockTest, DatasetsCharacterSetsAndLimits)
         EXPECT_EQ(ReadIptc(c.block), c.expected);
     }
     // Fewer bytes than asked for: nothing.
-    QORBFilePtr file = TQORBFile::Acquire();
+    FilePtr file = TQORBFile::Acquire();
     const QByteArray block = Dataset(2, 25, "one");
     ByteCursor cursor(block);
     ReadIPTCBlock(cursor, block.size() + 1, *file);
@@ -227,7 +227,7 @@ TEST(PhotoshopTest, IptcAfterResourceOfOddSize)
     psd += Resource(1005, "", "odd", psd.size());
     psd += Resource(1006, "ab", "xy", psd.size());
     psd += Resource(1028, "", Dataset(2, 25, "sea") + Dataset(2, 25, "sky"), psd.size());
-    QORBFilePtr file = TQORBFile::Acquire();
+    FilePtr file = TQORBFile::Acquire();
     ReadPSDData(psd, *file);
     EXPECT_EQ(file->Properties, QStringLiteral("Keywords=sea\r\nKeywords=sky"));
 
@@ -257,7 +257,7 @@ TEST(PngTextTest, TextChunksUntilEnd)
                            + Chunk("tEXt", QByteArray("Comment\0caf\xE9", 12))   // Latin-1
                            + Chunk("IEND", {}) + Chunk("tEXt", QByteArray("After\0end", 9));
     const QString all = QStringLiteral("Author=Jane Roe\r\nComment=caf\u00E9");
-    QORBFilePtr file = TQORBFile::Acquire();
+    FilePtr file = TQORBFile::Acquire();
     ReadPNGData(png, *file);
     EXPECT_EQ(file->Properties, all);
     // Cut inside the second text chunk: the first stays.

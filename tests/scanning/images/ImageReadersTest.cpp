@@ -47,9 +47,9 @@ protected:
         TestSupport::WriteFile(s_photo, bytes);
     }
 
-    static QORBFilePtr Read(ExtractorFunction extractor, const QString &path)
+    static FilePtr Read(ExtractorFunction extractor, const QString &path)
     {
-        QORBFilePtr file = TQORBFile::Acquire();
+        FilePtr file = TQORBFile::Acquire();
         TScanningParams params;
         extractor(path, *file, params);
         return file;
@@ -64,7 +64,7 @@ QString ImageReadersTest::s_photo;
 
 TEST_F(ImageReadersTest, JpegGivesExifIptcCommentAndDimensionsLast)
 {
-    QORBFilePtr file = Read(ReadJPGInfo, s_photo);
+    FilePtr file = Read(ReadJPGInfo, s_photo);
     TScanningParams params;
     MakeImagePreview(s_photo, *file, params);
     const QStringList expected{
@@ -111,7 +111,7 @@ TEST_F(ImageReadersTest, PreviewKeepsProportionsAndDecodesAsJpeg)
         const QString path = ImageFiles::Convert(s_folder, QString::fromLatin1(c.name),
                                                  {QStringLiteral("-size"), QString::fromLatin1(c.size),
                                                   QString::fromLatin1(c.colour)});
-        QORBFilePtr file = Read(MakeImagePreview, path);
+        FilePtr file = Read(MakeImagePreview, path);
         EXPECT_EQ(file->Properties, QStringLiteral("Dimensions=") + QString::fromLatin1(c.size).replace(
                                         QLatin1Char('x'), QStringLiteral(" x ")));
         ASSERT_EQ(file->AttachType, atImage);
@@ -135,7 +135,7 @@ TEST_F(ImageReadersTest, TiffGivesExifAndPreview)
                                               QStringLiteral("gradient:white-black")});
     ImageFiles::ExifTool(path, {QStringLiteral("-Make=Scanner Co"), QStringLiteral("-Model=S 9"),
                                 QStringLiteral("-Artist=Jane Roe")});
-    QORBFilePtr file = Read(ReadTIFInfo, path);
+    FilePtr file = Read(ReadTIFInfo, path);
     const QStringList lines = Lines(file->Properties);
     const qsizetype make = lines.indexOf(QStringLiteral("Make=Scanner Co"));
     EXPECT_GE(make, 0) << file->Properties.toStdString();
@@ -180,7 +180,7 @@ TEST_F(ImageReadersTest, ImagesCutBeforeTheirPixelsGetNoDimensions)
                                                    QStringLiteral("gradient:red-blue")});
         const QString cut = s_folder + QLatin1Char('/') + name;
         TestSupport::WriteFile(cut, TestSupport::ReadFile(whole).first(c.length));
-        const QORBFilePtr file = Read(MakeImagePreview, cut);
+        const FilePtr file = Read(MakeImagePreview, cut);
         EXPECT_EQ(file->Properties, QString());
         EXPECT_EQ(file->AttachType, atNone);
     }
@@ -202,7 +202,7 @@ TEST_F(ImageReadersTest, TruncatedFilesStopQuietly)
             ++next;
         }
         TScanningParams params;
-        QORBFilePtr file = TQORBFile::Acquire();
+        FilePtr file = TQORBFile::Acquire();
         MakeImagePreview(cut, *file, params); // whatever Qt makes of it, no crash
     }
 }
@@ -221,7 +221,7 @@ TEST_F(ImageReadersTest, GatesAndUnreadableFiles)
     // Not an image at all: no "Dimensions", no attachment.
     const QString fake = s_folder + QStringLiteral("/fake.png");
     TestSupport::WriteFile(fake, QByteArray("plain text, not a picture"));
-    QORBFilePtr file = Read(MakeImagePreview, fake);
+    FilePtr file = Read(MakeImagePreview, fake);
     EXPECT_TRUE(file->Properties.isEmpty());
     EXPECT_EQ(file->AttachType, atNone);
     EXPECT_TRUE(Read(ReadJPGInfo, s_folder + QStringLiteral("/missing.jpg"))->Properties.isEmpty());
@@ -245,13 +245,13 @@ QString LargeImage(const QString &format)
     return ImageFiles::Convert(folder, QStringLiteral("big.") + format, arguments);
 }
 
-struct TQrbRun {
+struct QrbRun {
     int ExitCode = -1;
     QByteArray Out;
     QByteArray Err;
 };
 
-TQrbRun QrbInfo(const QString &path)
+QrbRun QrbInfo(const QString &path)
 {
     // A runtime folder of its own, so that Qt has nothing to say about a missing one.
     static const QString runtime = [] {
@@ -265,7 +265,7 @@ TQrbRun QrbInfo(const QString &path)
     process.setProcessEnvironment(environment);
     process.start(TestSupport::BinaryDir() + QStringLiteral("/src/cli/qrb"),
                   {QStringLiteral("info"), path, QStringLiteral("--json")});
-    TQrbRun run;
+    QrbRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.ExitCode = process.exitCode();
@@ -279,7 +279,7 @@ TEST(LargeImageTest, SixteenBitPngAndTiffOf6000SquareGetTheirPreview)
     for (const QString &format : {QStringLiteral("png"), QStringLiteral("tif")}) {
         SCOPED_TRACE(format.toStdString());
         const QString path = LargeImage(format);
-        QORBFilePtr file = TQORBFile::Acquire();
+        FilePtr file = TQORBFile::Acquire();
         TScanningParams params;
         MakeImagePreview(path, *file, params);
         EXPECT_EQ(Lines(file->Properties), QStringList{QStringLiteral("Dimensions=6000 x 6000")});
@@ -321,7 +321,7 @@ TEST(LargeImageTest, DecoderMessagesStayOffQrbStderr)
     for (const QString &path : {folder + QStringLiteral("/crc.png"), folder + QStringLiteral("/cut.tif"),
                                 folder + QStringLiteral("/cut.png"), LargeImage(QStringLiteral("png"))}) {
         SCOPED_TRACE(path.toStdString());
-        const TQrbRun run = QrbInfo(path);
+        const QrbRun run = QrbInfo(path);
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Err, QByteArray());
         const QJsonObject entry = QJsonDocument::fromJson(run.Out).object();

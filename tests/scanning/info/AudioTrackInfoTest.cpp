@@ -61,7 +61,7 @@ TEST(CdaInfoTest, TracksAreRecordedInOrder)
     for (int i = 0; i < 3; ++i) {
         const QString path = folder + QStringLiteral("/Track%1.cda").arg(i + 1);
         TestSupport::WriteFile(path, TrackFile(i + 1, 0x00AB12CD, times[i][0], times[i][1]));
-        QORBFilePtr file = TQORBFile::Acquire(100 + i);
+        FilePtr file = TQORBFile::Acquire(100 + i);
         ReadCDATrack(path, *file, params);
         const QList<PropertyLine> lines = SplitProperties(file->Properties);
         EXPECT_EQ(InfoTest::Value(lines, QStringLiteral("Audio serial")), QStringLiteral("00AB12CD"));
@@ -73,13 +73,13 @@ TEST(CdaInfoTest, TracksAreRecordedInOrder)
     EXPECT_EQ(params.TrackStart[2], 7 * 4500 + 32 * 75 + 16);
     EXPECT_EQ(params.TrackEntry[1], 101);
 
-    QORBFilePtr last = TQORBFile::Acquire(1);
+    FilePtr last = TQORBFile::Acquire(1);
     ReadCDATrack(folder + QStringLiteral("/Track3.cda"), *last, params);
     EXPECT_EQ(InfoTest::Value(SplitProperties(last->Properties), QStringLiteral("Track length")), TimeOfDayText(59 * 60 + 59));
 
     // A full table adds properties but records nothing more.
     params.TrackCount = 100;
-    QORBFilePtr extra = TQORBFile::Acquire(1);
+    FilePtr extra = TQORBFile::Acquire(1);
     ReadCDATrack(folder + QStringLiteral("/Track1.cda"), *extra, params);
     EXPECT_EQ(params.TrackCount, 100);
     EXPECT_FALSE(extra->Properties.isEmpty());
@@ -95,7 +95,7 @@ TEST(CdaInfoTest, WrongLayoutShortFileOrPlaceGiveNothing)
     for (const QByteArray &bytes : cases) {
         TestSupport::WriteFile(folder + QStringLiteral("/t.cda"), bytes);
         TScanningParams params;
-        QORBFilePtr file = TQORBFile::Acquire(1);
+        FilePtr file = TQORBFile::Acquire(1);
         ReadCDATrack(folder + QStringLiteral("/t.cda"), *file, params);
         EXPECT_TRUE(file->Properties.isEmpty());
         EXPECT_EQ(params.TrackCount, 0);

@@ -14,7 +14,7 @@ namespace InfoTest {
 inline QList<PropertyLine> Run(ExtractorFunction extractor, const QString &fileName)
 {
     TScanningParams params;
-    QORBFilePtr file = TQORBFile::Acquire(1);
+    FilePtr file = TQORBFile::Acquire(1);
     extractor(fileName, *file, params);
     return SplitProperties(file->Properties);
 }

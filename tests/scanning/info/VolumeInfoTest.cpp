@@ -14,7 +14,7 @@ namespace {
 TEST(VolumeInfoTest, RootEntryOfAFolder)
 {
     const QString folder = TestSupport::NewFolder(QStringLiteral("volume"));
-    QORBFilePtr root = TQORBFile::Acquire(1);
+    FilePtr root = TQORBFile::Acquire(1);
     root->Attributes = 0;
     ReadVolumeInfo(folder, *root);
     EXPECT_EQ(root->Attributes, 0x20010u);
@@ -28,7 +28,7 @@ TEST(VolumeInfoTest, RootEntryOfAFolder)
     }
 
     // A folder that is gone: "PATH" alone, already ending with "/".
-    QORBFilePtr gone = TQORBFile::Acquire(2);
+    FilePtr gone = TQORBFile::Acquire(2);
     ReadVolumeInfo(folder + QStringLiteral("/missing/"), *gone);
     EXPECT_EQ(gone->Properties, QStringLiteral("PATH=") + folder + QStringLiteral("/missing/"));
 }

@@ -1,4 +1,4 @@
-#include "catalogue/QORBBlob.h"
+#include "catalogue/EngineBlob.h"
 
 #include "shell/ErrorReport.h"
 
@@ -22,17 +22,17 @@ constexpr std::int64_t kMaxSegment = 65535;
 
 } // namespace
 
-QORBBlob::~QORBBlob() noexcept
+EngineBlob::~EngineBlob() noexcept
 {
     Reported(kTagDestroy, [this] {
         Close();
     });
 }
 
-ISC_QUAD QORBBlob::Put(isc_db_handle &database, isc_tr_handle &transaction,
+ISC_QUAD EngineBlob::Put(isc_db_handle &database, isc_tr_handle &transaction,
                         const QByteArray &data)
 {
-    QORBBlob blob(database, transaction);
+    EngineBlob blob(database, transaction);
     if (blob.Create()) {
         blob.Write(data);
         blob.Close();
@@ -40,10 +40,10 @@ ISC_QUAD QORBBlob::Put(isc_db_handle &database, isc_tr_handle &transaction,
     return blob.Id();
 }
 
-QByteArray QORBBlob::Get(isc_db_handle &database, isc_tr_handle &transaction,
+QByteArray EngineBlob::Get(isc_db_handle &database, isc_tr_handle &transaction,
                           const ISC_QUAD &id)
 {
-    QORBBlob blob(database, transaction);
+    EngineBlob blob(database, transaction);
     if (!blob.Open(id))
         return {};
     const std::int64_t length = blob.Length();
@@ -54,33 +54,33 @@ QByteArray QORBBlob::Get(isc_db_handle &database, isc_tr_handle &transaction,
     return bytes;
 }
 
-bool QORBBlob::Create()
+bool EngineBlob::Create()
 {
     Close();
-    QORBStatus status;
+    EngineStatus status;
     isc_create_blob2(status.Vector(), m_database, m_transaction, &m_handle, &m_id, 0, nullptr);
     if (!CheckStatus(status, kTagCreate))
         m_handle = 0;
     return m_handle != 0;
 }
 
-bool QORBBlob::Open(const ISC_QUAD &id)
+bool EngineBlob::Open(const ISC_QUAD &id)
 {
     Close();
     m_id = id;
-    QORBStatus status;
+    EngineStatus status;
     isc_open_blob2(status.Vector(), m_database, m_transaction, &m_handle, &m_id, 0, nullptr);
     if (!CheckStatus(status, kTagOpen))
         m_handle = 0;
     return m_handle != 0;
 }
 
-void QORBBlob::Write(const QByteArray &data)
+void EngineBlob::Write(const QByteArray &data)
 {
     for (qsizetype done = 0; done < data.size();) {
         const auto segment = static_cast<unsigned short>(
             std::min<std::int64_t>(kMaxSegment, data.size() - done));
-        QORBStatus status;
+        EngineStatus status;
         isc_put_segment(status.Vector(), &m_handle, segment, data.constData() + done);
         if (!CheckStatus(status, kTagPutSegment))
             return;
@@ -88,11 +88,11 @@ void QORBBlob::Write(const QByteArray &data)
     }
 }
 
-std::int64_t QORBBlob::Length()
+std::int64_t EngineBlob::Length()
 {
     const char items[] = {isc_info_blob_total_length};
     char answer[20] = {};
-    QORBStatus status;
+    EngineStatus status;
     isc_blob_info(status.Vector(), &m_handle, sizeof items, items, sizeof answer, answer);
     if (!CheckStatus(status, kTagInfo) || answer[0] != isc_info_blob_total_length)
         return 0;
@@ -102,13 +102,13 @@ std::int64_t QORBBlob::Length()
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(answer + 3), size);
 }
 
-std::int64_t QORBBlob::Read(char *buffer, std::int64_t length)
+std::int64_t EngineBlob::Read(char *buffer, std::int64_t length)
 {
     std::int64_t done = 0;
     while (done < length) {
         const auto wanted = static_cast<unsigned short>(std::min(kMaxSegment, length - done));
         unsigned short got = 0;
-        QORBStatus status;
+        EngineStatus status;
         const ISC_STATUS result =
             isc_get_segment(status.Vector(), &m_handle, &got, wanted, buffer + done);
         if (result != 0 && result != isc_segment) {
@@ -121,11 +121,11 @@ std::int64_t QORBBlob::Read(char *buffer, std::int64_t length)
     return done;
 }
 
-void QORBBlob::Close()
+void EngineBlob::Close()
 {
     if (m_handle == 0)
         return;
-    QORBStatus status;
+    EngineStatus status;
     isc_close_blob(status.Vector(), &m_handle);
     CheckStatus(status, kTagClose);
     m_handle = 0;

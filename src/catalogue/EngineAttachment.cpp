@@ -1,4 +1,4 @@
-#include "catalogue/QORBAttachment.h"
+#include "catalogue/EngineAttachment.h"
 
 #include "shell/ErrorReport.h"
 
@@ -47,14 +47,14 @@ QByteArray DatabaseParameterBuffer()
     return buffer;
 }
 
-QORBAttachment::~QORBAttachment() noexcept
+EngineAttachment::~EngineAttachment() noexcept
 {
     Reported(kTagDetachOnDestroy, [this] {
         Detach(kTagDetachOnDestroy);
     });
 }
 
-bool QORBAttachment::Attach(const QString &fileName, QORBStatus &status)
+bool EngineAttachment::Attach(const QString &fileName, EngineStatus &status)
 {
     const QByteArray path = fileName.toUtf8();
     const QByteArray dpb = DatabaseParameterBuffer();
@@ -66,7 +66,7 @@ bool QORBAttachment::Attach(const QString &fileName, QORBStatus &status)
     return !status.Failed();
 }
 
-bool QORBAttachment::Create(const QByteArray &createStatement, QORBStatus &status)
+bool EngineAttachment::Create(const QByteArray &createStatement, EngineStatus &status)
 {
     m_handle = 0;
     isc_tr_handle transaction = 0;
@@ -77,11 +77,11 @@ bool QORBAttachment::Create(const QByteArray &createStatement, QORBStatus &statu
     return !status.Failed();
 }
 
-void QORBAttachment::Detach(const char *tag)
+void EngineAttachment::Detach(const char *tag)
 {
     if (m_handle == 0)
         return;
-    QORBStatus status;
+    EngineStatus status;
     isc_detach_database(status.Vector(), &m_handle);
     CheckStatus(status, tag);
     m_handle = 0;

@@ -1,8 +1,8 @@
-#include "catalogue/QORBSqlda.h"
+#include "catalogue/SqlDescriptor.h"
 
 namespace quorbis {
 
-QORBSqlda::QORBSqlda(int room)
+SqlDescriptor::SqlDescriptor(int room)
     : m_room(room),
       m_raw((XSQLDA_LENGTH(room) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)),
       m_storage(static_cast<std::size_t>(room))
@@ -12,7 +12,7 @@ QORBSqlda::QORBSqlda(int room)
     Get()->sqld = 0;
 }
 
-char *QORBSqlda::Bind(int index, short type, std::size_t size)
+char *SqlDescriptor::Bind(int index, short type, std::size_t size)
 {
     Storage &storage = m_storage.at(static_cast<std::size_t>(index));
     const std::size_t cells = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
@@ -26,7 +26,7 @@ char *QORBSqlda::Bind(int index, short type, std::size_t size)
     return var.sqldata;
 }
 
-void QORBSqlda::BindDescribed()
+void SqlDescriptor::BindDescribed()
 {
     for (int i = 0; i < Count() && i < m_room; ++i) {
         XSQLVAR &var = Var(i);

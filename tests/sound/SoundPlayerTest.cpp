@@ -2,7 +2,7 @@
 #include "shell/SettingsStore.h"
 #include "sound/AudioSinkOutput.h"
 #include "sound/GsmCoder.h"
-#include "sound/TSoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
@@ -32,9 +32,9 @@ QByteArray ToneClip(int frames, int extraBytes = 0)
     return clip;
 }
 
-QORBFilePtr Entry(char attachType, const QByteArray &data)
+FilePtr Entry(char attachType, const QByteArray &data)
 {
-    QORBFilePtr file = TQORBFile::Acquire();
+    FilePtr file = TQORBFile::Acquire();
     file->AttachType = attachType;
     file->AttachData = data;
     return file;
@@ -73,14 +73,14 @@ std::unique_ptr<TSoundPlayer> SilentPlayer()
 
 } // namespace
 
-TEST(TSoundPlayerTest, PlaysTheSoundPreviewsInOrderOneAfterAnother)
+TEST(SoundPlayerTest, PlaysTheSoundPreviewsInOrderOneAfterAnother)
 {
     auto player = SilentPlayer();
     StartedClips started(*player);
-    const QORBFilePtr entries[] = {Entry(atSound, ToneClip(3)), Entry(atText, ToneClip(7)),
+    const FilePtr entries[] = {Entry(atSound, ToneClip(3)), Entry(atText, ToneClip(7)),
                                    Entry(atSound, ToneClip(4)), Entry(atSound, {}),
                                    Entry(atSound, ToneClip(5))};
-    for (const QORBFilePtr &entry : entries)
+    for (const FilePtr &entry : entries)
         player->Play(*entry);
     ASSERT_TRUE(WaitUntil([&] { return !player->IsPlaying(); }));
     EXPECT_EQ(started.counts, (std::vector<int>{3, 4, 5}));
@@ -89,12 +89,12 @@ TEST(TSoundPlayerTest, PlaysTheSoundPreviewsInOrderOneAfterAnother)
     EXPECT_EQ(player->QueuedCount(), 0);
 }
 
-TEST(TSoundPlayerTest, QueuedClipIsACopyOfTheAttachment)
+TEST(SoundPlayerTest, QueuedClipIsACopyOfTheAttachment)
 {
     auto player = SilentPlayer();
     StartedClips started(*player);
-    QORBFilePtr first = Entry(atSound, ToneClip(2));
-    QORBFilePtr second = Entry(atSound, ToneClip(6));
+    FilePtr first = Entry(atSound, ToneClip(2));
+    FilePtr second = Entry(atSound, ToneClip(6));
     player->Play(*first);
     player->Play(*second);
     second->AttachData.truncate(GsmFrameBytes); // the record changes while its clip waits
@@ -103,20 +103,20 @@ TEST(TSoundPlayerTest, QueuedClipIsACopyOfTheAttachment)
     EXPECT_EQ(started.counts, (std::vector<int>{2, 6}));
 }
 
-TEST(TSoundPlayerTest, PlayWhilePlayingRestartsFromTheNewSelection)
+TEST(SoundPlayerTest, PlayWhilePlayingRestartsFromTheNewSelection)
 {
     auto player = SilentPlayer();
     StartedClips started(*player);
-    const QORBFilePtr old[] = {Entry(atSound, ToneClip(100)), Entry(atSound, ToneClip(9))};
-    for (const QORBFilePtr &entry : old)
+    const FilePtr old[] = {Entry(atSound, ToneClip(100)), Entry(atSound, ToneClip(9))};
+    for (const FilePtr &entry : old)
         player->Play(*entry);
     ASSERT_TRUE(WaitUntil([&] { return !started.counts.empty(); }));
 
     // The Play command: stop everything, then queue the new selection.
     player->StopAll();
     EXPECT_EQ(player->QueuedCount(), 0);
-    const QORBFilePtr fresh[] = {Entry(atSound, ToneClip(2)), Entry(atSound, ToneClip(3))};
-    for (const QORBFilePtr &entry : fresh)
+    const FilePtr fresh[] = {Entry(atSound, ToneClip(2)), Entry(atSound, ToneClip(3))};
+    for (const FilePtr &entry : fresh)
         player->Play(*entry);
     ASSERT_TRUE(WaitUntil([&] { return !player->IsPlaying(); }));
     EXPECT_EQ(started.counts, (std::vector<int>{100, 2, 3}));
@@ -124,7 +124,7 @@ TEST(TSoundPlayerTest, PlayWhilePlayingRestartsFromTheNewSelection)
     EXPECT_LT(started.clock.elapsed(), 1000);
 }
 
-TEST(TSoundPlayerTest, PlaysWholeFramesUpToTwentySeconds)
+TEST(SoundPlayerTest, PlaysWholeFramesUpToTwentySeconds)
 {
     struct Case {
         QByteArray clip;
@@ -140,7 +140,7 @@ TEST(TSoundPlayerTest, PlaysWholeFramesUpToTwentySeconds)
         SCOPED_TRACE(c.clip.size());
         auto player = SilentPlayer();
         StartedClips started(*player);
-        const QORBFilePtr entry = Entry(atSound, c.clip);
+        const FilePtr entry = Entry(atSound, c.clip);
         player->Play(*entry);
         ASSERT_EQ(started.counts, std::vector<int>{c.frames});
         player->StopAll();
@@ -148,19 +148,19 @@ TEST(TSoundPlayerTest, PlaysWholeFramesUpToTwentySeconds)
     }
 }
 
-TEST(TSoundPlayerTest, OutputThatCannotOpenDropsTheQueue)
+TEST(SoundPlayerTest, OutputThatCannotOpenDropsTheQueue)
 {
     TSoundPlayer player(std::make_unique<AudioSinkOutput>(QAudioDevice()));
     StartedClips started(player);
-    const QORBFilePtr entries[] = {Entry(atSound, ToneClip(2)), Entry(atSound, ToneClip(3))};
-    for (const QORBFilePtr &entry : entries)
+    const FilePtr entries[] = {Entry(atSound, ToneClip(2)), Entry(atSound, ToneClip(3))};
+    for (const FilePtr &entry : entries)
         player.Play(*entry);
     EXPECT_TRUE(started.counts.empty());
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(player.QueuedCount(), 0);
 }
 
-TEST(TSoundPlayerTest, VolumeStepsStayInRangeAndAreKept)
+TEST(SoundPlayerTest, VolumeStepsStayInRangeAndAreKept)
 {
     struct Case {
         int from;

@@ -1,4 +1,4 @@
-#include "catalogue/QORBStatement.h"
+#include "catalogue/EngineStatement.h"
 
 #include "shell/ErrorReport.h"
 
@@ -38,18 +38,18 @@ T ValueAt(const XSQLVAR &var)
 
 } // namespace
 
-QORBStatement::~QORBStatement() noexcept
+EngineStatement::~EngineStatement() noexcept
 {
     Reported(kTagDestroy, [this] {
         Drop();
     });
 }
 
-bool QORBStatement::Prepare(isc_db_handle &database, isc_tr_handle &transaction,
+bool EngineStatement::Prepare(isc_db_handle &database, isc_tr_handle &transaction,
                              const char *sql, const char *tag)
 {
     Drop();
-    QORBStatus status;
+    EngineStatus status;
     isc_dsql_allocate_statement(status.Vector(), &database, &m_handle);
     if (!CheckStatus(status, kTagAllocate)) {
         m_handle = 0;
@@ -67,9 +67,9 @@ bool QORBStatement::Prepare(isc_db_handle &database, isc_tr_handle &transaction,
     return m_prepared;
 }
 
-bool QORBStatement::DescribeInput()
+bool EngineStatement::DescribeInput()
 {
-    QORBStatus status;
+    EngineStatus status;
     isc_dsql_describe_bind(status.Vector(), &m_handle, SQLDA_VERSION1, m_input.Get());
     if (!CheckStatus(status, kTagDescribeBind))
         return false;
@@ -79,11 +79,11 @@ bool QORBStatement::DescribeInput()
     return true;
 }
 
-void QORBStatement::Drop()
+void EngineStatement::Drop()
 {
     if (m_handle == 0)
         return;
-    QORBStatus status;
+    EngineStatus status;
     isc_dsql_free_statement(status.Vector(), &m_handle, DSQL_drop);
     CheckStatus(status, kTagDrop);
     m_handle = 0;
@@ -91,7 +91,7 @@ void QORBStatement::Drop()
     m_cursorOpen = false;
 }
 
-char *QORBStatement::BindInput(int index, short type, std::size_t size)
+char *EngineStatement::BindInput(int index, short type, std::size_t size)
 {
     if (!CheckConsistency(index >= 0 && index < m_input.Count(), kTagParameterIndex))
         return nullptr;
@@ -102,26 +102,26 @@ char *QORBStatement::BindInput(int index, short type, std::size_t size)
     return data;
 }
 
-void QORBStatement::SetLong(int index, std::int32_t value)
+void EngineStatement::SetLong(int index, std::int32_t value)
 {
     if (char *data = BindInput(index, SQL_LONG, sizeof(ISC_LONG)))
         std::memcpy(data, &value, sizeof value);
 }
 
-void QORBStatement::SetInt64(int index, std::int64_t value)
+void EngineStatement::SetInt64(int index, std::int64_t value)
 {
     if (char *data = BindInput(index, SQL_INT64, sizeof(ISC_INT64)))
         std::memcpy(data, &value, sizeof value);
 }
 
-void QORBStatement::SetTimestamp(int index, DateTime value)
+void EngineStatement::SetTimestamp(int index, DateTime value)
 {
     const ISC_TIMESTAMP stamp = EncodeTimestamp(value);
     if (char *data = BindInput(index, SQL_TIMESTAMP, sizeof stamp))
         std::memcpy(data, &stamp, sizeof stamp);
 }
 
-void QORBStatement::SetText(int index, const QByteArray &bytes)
+void EngineStatement::SetText(int index, const QByteArray &bytes)
 {
     const auto length = static_cast<short>(qMin<qsizetype>(bytes.size(), 32765));
     char *data = BindInput(index, SQL_VARYING, sizeof length + static_cast<std::size_t>(length));
@@ -132,13 +132,13 @@ void QORBStatement::SetText(int index, const QByteArray &bytes)
     std::memcpy(data + sizeof length, bytes.constData(), static_cast<std::size_t>(length));
 }
 
-void QORBStatement::SetChar(int index, char value)
+void EngineStatement::SetChar(int index, char value)
 {
     if (char *data = BindInput(index, SQL_TEXT, 1))
         *data = value;
 }
 
-void QORBStatement::SetBlob(int index, const ISC_QUAD *blobId)
+void EngineStatement::SetBlob(int index, const ISC_QUAD *blobId)
 {
     char *data = BindInput(index, SQL_BLOB, sizeof(ISC_QUAD));
     if (!data)
@@ -149,16 +149,16 @@ void QORBStatement::SetBlob(int index, const ISC_QUAD *blobId)
         *m_input.Var(index).sqlind = -1;
 }
 
-void QORBStatement::SetNull(int index)
+void EngineStatement::SetNull(int index)
 {
     if (BindInput(index, SQL_LONG, sizeof(ISC_LONG)))
         *m_input.Var(index).sqlind = -1;
 }
 
-bool QORBStatement::Execute(isc_tr_handle &transaction, const char *tag)
+bool EngineStatement::Execute(isc_tr_handle &transaction, const char *tag)
 {
     CloseCursor();
-    QORBStatus status;
+    EngineStatus status;
     isc_dsql_execute(status.Vector(), &transaction, &m_handle, SQLDA_VERSION1,
                      m_input.Count() > 0 ? m_input.Get() : nullptr);
     const bool ok = CheckStatus(status, tag);
@@ -166,11 +166,11 @@ bool QORBStatement::Execute(isc_tr_handle &transaction, const char *tag)
     return ok;
 }
 
-bool QORBStatement::Fetch(const char *tag)
+bool EngineStatement::Fetch(const char *tag)
 {
     if (!m_cursorOpen)
         return false;
-    QORBStatus status;
+    EngineStatus status;
     const ISC_STATUS result = isc_dsql_fetch(status.Vector(), &m_handle, SQLDA_VERSION1,
                                              m_output.Get());
     if (result == 0)
@@ -181,22 +181,22 @@ bool QORBStatement::Fetch(const char *tag)
     return false;
 }
 
-void QORBStatement::CloseCursor()
+void EngineStatement::CloseCursor()
 {
     if (!m_cursorOpen)
         return;
     m_cursorOpen = false;
-    QORBStatus status;
+    EngineStatus status;
     isc_dsql_free_statement(status.Vector(), &m_handle, DSQL_close);
     CheckStatus(status, kTagCloseCursor);
 }
 
-int QORBStatement::ColumnCount() const
+int EngineStatement::ColumnCount() const
 {
     return m_prepared ? m_output.Count() : 0;
 }
 
-const XSQLVAR *QORBStatement::Column(int column) const
+const XSQLVAR *EngineStatement::Column(int column) const
 {
     if (column < 0 || column >= ColumnCount())
         return nullptr;
@@ -204,17 +204,17 @@ const XSQLVAR *QORBStatement::Column(int column) const
     return (var.sqlind && *var.sqlind < 0) ? nullptr : &var;
 }
 
-bool QORBStatement::IsNull(int column) const
+bool EngineStatement::IsNull(int column) const
 {
     return Column(column) == nullptr;
 }
 
-std::int32_t QORBStatement::Long(int column) const
+std::int32_t EngineStatement::Long(int column) const
 {
     return static_cast<std::int32_t>(Int64(column));
 }
 
-std::int64_t QORBStatement::Int64(int column) const
+std::int64_t EngineStatement::Int64(int column) const
 {
     const XSQLVAR *var = Column(column);
     if (!var)
@@ -227,7 +227,7 @@ std::int64_t QORBStatement::Int64(int column) const
     }
 }
 
-DateTime QORBStatement::Timestamp(int column) const
+DateTime EngineStatement::Timestamp(int column) const
 {
     const XSQLVAR *var = Column(column);
     if (!var || BaseType(*var) != SQL_TIMESTAMP)
@@ -235,7 +235,7 @@ DateTime QORBStatement::Timestamp(int column) const
     return DecodeTimestamp(ValueAt<ISC_TIMESTAMP>(*var));
 }
 
-QByteArray QORBStatement::Text(int column) const
+QByteArray EngineStatement::Text(int column) const
 {
     const XSQLVAR *var = Column(column);
     if (!var)
@@ -251,13 +251,13 @@ QByteArray QORBStatement::Text(int column) const
     return nul < 0 ? bytes : bytes.left(nul);
 }
 
-char QORBStatement::Char(int column) const
+char EngineStatement::Char(int column) const
 {
     const XSQLVAR *var = Column(column);
     return (var && BaseType(*var) == SQL_TEXT && var->sqllen > 0) ? var->sqldata[0] : 0;
 }
 
-ISC_QUAD QORBStatement::Blob(int column) const
+ISC_QUAD EngineStatement::Blob(int column) const
 {
     const XSQLVAR *var = Column(column);
     return (var && BaseType(*var) == SQL_BLOB) ? ValueAt<ISC_QUAD>(*var) : ISC_QUAD{};

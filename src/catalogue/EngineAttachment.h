@@ -4,7 +4,7 @@
 // password are installation settings (defaults "SYSDBA" and "tulpenhof") and never
 // appear in a report or a message.
 
-#include "catalogue/QORBStatus.h"
+#include "catalogue/EngineStatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,19 +19,19 @@ QByteArray DatabaseAdminPassword();
 // services manager's attach buffer.
 QByteArray DatabaseParameterBuffer();
 
-class QORBAttachment {
+class EngineAttachment {
 public:
-    QORBAttachment() = default;
-    ~QORBAttachment() noexcept;
-    QORBAttachment(const QORBAttachment &) = delete;
-    QORBAttachment &operator=(const QORBAttachment &) = delete;
+    EngineAttachment() = default;
+    ~EngineAttachment() noexcept;
+    EngineAttachment(const EngineAttachment &) = delete;
+    EngineAttachment &operator=(const EngineAttachment &) = delete;
 
     // Attaches to a local file (the engine opens it in this process). A refused
     // attach is not reported: status tells why.
-    bool Attach(const QString &fileName, QORBStatus &status);
+    bool Attach(const QString &fileName, EngineStatus &status);
     // Runs a CREATE DATABASE statement, which leaves the new file attached. Not
     // reported either (the statement holds the password).
-    bool Create(const QByteArray &createStatement, QORBStatus &status);
+    bool Create(const QByteArray &createStatement, EngineStatus &status);
     // Detaches; a failure is reported with tag. Nothing when not attached.
     void Detach(const char *tag);
 

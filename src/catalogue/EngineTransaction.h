@@ -2,19 +2,19 @@
 // One transaction on an attachment. Catalogue work is never rolled back: the
 // transaction ends by Commit, and the destructor commits one still running.
 
-#include "catalogue/QORBStatus.h"
+#include "catalogue/EngineStatus.h"
 
 #include <QByteArray>
 #include <cstdint>
 
 namespace quorbis {
 
-class QORBTransaction {
+class EngineTransaction {
 public:
-    explicit QORBTransaction(isc_db_handle &database) : m_database(&database) {}
-    ~QORBTransaction() noexcept;
-    QORBTransaction(const QORBTransaction &) = delete;
-    QORBTransaction &operator=(const QORBTransaction &) = delete;
+    explicit EngineTransaction(isc_db_handle &database) : m_database(&database) {}
+    ~EngineTransaction() noexcept;
+    EngineTransaction(const EngineTransaction &) = delete;
+    EngineTransaction &operator=(const EngineTransaction &) = delete;
 
     // Starts with the engine's default parameters, or as a read-only transaction in
     // which the engine refuses every change; failures are reported with tag.

@@ -9,11 +9,11 @@
 
 namespace quorbis {
 
-class QORBSqlda {
+class SqlDescriptor {
 public:
-    explicit QORBSqlda(int room = 20);
-    QORBSqlda(const QORBSqlda &) = delete;
-    QORBSqlda &operator=(const QORBSqlda &) = delete;
+    explicit SqlDescriptor(int room = 20);
+    SqlDescriptor(const SqlDescriptor &) = delete;
+    SqlDescriptor &operator=(const SqlDescriptor &) = delete;
 
     XSQLDA *Get() { return reinterpret_cast<XSQLDA *>(m_raw.data()); }
     const XSQLDA *Get() const { return reinterpret_cast<const XSQLDA *>(m_raw.data()); }

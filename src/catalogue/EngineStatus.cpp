@@ -1,15 +1,15 @@
-#include "catalogue/QORBStatus.h"
+#include "catalogue/EngineStatus.h"
 
 #include "shell/ErrorReport.h"
 
 namespace quorbis {
 
-long QORBStatus::SqlCode() const
+long EngineStatus::SqlCode() const
 {
     return Failed() ? static_cast<long>(isc_sqlcode(m_vector)) : 0;
 }
 
-QString QORBStatus::Messages() const
+QString EngineStatus::Messages() const
 {
     QString text;
     const ISC_STATUS *cursor = m_vector;
@@ -19,12 +19,12 @@ QString QORBStatus::Messages() const
     return text;
 }
 
-QString QORBStatus::ReportText() const
+QString EngineStatus::ReportText() const
 {
     return QStringLiteral("Fatal database error %1 - \"%2\"").arg(SqlCode()).arg(Messages());
 }
 
-bool CheckStatus(const QORBStatus &status, const char *tag)
+bool CheckStatus(const EngineStatus &status, const char *tag)
 {
     if (!status.Failed())
         return true;

@@ -4,8 +4,8 @@
 // in any transaction of it, any number of times. Every failing call is reported
 // with the tag the caller passes, and the caller goes on with what came back.
 
-#include "catalogue/QORBSqlda.h"
-#include "catalogue/QORBStatus.h"
+#include "catalogue/SqlDescriptor.h"
+#include "catalogue/EngineStatus.h"
 #include "shell/ShrUtils.h"
 
 #include <QByteArray>
@@ -13,12 +13,12 @@
 
 namespace quorbis {
 
-class QORBStatement {
+class EngineStatement {
 public:
-    QORBStatement() = default;
-    ~QORBStatement() noexcept;
-    QORBStatement(const QORBStatement &) = delete;
-    QORBStatement &operator=(const QORBStatement &) = delete;
+    EngineStatement() = default;
+    ~EngineStatement() noexcept;
+    EngineStatement(const EngineStatement &) = delete;
+    EngineStatement &operator=(const EngineStatement &) = delete;
 
     // Allocates and prepares sql (dialect 3); false when the engine refused it.
     bool Prepare(isc_db_handle &database, isc_tr_handle &transaction, const char *sql,
@@ -63,8 +63,8 @@ private:
     bool m_prepared = false;
     bool m_cursorOpen = false;
     bool m_isQuery = false;
-    QORBSqlda m_input;
-    QORBSqlda m_output;
+    SqlDescriptor m_input;
+    SqlDescriptor m_output;
 };
 
 // An engine timestamp for a date-time (whole seconds) and back (0 when the value

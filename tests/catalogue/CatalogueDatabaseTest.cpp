@@ -12,7 +12,7 @@ namespace {
 std::int32_t CountRows(TQORBDatabase &db, const char *sql)
 {
     TQORBContext *context = db.Context();
-    QORBStatement statement;
+    EngineStatement statement;
     if (!statement.Prepare(context->Database(), context->Transaction(), sql,
                            "{00000000-0000-0000-0000-000000000000}")
         || !statement.Execute(context->Transaction(), "{00000000-0000-0000-0000-000000000000}")
@@ -39,7 +39,7 @@ TEST_F(CatalogueTest, NewCatalogueHoldsOnlyTheRootRow)
     TQORBFileList list;
     EXPECT_EQ(m_db.ReadChildren(0, list), 0);
     EXPECT_FALSE(m_db.HasChildren(0));
-    QORBFilePtr root = TQORBFile::Acquire(0);
+    FilePtr root = TQORBFile::Acquire(0);
     EXPECT_FALSE(m_db.ReadEntry(*root));
     EXPECT_EQ(root->Attributes, faNormal) << "a missing row leaves the record untouched";
     EXPECT_EQ(NewReports(), 0);
@@ -67,7 +67,7 @@ TEST_F(CatalogueTest, FreshEntryReadsAsZerosAndEmptyTexts)
     EXPECT_EQ(file.FileSize, 0);
     EXPECT_EQ(file.Name, QString());
     EXPECT_EQ(file.AttachType, atNone);
-    QORBFilePtr notes = TQORBFile::Acquire(id);
+    FilePtr notes = TQORBFile::Acquire(id);
     notes->Comment = QStringLiteral("stale");
     EXPECT_TRUE(m_db.ReadNotes(*notes));
     EXPECT_EQ(notes->Comment, QString()) << "NULL notes read as ''";
@@ -114,7 +114,7 @@ TEST_F(CatalogueTest, EntryColumnsRoundTrip)
         {"before 1899", At(1601, 1, 1, 0, 0, 1), At(1601, 1, 1, 0, 0, 1)},
     };
     for (const Case &c : cases) {
-        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(0));
+        FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(0));
         file->Attributes = faVolume | faDirectory;
         file->Created = c.written;
         file->Modified = c.written;
@@ -122,7 +122,7 @@ TEST_F(CatalogueTest, EntryColumnsRoundTrip)
         file->FileSize = 5'000'000'000LL;
         file->Name = QStringLiteral("disc");
         m_db.WriteEntry(*file);
-        QORBFilePtr back = TQORBFile::Acquire(file->ID);
+        FilePtr back = TQORBFile::Acquire(file->ID);
         ASSERT_TRUE(m_db.ReadEntry(*back)) << c.what;
         EXPECT_DOUBLE_EQ(back->Created, c.expected) << c.what;
         EXPECT_DOUBLE_EQ(back->Modified, c.expected) << c.what;
@@ -151,10 +151,10 @@ TEST_F(CatalogueTest, NameIsCutTo260BytesOnACharacterBoundary)
         {QStringLiteral("K\u00f6ln \u65e5\u672c"), QStringLiteral("K\u00f6ln \u65e5\u672c")},
     };
     for (const Case &c : cases) {
-        QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(0));
+        FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(0));
         file->Name = c.name;
         m_db.WriteEntry(*file);
-        QORBFilePtr back = TQORBFile::Acquire(file->ID);
+        FilePtr back = TQORBFile::Acquire(file->ID);
         ASSERT_TRUE(m_db.ReadEntry(*back));
         EXPECT_EQ(back->Name, c.expected);
     }
@@ -163,7 +163,7 @@ TEST_F(CatalogueTest, NameIsCutTo260BytesOnACharacterBoundary)
 
 TEST_F(CatalogueTest, NotesAndAttachmentRoundTrip)
 {
-    QORBFilePtr file = TQORBFile::Acquire(m_db.CreateEntry(0));
+    FilePtr file = TQORBFile::Acquire(m_db.CreateEntry(0));
     file->Comment = QStringLiteral("Gr\u00fc\u00dfe\r\nzweite Zeile");
     file->AddProperty(QStringLiteral("Title"), QStringLiteral("A"));
     file->AddProperty(QStringLiteral("Artist"), QStringLiteral("B"));
@@ -174,7 +174,7 @@ TEST_F(CatalogueTest, NotesAndAttachmentRoundTrip)
     m_db.WriteNotes(*file);
     m_db.WriteAttach(*file);
 
-    QORBFilePtr back = TQORBFile::Acquire(file->ID);
+    FilePtr back = TQORBFile::Acquire(file->ID);
     ASSERT_TRUE(m_db.ReadNotes(*back));
     EXPECT_EQ(back->Comment, file->Comment);
     EXPECT_EQ(back->Properties, QStringLiteral("Title=A\r\nArtist=B"));
@@ -202,7 +202,7 @@ TEST_F(CatalogueTest, NotesAndAttachmentRoundTrip)
 
 TEST_F(CatalogueTest, MissingRowsAreNoFailure)
 {
-    QORBFilePtr file = TQORBFile::Acquire(77);
+    FilePtr file = TQORBFile::Acquire(77);
     file->Name = QStringLiteral("kept");
     EXPECT_FALSE(m_db.ReadEntry(*file));
     EXPECT_FALSE(m_db.ReadNotes(*file));

@@ -1,4 +1,4 @@
-#include "sound/TSoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 #include "catalogue/QORBFile.h"
 #include "shell/SettingsStore.h"

@@ -1,4 +1,4 @@
-#include "catalogue/QORBText.h"
+#include "catalogue/CatalogueText.h"
 
 namespace quorbis {
 

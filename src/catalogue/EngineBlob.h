@@ -2,20 +2,20 @@
 // One blob of the engine, opened for reading or created for writing, closed when
 // the object goes. Failing calls are reported with the caller's tags.
 
-#include "catalogue/QORBStatus.h"
+#include "catalogue/EngineStatus.h"
 
 #include <QByteArray>
 #include <cstdint>
 
 namespace quorbis {
 
-class QORBBlob {
+class EngineBlob {
 public:
-    QORBBlob(isc_db_handle &database, isc_tr_handle &transaction)
+    EngineBlob(isc_db_handle &database, isc_tr_handle &transaction)
         : m_database(&database), m_transaction(&transaction) {}
-    ~QORBBlob() noexcept;
-    QORBBlob(const QORBBlob &) = delete;
-    QORBBlob &operator=(const QORBBlob &) = delete;
+    ~EngineBlob() noexcept;
+    EngineBlob(const EngineBlob &) = delete;
+    EngineBlob &operator=(const EngineBlob &) = delete;
 
     // Writes data as a new blob in segments of at most 65 535 bytes; its id.
     static ISC_QUAD Put(isc_db_handle &database, isc_tr_handle &transaction,

@@ -8,7 +8,7 @@
 
 namespace quorbis {
 
-class QORBStatus {
+class EngineStatus {
 public:
     ISC_STATUS *Vector() { return m_vector; }
     const ISC_STATUS *Vector() const { return m_vector; }
@@ -26,6 +26,6 @@ private:
 
 // Reports a failed call with the call's tag ("Fatal database error ...");
 // returns true when the call succeeded. After the answer No the caller goes on.
-bool CheckStatus(const QORBStatus &status, const char *tag);
+bool CheckStatus(const EngineStatus &status, const char *tag);
 
 } // namespace quorbis
