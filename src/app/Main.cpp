@@ -12,6 +12,7 @@
 #include "shell/help/THelpViewer.h"
 #include "shell/Languager.h"
 #include "shell/StartupCheck.h"
+#include "shell/UiThreadWait.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -90,6 +91,8 @@ int main(int argc, char *argv[])
                              TLanguager::Instance().GetText(QStringLiteral("msgErrAccessRights")));
         return 0;
     }
+    // The window asks the passwords of the catalogues it opens itself; this one is
+    // for the tools that open another catalogue on a worker thread.
     TQORBDatabase::SetDefaultPasswordRequest(&TDialogPassword::RequestFromAnyThread);
 
     QStringList arguments = app.arguments().mid(1);
@@ -107,6 +110,8 @@ int main(int argc, char *argv[])
             });
     });
     const int result = QApplication::exec();
+    // No event loop runs from here on: a worker's question gets its default.
+    SetUiThreadEnding(true);
     qInstallMessageHandler(previousMessageHandler);
     windowOfTheDisplay = nullptr;
     TQORBDatabase::SetDefaultPasswordRequest({});

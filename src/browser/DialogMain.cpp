@@ -3,6 +3,7 @@
 #include "browser/EntryIcons.h"
 #include "catalogue/PropertyList.h"
 #include "catalogue/QORBDatabase.h"
+#include "catalogue/gui/DialogPassword.h"
 #include "shell/ErrorReport.h"
 #include "shell/gui/FileDialogSpec.h"
 #include "shell/Languager.h"
@@ -316,14 +317,34 @@ QString TDialogMain::ImageTip(const TQORBFile &file) const
 void TDialogMain::OpenDatabase(const QString &fileName, std::function<void(OpenResult)> done)
 {
     CloseDatabase();
-    m_catalogue.Open(fileName, this, [this, fileName, done = std::move(done)](OpenResult result) {
-        RunCommand(kTagOpen, [&] {
-            if (result == OpenResult::Opened)
-                ShowCatalogue(fileName);
-            if (done)
-                done(result);
-        });
-    });
+    OpenWithPassword(fileName, std::nullopt, std::move(done));
+}
+
+void TDialogMain::OpenWithPassword(const QString &fileName, std::optional<QString> password,
+                                   std::function<void(OpenResult)> done)
+{
+    m_catalogue.Open(
+        fileName, this,
+        [this, fileName, done = std::move(done)](CatalogueOwner::Answer<OpenResult> answer) mutable {
+            if (!answer.IsDone())
+                return; // overtaken by another open or close, or failed and reported
+            RunCommand(kTagOpen, [&] {
+                if (answer.result == OpenResult::PasswordNeeded) {
+                    // Asked here: the catalogue's thread waits for nobody. Cancel
+                    // counts as the empty password.
+                    QString given;
+                    if (!TDialogPassword::ExecuteRequest(fileName, given))
+                        given.clear();
+                    OpenWithPassword(fileName, given, std::move(done));
+                    return;
+                }
+                if (answer.result == OpenResult::Opened)
+                    ShowCatalogue(fileName);
+                if (done)
+                    done(answer.result);
+            });
+        },
+        std::move(password));
 }
 
 void TDialogMain::ShowCatalogue(const QString &fileName)
@@ -461,14 +482,14 @@ void TDialogMain::LoadFolderChildren(QStandardItem *node)
     m_catalogue.Request<std::vector<NodeEntry>>(
         CatalogueOwner::Wait::Box, this,
         [parentId](TQORBDatabase &database) { return ReadNodeEntries(database, parentId); },
-        [this, index, ticket](std::vector<NodeEntry> entries) {
+        CatalogueOwner::IfDone([this, index, ticket](std::vector<NodeEntry> entries) {
             RunCommand(kTagChildren, [&] {
                 QStandardItem *target = NodeAt(index);
                 // A node collapsed, reloaded or opened by a jump meanwhile has moved on.
                 if (target && target->data(FolderTreeModel::TicketRole).toInt() == ticket)
                     FillNode(target, entries);
             });
-        });
+        }));
 }
 
 void TDialogMain::FillNode(QStandardItem *node, const std::vector<NodeEntry> &entries)
@@ -530,10 +551,10 @@ void TDialogMain::OnChangeFolder()
         m_catalogue.Request<QString>(
             CatalogueOwner::Wait::Box, this,
             [id](TQORBDatabase &database) { return database.GetEntryPath(id, 0); },
-            [this, ticket](QString path) {
+            CatalogueOwner::IfDone([this, ticket](QString path) {
                 if (ticket == m_statusTicket)
                     m_statusPath.setText(path);
-            });
+            }));
     });
 }
 
@@ -561,9 +582,16 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
                 }
                 return records;
             },
-            [this, ticket](Records records) {
-                if (records && ticket == m_filesTicket.load())
-                    RunCommand(kTagFiles, [&] { ShowFiles(std::move(*records)); });
+            [this, ticket](CatalogueOwner::Answer<Records> answer) {
+                if (ticket != m_filesTicket.load())
+                    return;
+                if (!answer.IsDone() || !answer.result) {
+                    // Closed or failed: the panel stays empty and waits for nothing.
+                    m_filesPending = false;
+                    m_rowToFocus = -1;
+                    return;
+                }
+                RunCommand(kTagFiles, [&] { ShowFiles(std::move(*answer.result)); });
             });
     });
 }
@@ -631,10 +659,10 @@ void TDialogMain::OnUpdateNotesPanel()
                 }
                 return notes;
             },
-            [this, ticket](EntryNotes notes) {
+            CatalogueOwner::IfDone([this, ticket](EntryNotes notes) {
                 if (ticket == m_notesTicket.load())
                     RunCommand(kTagNotes, [&] { ShowNotes(notes); });
-            });
+            }));
     });
 }
 

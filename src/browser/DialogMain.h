@@ -59,7 +59,10 @@ public:
     using OpenResult = CatalogueOwner::OpenResult;
     // Closes the current catalogue and opens fileName on the catalogue's thread;
     // once it is open the panels are built, then done gets the outcome (anything
-    // but Opened leaves no catalogue open, and the caller tells the user).
+    // but Opened leaves no catalogue open, and the caller tells the user). A
+    // catalogue with a password asks it here and opens again with it (Cancel is
+    // the empty password). done is not called when the open was overtaken by
+    // another open or close, or failed (the failure was reported).
     void OpenDatabase(const QString &fileName, std::function<void(OpenResult)> done = {});
     // Remembers the catalogue in the recent list and closes it; empties the panels.
     void CloseDatabase();
@@ -209,6 +212,9 @@ private:
     bool OpenChecked(const QString &fileName, bool checkSpace, std::function<void(OpenResult)> done = {});
     // Opens fileName and tells the user why when it cannot be opened.
     void OpenReported(const QString &fileName, std::function<void(OpenResult)> done = {});
+    // The open of OpenDatabase, without the password or with it.
+    void OpenWithPassword(const QString &fileName, std::optional<QString> password,
+                          std::function<void(OpenResult)> done);
     // The maintenance tools: Compress and Repair of a catalogue file, Import,
     // Export and Total size of the selected folder.
     void OnDatabaseTool(bool compress);

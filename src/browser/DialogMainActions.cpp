@@ -435,9 +435,11 @@ void TDialogMain::OnDatabaseNew()
 void TDialogMain::CreateDatabase(const QString &fileName)
 {
     CloseDatabase(); // the file may be the open catalogue itself
-    m_catalogue.Create(fileName, this, [this, fileName](bool created) {
+    m_catalogue.Create(fileName, this, [this, fileName](CatalogueOwner::Answer<bool> created) {
+        if (created.outcome == CatalogueOwner::Outcome::Failed)
+            return; // reported
         RunCommand(kTagNew, [&] {
-            if (created)
+            if (created.result)
                 OpenReported(fileName);
             else
                 ShowMessage(QStringLiteral("msgErrDatabaseCreate"), fileName);
@@ -468,9 +470,12 @@ bool TDialogMain::OpenChecked(const QString &fileName, bool checkSpace, std::fun
     }
     // A file another program holds is refused before the catalogue open now is
     // closed, so that the user keeps it.
-    m_catalogue.IsFree(fileName, this, [this, fileName, checkSpace, done = std::move(done)](bool free) mutable {
+    m_catalogue.IsFree(fileName, this,
+                       [this, fileName, checkSpace, done = std::move(done)](CatalogueOwner::Answer<bool> free) mutable {
+        if (!free.IsDone())
+            return; // reported
         RunCommand(kTagOpenCommand, [&] {
-            if (!free) {
+            if (!free.result) {
                 ShowMessage(QStringLiteral("msgErrDatabaseShare"), fileName);
                 if (done)
                     done(OpenResult::InUse);

@@ -70,13 +70,13 @@ void TDialogMain::LoadBookmarks()
             database.ReadValue(QString::fromLatin1(kBookmarksValue), &stream);
             return stream;
         },
-        [this](QByteArray stream) {
+        CatalogueOwner::IfDone([this](QByteArray stream) {
             RunCommand(kTagBookmarksLoad, [&] {
                 for (const Bookmark &bookmark : BookmarkList::Load(stream).Items)
                     AppendBookmark(bookmark.Caption, bookmark.FolderId);
                 m_bookmarksModel.sort(0, m_bookmarks.header()->sortIndicatorOrder());
             });
-        });
+        }));
 }
 
 QStandardItem *TDialogMain::AppendBookmark(const QString &caption, std::int32_t folderId)
@@ -120,7 +120,7 @@ void TDialogMain::OnBookmarkAdd()
         m_catalogue.Request<QString>(
             CatalogueOwner::Wait::Cursor, this,
             [id](TQORBDatabase &database) { return database.GetEntryPath(id, 0); },
-            [this, id](QString path) {
+            CatalogueOwner::IfDone([this, id](QString path) {
                 RunCommand(kTagBookmarkAdd, [&] {
                     QStandardItem *item = AppendBookmark(path, id);
                     m_bookmarksModel.sort(0, m_bookmarks.header()->sortIndicatorOrder());
@@ -131,7 +131,7 @@ void TDialogMain::OnBookmarkAdd()
                     m_bookmarks.setFocus(Qt::OtherFocusReason);
                     m_bookmarks.edit(item->index());
                 });
-            });
+            }));
     });
 }
 

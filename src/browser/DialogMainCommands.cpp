@@ -178,14 +178,14 @@ void TDialogMain::ConfirmAndDelete(std::vector<DeletionItem> items)
                 below += CountBranch(database, id);
             return below;
         },
-        [this, items = std::move(items), ids](std::int64_t below) {
+        CatalogueOwner::IfDone([this, items = std::move(items), ids](std::int64_t below) {
             RunCommand(kTagDelete, [&] {
                 if (QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), DeletionQuestion(items, below),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                     == QMessageBox::Yes)
                     DeleteEntries(ids);
             });
-        });
+        }));
 }
 
 QString TDialogMain::DeletionQuestion(const std::vector<DeletionItem> &items, std::int64_t below)
@@ -233,7 +233,7 @@ void TDialogMain::DeleteEntries(const std::vector<std::int32_t> &ids)
             }
             return gone;
         },
-        [this](std::set<std::int32_t> gone) { RunCommand(kTagDelete, [&] { DropDeletedEntries(gone); }); });
+        CatalogueOwner::IfDone([this](std::set<std::int32_t> gone) { RunCommand(kTagDelete, [&] { DropDeletedEntries(gone); }); }));
 }
 
 void TDialogMain::CollectNodeIds(const QStandardItem *node, std::vector<std::int32_t> &ids)
@@ -329,7 +329,7 @@ void TDialogMain::RefreshEntry(std::int32_t id)
             database.ReadAttach(*fresh);
             return fresh;
         },
-        [this, id](FilePtr fresh) {
+        CatalogueOwner::IfDone([this, id](FilePtr fresh) {
             RunCommand(kTagProperties, [&] {
                 // The first row of each list that shows the entry takes the new values.
                 const auto update = [&fresh](const TQORBFileList &records, EntryListModel &model, int row) {
@@ -348,7 +348,7 @@ void TDialogMain::RefreshEntry(std::int32_t id)
                 m_images.viewport()->update();
                 OnUpdateNotesPanel();
             });
-        });
+        }));
 }
 
 void TDialogMain::OnFolderExplorer(const QString &drive)
@@ -379,10 +379,10 @@ void TDialogMain::OnFolderExplorer(const QString &drive)
                 place.parentPath = database.GetOriginalPath(id, 1);
                 return place;
             },
-            [this, drive](Place place) {
+            CatalogueOwner::IfDone([this, drive](Place place) {
                 RunCommand(kTagExplorer, [&] { Explore(place.inVolume, place.serial, place.volumePath,
                                                        place.parentPath, drive); });
-            });
+            }));
     });
 }
 

@@ -151,7 +151,7 @@ void TDialogMain::OnFolderVolume()
         m_catalogue.Request<std::int32_t>(
             CatalogueOwner::Wait::Box, this,
             [id](TQORBDatabase &database) { return database.FindVolumeRoot(id); },
-            [this, from](std::int32_t volume) {
+            CatalogueOwner::IfDone([this, from](std::int32_t volume) {
                 RunCommand(kTagVolume, [&] {
                     QStandardItem *start = NodeAt(from);
                     for (QStandardItem *up = start ? start->parent() : nullptr; up; up = up->parent()) {
@@ -161,7 +161,7 @@ void TDialogMain::OnFolderVolume()
                         }
                     }
                 });
-            });
+            }));
     });
 }
 
@@ -191,9 +191,9 @@ void TDialogMain::OpenBranchTo(std::int32_t id, bool includeSelf, bool onlyWithC
             }
             return levels;
         },
-        [this, id, includeSelf](std::vector<BranchLevel> levels) {
+        CatalogueOwner::IfDone([this, id, includeSelf](std::vector<BranchLevel> levels) {
             RunCommand(kTagNavigate, [&] { OpenBranch(levels, id, includeSelf); });
-        });
+        }));
 }
 
 void TDialogMain::OpenBranch(const std::vector<BranchLevel> &levels, std::int32_t id, bool includeSelf)

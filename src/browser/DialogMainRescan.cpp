@@ -53,9 +53,9 @@ void TDialogMain::OnFolderRescan()
         m_catalogue.Request<QString>(
             CatalogueOwner::Wait::Cursor, this,
             [rootId](TQORBDatabase &database) { return Rescan::RecordedPath(database, rootId); },
-            [this, rootId, index](const QString &recorded) {
+            CatalogueOwner::IfDone([this, rootId, index](const QString &recorded) {
                 RunCommand(kTagRescanPath, [&] { RescanVolume(rootId, index, recorded); });
-            });
+            }));
     });
 }
 

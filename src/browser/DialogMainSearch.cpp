@@ -70,9 +70,9 @@ void TDialogMain::ShowSearchDialog(std::int32_t folderId, const TSearchExpress *
     m_catalogue.Request<QString>(
         CatalogueOwner::Wait::Cursor, this,
         [folderId](TQORBDatabase &database) { return database.GetEntryPath(folderId, 0); },
-        [this, folderId, express](QString path) {
+        CatalogueOwner::IfDone([this, folderId, express](QString path) {
             RunCommand(kTagSearch, [&] { RunSearchWizard(folderId, path, express); });
-        });
+        }));
 }
 
 void TDialogMain::RunSearchWizard(std::int32_t folderId, const QString &folderPath, const TSearchExpress *express)

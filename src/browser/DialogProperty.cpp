@@ -338,7 +338,14 @@ void TDialogProperty::Load(std::int32_t entryId)
             }
             return details;
         },
-        [this](EntryDetails details) { RunCommand(kTagShow, [&] { Show(std::move(details)); }); });
+        [this](CatalogueOwner::Answer<EntryDetails> details) {
+            // The catalogue went or the read failed: nothing to show or keep.
+            if (!details.IsDone()) {
+                reject();
+                return;
+            }
+            RunCommand(kTagShow, [&] { Show(std::move(details.result)); });
+        });
 }
 
 void TDialogProperty::Show(EntryDetails details)

@@ -348,6 +348,7 @@ QString TQORBDatabase::OpenResultText(OpenResult result)
     case OpenResult::LockFolder:
         return QStringLiteral("The database engine's lock folder cannot be written.");
     case OpenResult::PasswordRefused: return QStringLiteral("The password is wrong.");
+    case OpenResult::PasswordNeeded: return QStringLiteral("The catalogue is protected by a password.");
     case OpenResult::ReadOnlyFile:
         return QStringLiteral("The file cannot be written: it lies on read-only media, or you have no "
                               "permission to write it.");

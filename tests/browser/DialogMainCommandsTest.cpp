@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace quorbis;
 
@@ -324,26 +326,39 @@ TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
 
 // Sets the password through the Secure command's dialog, once it is up (a loaded
 // machine may take a while to show it).
-void AnswerPasswordDialog(const QString &password, const QString &confirm)
+// Fills the password dialog's fields (the first one tells the mode) once it is up, then OK.
+void AnswerPasswordFields(std::vector<std::pair<QString, QString>> fields)
 {
     auto poll = std::make_shared<std::function<void()>>();
     auto tries = std::make_shared<int>(0);
-    *poll = [password, confirm, poll, tries] {
+    *poll = [fields, poll, tries] {
         QWidget *dialog = QApplication::activeModalWidget();
-        auto *create = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dxedtPasswordCreate")) : nullptr;
-        if (!create || !dialog->isVisible()) {
+        auto *first = dialog ? dialog->findChild<QLineEdit *>(fields.front().first) : nullptr;
+        if (!first || !first->isVisible()) {
             if (++*tries < 1500) // 30 s
                 QTimer::singleShot(20, *poll);
             else
                 *poll = nullptr;
             return;
         }
-        create->setText(password);
-        dialog->findChild<QLineEdit *>(QStringLiteral("dxedtPasswordConfirm"))->setText(confirm);
+        for (const auto &[name, text] : fields)
+            dialog->findChild<QLineEdit *>(name)->setText(text);
         dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         *poll = nullptr; // breaks the cycle
     };
     QTimer::singleShot(20, *poll);
+}
+
+void AnswerPasswordDialog(const QString &password, const QString &confirm)
+{
+    AnswerPasswordFields({{QStringLiteral("dxedtPasswordCreate"), password},
+                          {QStringLiteral("dxedtPasswordConfirm"), confirm}});
+}
+
+// Answers the password asked while a protected catalogue opens.
+void AnswerPasswordRequest(const QString &password)
+{
+    AnswerPasswordFields({{QStringLiteral("dxedtPasswordRequest"), password}});
 }
 
 // qrb's exit code listing the catalogue with the password given (none: no variable).
@@ -372,10 +387,7 @@ TEST_F(CommandsTest, SecureSetsChangesAndRemovesThePassword)
     EXPECT_NE(QrbList(m_catalogue.fileName, QString()), 0);
 
     // Opening asks for the password: the window's request is answered "a".
-    TQORBDatabase::SetDefaultPasswordRequest([](const QString &, QString &password) {
-        password = QStringLiteral("a");
-        return true;
-    });
+    AnswerPasswordRequest(QStringLiteral("a"));
     Open();
     AnswerPasswordDialog(QStringLiteral("b2"), QStringLiteral("b2"));
     Run("actDatabasePassword");
@@ -383,12 +395,8 @@ TEST_F(CommandsTest, SecureSetsChangesAndRemovesThePassword)
     EXPECT_EQ(QrbList(m_catalogue.fileName, QStringLiteral("b2")), 0);
     EXPECT_NE(QrbList(m_catalogue.fileName, QStringLiteral("a")), 0);
 
-    TQORBDatabase::SetDefaultPasswordRequest([](const QString &, QString &password) {
-        password = QStringLiteral("b2");
-        return true;
-    });
+    AnswerPasswordRequest(QStringLiteral("b2"));
     Open();
-    TQORBDatabase::SetDefaultPasswordRequest({});
     // An empty password asks once more, and Yes removes the protection.
     AnswerPasswordDialog(QString(), QString());
     QStringList texts;

@@ -82,7 +82,6 @@ TEST(DialogPassword, MainWindowOpensAProtectedCatalogue)
         ASSERT_TRUE(db.Open(catalogue.fileName));
         db.SetPassword(QStringLiteral("open sesame"));
     }
-    TQORBDatabase::SetDefaultPasswordRequest(&TDialogPassword::RequestFromAnyThread);
     TDialogMain window;
     ShowActive(window);
 
@@ -105,7 +104,6 @@ TEST(DialogPassword, MainWindowOpensAProtectedCatalogue)
     EXPECT_FALSE(cursorWhileAsked);
     EXPECT_FALSE(boxWhileAsked);
     EXPECT_EQ(window.FolderModel().item(0)->rowCount(), 5);
-    TQORBDatabase::SetDefaultPasswordRequest({});
 }
 
 } // namespace

@@ -73,7 +73,9 @@ protected:
         }
         bool opened = false;
         m_owner.Open(fileName, &m_owner,
-                     [&opened](CatalogueOwner::OpenResult result) { opened = result == CatalogueOwner::OpenResult::Opened; });
+                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
+                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
+                     });
         ASSERT_TRUE(Settle());
         ASSERT_TRUE(opened);
     }
@@ -108,7 +110,7 @@ protected:
                 db.ReadAttach(*file);
                 return file;
             },
-            [&result](FilePtr file) { result = std::move(file); });
+            CatalogueOwner::IfDone([&result](FilePtr file) { result = std::move(file); }));
         EXPECT_TRUE(Settle());
         return result;
     }
@@ -234,7 +236,7 @@ TEST_F(DialogPropertyTest, CancelWritesNothingAndEditsAreWrittenOnOk)
     m_owner.Request<QString>(
         CatalogueOwner::Wait::None, &m_owner,
         [id = Id("CD1/song.mp3")](TQORBDatabase &db) { return RenamedEntries::DiskName(db, id); },
-        [&diskName](QString name) { diskName = std::move(name); });
+        CatalogueOwner::IfDone([&diskName](QString name) { diskName = std::move(name); }));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(diskName, QStringLiteral("song.mp3"));
     EXPECT_EQ(after->Properties, QStringLiteral("A=D\r\nTitle=A\r\nYear=1999\r\n"));

@@ -111,8 +111,8 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
     const BrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("pause"));
     CatalogueOwner owner;
     bool opened = false;
-    owner.Open(catalogue.fileName, &owner, [&](CatalogueOwner::OpenResult result) {
-        opened = result == CatalogueOwner::OpenResult::Opened;
+    owner.Open(catalogue.fileName, &owner, [&](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
+        opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
     ASSERT_TRUE(opened);
@@ -128,7 +128,7 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
     owner.Post(
         CatalogueOwner::Wait::Box, &owner,
         [](TQORBDatabase &) { std::this_thread::sleep_for(std::chrono::milliseconds(2200)); },
-        [&] { answered = true; });
+        [&](CatalogueOwner::Outcome) { answered = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
     EXPECT_TRUE(answered);
     EXPECT_GE(frames.size(), 3u);
@@ -139,7 +139,7 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
     answered = false;
     owner.Post(
         CatalogueOwner::Wait::Cursor, &owner, [](TQORBDatabase &) { throw std::runtime_error("engine"); },
-        [&] { answered = true; });
+        [&](CatalogueOwner::Outcome outcome) { answered = outcome == CatalogueOwner::Outcome::Failed; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
     EXPECT_TRUE(answered);
     EXPECT_EQ(m_holder.Depth(), 0);

@@ -105,7 +105,9 @@ protected:
     {
         bool opened = false;
         m_owner.Open(fileName, &m_owner,
-                     [&opened](CatalogueOwner::OpenResult result) { opened = result == CatalogueOwner::OpenResult::Opened; });
+                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
+                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
+                     });
         ASSERT_TRUE(QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000));
         ASSERT_TRUE(opened);
     }

@@ -2,7 +2,7 @@
 
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
-#include "shell/ThreadHandOff.h"
+#include "shell/UiThreadWait.h"
 #include "shell/WaitIndicator.h"
 #include "shell/gui/LanguagerForms.h"
 
@@ -11,8 +11,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace quorbis {
 
@@ -164,12 +164,11 @@ bool TDialogPassword::ExecuteRequest(const QString &fileName, QString &password)
 
 bool TDialogPassword::RequestFromAnyThread(const QString &fileName, QString &password)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return ExecuteRequest(fileName, password);
-    // Windows live on the UI thread; the worker waits for the answer.
-    bool ok = false;
-    CallAndWait(app, [&] { ok = ExecuteRequest(fileName, password); });
+    // Windows live on the UI thread; a worker's request is Cancel at once while
+    // that thread ends or waits on a worker.
+    auto given = std::make_shared<QString>();
+    const bool ok = AskOnUiThread([fileName, given] { return ExecuteRequest(fileName, *given); }, false);
+    password = ok ? *given : QString();
     return ok;
 }
 

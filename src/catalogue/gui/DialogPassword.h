@@ -21,8 +21,10 @@ public:
     static bool ExecuteCreate(const QString &fileName, QString &password);
     // Request mode: true on OK with the entered text; "" after Cancel.
     static bool ExecuteRequest(const QString &fileName, QString &password);
-    // The request installed in the desktop program: safe to call from a worker
-    // thread (the dialog then runs on the UI thread while the worker waits).
+    // For a tool that opens a catalogue on a worker thread: the dialog runs on the
+    // UI thread while the worker waits, or is Cancel at once while the UI thread
+    // ends or waits on a worker. The window's own opens never ask here: an open
+    // answers PasswordNeeded and the window asks itself.
     static bool RequestFromAnyThread(const QString &fileName, QString &password);
 
     QString Password() const;

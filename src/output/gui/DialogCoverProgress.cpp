@@ -53,7 +53,7 @@ void DialogCoverProgress::Launch(const QString &)
     m_catalogue.Request<QString>(
         CatalogueOwner::Wait::None, this,
         [folderId](TQORBDatabase &catalogue) { return catalogue.GetEntryPath(folderId, 0); },
-        [this](const QString &path) { SetRootFolder(path); });
+        CatalogueOwner::IfDone([this](const QString &path) { SetRootFolder(path); }));
     RunOnCatalogue(m_catalogue, [folderId, folder = m_folder](TQORBDatabase &catalogue, ToolProgress &progress) {
         *folder = {};
         return ReadCoverFolder(catalogue, folderId, progress, *folder);

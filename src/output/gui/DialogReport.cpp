@@ -223,9 +223,10 @@ void TDialogReport::Next()
     m_catalogue.Request<QString>(
         CatalogueOwner::Wait::Cursor, this,
         [folderId](TQORBDatabase &database) { return database.GetEntryPath(folderId, 0); },
-        [this](QString heading) {
+        [this](CatalogueOwner::Answer<QString> heading) {
+            // The table is read already: without the path the heading is only shorter.
             m_writing = false;
-            Write(0, heading);
+            Write(0, heading.result);
         });
 }
 

@@ -656,20 +656,17 @@ void TDialogScanner::CreateVirtualFolder()
                 return folder->ID;
             });
         },
-        [this](std::int32_t id) {
+        [this](CatalogueOwner::Answer<std::int32_t> answer) {
             m_busy = false;
-            if (id >= 0) {
-                m_rootId = id;
+            if (answer.outcome == CatalogueOwner::Outcome::Closed)
+                UpdateButtons(); // the catalogue went meanwhile: the wizard stays usable
+            else if (answer.IsDone() && answer.result >= 0) {
+                m_rootId = answer.result;
                 ShowPage(Folder);
             } else {
                 ShowPage(Error);
             }
         });
-    // A catalogue closed meanwhile never answers: the wizard stays usable.
-    if (!m_catalogue.IsOpen()) {
-        m_busy = false;
-        UpdateButtons();
-    }
 }
 
 void TDialogScanner::WriteCaption()
@@ -693,9 +690,12 @@ void TDialogScanner::WriteCaption()
                 return true;
             });
         },
-        [this](bool written) {
+        [this](CatalogueOwner::Answer<bool> written) {
             m_busy = false;
-            ShowPage(written ? Done : Error);
+            if (written.outcome == CatalogueOwner::Outcome::Closed)
+                UpdateButtons(); // the catalogue went meanwhile: the wizard stays usable
+            else
+                ShowPage(written.IsDone() && written.result ? Done : Error);
         });
 }
 

@@ -111,7 +111,7 @@ void TDialogScanner::WriteChosenAlbum()
         [rootId = m_rootId, tracks = m_tracks, content](TQORBDatabase &database) {
             Reported(kTagAlbum, [&] { WriteCddbAlbum(database, rootId, tracks, content); });
         },
-        [this] {
+        [this](CatalogueOwner::Outcome) {
             m_busy = false;
             ShowPage(Folder);
         });

@@ -85,7 +85,7 @@ void TDialogScanner::StartScan()
             CatalogueOwner::Wait::None, this,
             [control = m_control, outcome, parentId = m_parentId, chain = m_chain,
              settings](TQORBDatabase &database) { *outcome = control->Run(database, parentId, chain, settings); },
-            [this, outcome] { ScanEnded(*outcome); });
+            [this, outcome](CatalogueOwner::Outcome) { ScanEnded(*outcome); });
         m_clock.start();
         RefreshProgress();
         m_refresh.start();
@@ -164,9 +164,9 @@ void TDialogScanner::ReadTracksFromDrive()
             });
             return tracks;
         },
-        [this](ScanTracks tracks) {
+        [this](CatalogueOwner::Answer<ScanTracks> tracks) {
             m_busy = false;
-            m_tracks = tracks;
+            m_tracks = tracks.result; // none when the catalogue went or the step failed
             ShowPage(m_tracks.Count > 0 ? Download : Folder);
         });
 }

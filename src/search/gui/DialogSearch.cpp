@@ -601,7 +601,7 @@ void TDialogSearch::RunSearch()
             SearchThread(params);
             database.Commit(); // ends the reading transaction
         },
-        [this, run] { SearchEnded(run->Params.Stopped); });
+        [this, run](CatalogueOwner::Outcome) { SearchEnded(run->Params.Stopped); });
 }
 
 void TDialogSearch::HitArrived(FilePtr hit, const QString &folder)

@@ -1,18 +1,17 @@
 #include "shell/gui/FatalQuestionBox.h"
 
 #include "shell/ErrorReport.h"
-#include "shell/ThreadHandOff.h"
+#include "shell/UiThreadWait.h"
 #include "shell/WaitIndicator.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThread>
 
 namespace quorbis {
 
 namespace {
 
-bool AskOnUiThread(const QString &entryText)
+bool AskWithBox(const QString &entryText)
 {
     // The busy indicator of the failing request would stay over the box and cover
     // its buttons: it steps aside while the user answers.
@@ -28,15 +27,11 @@ bool AskOnUiThread(const QString &entryText)
 
 void InstallFatalQuestionBox()
 {
+    // From a worker the box is asked on the UI thread; while that thread ends or
+    // waits on a worker the answer is No at once (the failure goes back to its
+    // caller, and whatever waits for the worker can go on).
     SetFatalQuestionHandler([](const QString &entryText) {
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return false;
-        if (QThread::currentThread() == app->thread())
-            return AskOnUiThread(entryText);
-        bool yes = false;
-        CallAndWait(app, [&yes, entryText] { yes = AskOnUiThread(entryText); });
-        return yes;
+        return AskOnUiThread([entryText] { return AskWithBox(entryText); }, false);
     });
 }
 

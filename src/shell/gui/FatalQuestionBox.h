@@ -1,6 +1,7 @@
 #pragma once
 // The desktop program's answer to the fatal-error question: a message box on the
-// UI thread, also when a worker asks (the worker waits for the answer).
+// UI thread, also when a worker asks (the worker waits for the answer, unless the
+// UI thread is ending or waiting on a worker: then No at once).
 
 namespace quorbis {
 

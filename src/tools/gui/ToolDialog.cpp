@@ -5,6 +5,7 @@
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
 #include "shell/ThreadHandOff.h"
+#include "shell/UiThreadWait.h"
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/LanguagerForms.h"
 #include "shell/gui/Trayer.h"
@@ -88,6 +89,7 @@ ToolDialog::~ToolDialog()
     // Only when the dialog is torn down under a run (the program ending): the worker
     // stops at its next entry and is waited for, never killed.
     m_progress->Cancel();
+    const UiThreadWait waiting; // the worker's questions get their defaults meanwhile
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -275,7 +277,7 @@ void ToolDialog::RunOnCatalogue(CatalogueOwner &catalogue,
             workerThread->store(static_cast<long>(gettid()));
             *result = work(database, *progress);
         },
-        [this, result] { WorkerEnded(*result); });
+        [this, result](CatalogueOwner::Outcome) { WorkerEnded(*result); });
 }
 
 void ToolDialog::WorkerEnded(ToolResult result)

@@ -151,7 +151,9 @@ protected:
         ASSERT_TRUE(TQORBDatabase::CreateDatabase(m_fileName));
         bool opened = false;
         m_owner.Open(m_fileName, &m_owner,
-                     [&opened](CatalogueOwner::OpenResult result) { opened = result == CatalogueOwner::OpenResult::Opened; });
+                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
+                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
+                     });
         ASSERT_TRUE(Settle());
         ASSERT_TRUE(opened);
     }
@@ -169,7 +171,7 @@ protected:
     {
         ASSERT_TRUE(Settle());
         bool done = false;
-        m_owner.Post(CatalogueOwner::Wait::None, &m_owner, [&](TQORBDatabase &db) { body(db); }, [&done] { done = true; });
+        m_owner.Post(CatalogueOwner::Wait::None, &m_owner, [&](TQORBDatabase &db) { body(db); }, [&done](CatalogueOwner::Outcome) { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 60000));
     }
 
