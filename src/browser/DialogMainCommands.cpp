@@ -233,7 +233,9 @@ void TDialogMain::DeleteEntries(const std::vector<std::int32_t> &ids)
             }
             return gone;
         },
-        CatalogueOwner::IfDone([this](std::set<std::int32_t> gone) { RunCommand(kTagDelete, [&] { DropDeletedEntries(gone); }); }));
+        CatalogueOwner::IfDone([this](std::set<std::int32_t> gone) {
+            RunCommand(kTagDelete, [&] { DropDeletedEntries(gone); });
+        }));
 }
 
 void TDialogMain::CollectNodeIds(const QStandardItem *node, std::vector<std::int32_t> &ids)

@@ -80,7 +80,9 @@ void TDialogMain::OnFolderDuplicates()
             [folderId, texts](TQORBDatabase &database) {
                 return std::make_shared<std::vector<DuplicateHit>>(FindDuplicateHits(database, folderId, texts));
             },
-            CatalogueOwner::IfDone([this](const Hits &hits) { RunCommand(kTagDuplicates, [&] { ShowDuplicateHits(*hits); }); }));
+            CatalogueOwner::IfDone([this](const Hits &hits) {
+                RunCommand(kTagDuplicates, [&] { ShowDuplicateHits(*hits); });
+            }));
     });
 }
 

@@ -148,7 +148,9 @@ void CatalogueOwner::Deliver(PendingRequest request, Outcome outcome, bool now)
     if (now)
         RunAnswer(context, request.answer, outcome);
     else
-        PostCall(context, [context, answer = std::move(request.answer), outcome] { RunAnswer(context, answer, outcome); });
+        PostCall(context, [context, answer = std::move(request.answer), outcome] {
+            RunAnswer(context, answer, outcome);
+        });
 }
 
 void CatalogueOwner::Post(Wait wait, QObject *context, std::function<void(TQORBDatabase &)> work,

@@ -7,7 +7,8 @@
 //
 // Requests run one after another in the order they were posted. Every request with
 // a callback is answered exactly once, with an Outcome, on its context object's
-// thread (asserted there), in the order the requests were posted:
+// thread (asserted there); the answers for one thread come in the order the
+// requests were posted:
 //   Done   - the step ran with the catalogue the request was posted for;
 //   Closed - no catalogue was open, or it was closed (or another one opened, or the
 //            owner destroyed) before the answer; a result is not given;

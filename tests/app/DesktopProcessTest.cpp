@@ -1,6 +1,7 @@
 // The desktop program as a process: it ends cleanly on SIGTERM and when its display
-// goes away (the catalogue closed and free for the next process at once), and it
-// opens catalogues whoever used the database engine first.
+// goes away (the catalogue closed and free for the next process at once, also with
+// the password box up), and it opens catalogues whoever used the database engine
+// first.
 
 #include "catalogue/QORBDatabase.h"
 #include "support/TestSupport.h"
@@ -104,28 +105,88 @@ TEST_F(DesktopProcess, SigtermClosesTheCatalogueAndEnds)
     }
 }
 
-TEST_F(DesktopProcess, LosingTheDisplayClosesTheCatalogue)
-{
-    if (!TestSupport::HaveTool(QStringLiteral("Xvfb")))
-        GTEST_SKIP() << "Xvfb is not installed";
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // -displayfd 1: the server picks a free display and writes its number.
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForReadyRead(20000));
-    const QByteArray display = server.readLine().trimmed();
-    ASSERT_FALSE(display.isEmpty());
-    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
+// Starts an X server of its own for the program (skipped without Xvfb).
+class DesktopOnDisplay : public DesktopProcess {
+protected:
+    void SetUp() override
+    {
+        DesktopProcess::SetUp();
+        if (!TestSupport::HaveTool(QStringLiteral("Xvfb")))
+            GTEST_SKIP() << "Xvfb is not installed";
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // -displayfd 1: the server picks a free display and writes its number.
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        ASSERT_TRUE(m_server.waitForReadyRead(20000));
+        m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+        ASSERT_GT(m_display.size(), 1);
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_environment.insert(QStringLiteral("DISPLAY"), m_display);
+    }
+    void TearDown() override
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
 
+    // Polls the display's window list until a window whose title begins so is there
+    // (the window system adds the program's name).
+    bool WaitForWindow(const QString &title, int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            QByteArray tree;
+            TestSupport::Run(QStringLiteral("xwininfo"),
+                             {QStringLiteral("-display"), m_display, QStringLiteral("-root"), QStringLiteral("-tree")},
+                             &tree);
+            if (tree.contains('"' + title.toUtf8()))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // The program ends, at most 5 s after its display went away.
+    void ExpectEndsWhenTheDisplayGoes(QProcess &desktop)
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+        ASSERT_TRUE(desktop.waitForFinished(5000)) << "still running 5 s after the display went away";
+        ExpectCatalogueReadable();
+    }
+
+    QProcess m_server;
+    QString m_display;
+};
+
+TEST_F(DesktopOnDisplay, LosingTheDisplayClosesTheCatalogue)
+{
     QProcess desktop;
     StartDesktop(desktop);
-    server.kill();
-    server.waitForFinished(5000);
-    ASSERT_TRUE(desktop.waitForFinished(5000)) << "still running 5 s after the display went away";
-    ExpectCatalogueReadable();
+    ExpectEndsWhenTheDisplayGoes(desktop);
+}
+
+TEST_F(DesktopOnDisplay, LosingTheDisplayWithThePasswordBoxUpEnds)
+{
+    if (!TestSupport::HaveTool(QStringLiteral("xwininfo")))
+        GTEST_SKIP() << "xwininfo is not installed";
+    {
+        TQORBDatabase database;
+        ASSERT_TRUE(database.Open(m_catalogue));
+        database.SetPassword(QStringLiteral("secret"));
+    }
+    m_environment.insert(QStringLiteral("QRB_PASSWORD"), QStringLiteral("secret")); // for qrb's check after
+    QProcess desktop;
+    desktop.setProcessEnvironment(m_environment);
+    desktop.setProcessChannelMode(QProcess::ForwardedChannels);
+    desktop.start(Program("src/app/quorbis"), {m_catalogue});
+    ASSERT_TRUE(desktop.waitForStarted(10000));
+    ASSERT_TRUE(WaitForWindow(QStringLiteral("Password"), 30000)) << "the password box never came up";
+    ExpectEndsWhenTheDisplayGoes(desktop);
 }
 
 TEST_F(DesktopProcess, OpensCataloguesWhenTheEnginesDefaultLockFolderIsNotUsable)

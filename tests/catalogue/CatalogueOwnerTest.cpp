@@ -219,7 +219,8 @@ const OwnerCase kCases[] = {
          return 3;
      },
      {"fail Failed @main", "failread Failed 0 @main", "next Done @main"}},
-    {"destroyed with requests pending: the steps run, the catalogue is closed with their writes, each asker hears Closed",
+    {"destroyed with requests pending: the steps run, the catalogue is closed with their writes, "
+     "each asker hears Closed",
      [](Harness &h) {
          EXPECT_TRUE(h.OpenSettled());
          h.PostHeld(QStringLiteral("write"), h.Asker(), WriteKept);

@@ -171,7 +171,8 @@ protected:
     {
         ASSERT_TRUE(Settle());
         bool done = false;
-        m_owner.Post(CatalogueOwner::Wait::None, &m_owner, [&](TQORBDatabase &db) { body(db); }, [&done](CatalogueOwner::Outcome) { done = true; });
+        m_owner.Post(CatalogueOwner::Wait::None, &m_owner, [&](TQORBDatabase &db) { body(db); },
+                     [&done](CatalogueOwner::Outcome) { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 60000));
     }
 
