@@ -229,11 +229,11 @@ const OwnerCase kCases[] = {
          h.owner->Post(CatalogueOwner::Wait::None, h.Remote(), [](TQORBDatabase &) {},
                        h.Noting(QStringLiteral("remote")));
          h.Release();
-         h.owner.reset(); // no answer runs inside the destructor
-         EXPECT_TRUE(h.Log().isEmpty());
+         h.owner.reset(); // no answer runs inside the destructor (the other thread's may have run by now)
+         EXPECT_TRUE(h.Log().filter(QStringLiteral("@main")).isEmpty());
          return 3;
      },
-     {"write Closed @main", "pending Closed 0 @main", "remote Closed @other"},
+     {"remote Closed @other", "write Closed @main", "pending Closed 0 @main"},
      [](Harness &h) {
          TQORBDatabase database;
          ASSERT_TRUE(database.Open(h.FileName()));
@@ -264,10 +264,18 @@ TEST(CatalogueOwner, AnswersEveryRequestOnceWithItsOutcome)
         EXPECT_TRUE(harness.UntilAnswers(count));
         // Nothing more comes: a second answer would show here.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        // The order holds for the answers of one thread.
+        const auto ofThread = [](const QStringList &answers, const char *where) {
+            return answers.filter(QString::fromLatin1(where));
+        };
         QStringList expected;
         for (const char *answer : row.answers)
             expected << QString::fromUtf8(answer);
-        EXPECT_EQ(harness.Log(), expected);
+        const QStringList log = harness.Log();
+        EXPECT_EQ(log.size(), expected.size());
+        for (const char *where : {"@main", "@other", "@elsewhere"})
+            EXPECT_EQ(ofThread(log, where), ofThread(expected, where)) << where << "\n"
+                                                                       << log.join(QLatin1Char('\n')).toStdString();
         if (row.check)
             row.check(harness);
     }
