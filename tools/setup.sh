@@ -15,7 +15,7 @@ PACKAGES=(
   libpcre2-dev libgsm1-dev libsndfile1-dev libopenmpt-dev libsamplerate0-dev libblkid-dev libtiff-dev libpng-dev
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme
+  xvfb xauth xdotool fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme stress-ng
   # checks of the installed layout and the package
   desktop-file-utils appstream shared-mime-info man-db dpkg-dev
   # real tools that write test files

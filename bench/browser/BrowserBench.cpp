@@ -6,6 +6,7 @@
 #include "browser/DialogMain.h"
 #include "catalogue/QORBDatabase.h"
 #include "shell/gui/PauseHolder.h"
+#include "WindowParts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,13 +62,13 @@ int main(int argc, char *argv[])
     TDialogMain window;
     window.show();
     // A short delay so that the box shows within the fill and its frames can be counted.
-    window.PauseHolder().SetDelay(50);
+    FindChild<TPauseHolder>(window, "PauseHolder").SetDelay(50);
     int ticks = 0;
     std::set<int> frames;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        if (const PauseBox *box = window.PauseHolder().Box())
+        if (const PauseBox *box = FindChild<TPauseHolder>(window, "PauseHolder").Box())
             frames.insert(box->Frame());
     });
 
@@ -91,8 +92,8 @@ int main(int argc, char *argv[])
 
     ticker.start(20);
     clock.restart();
-    QStandardItem *big = window.FolderModel().item(0)->child(0);
-    window.FolderView().setCurrentIndex(big->index());
+    QStandardItem *big = FolderModel(window).item(0)->child(0);
+    FolderView(window).setCurrentIndex(big->index());
     settle();
     const qint64 fillMs = clock.elapsed();
     ticker.stop();
@@ -100,7 +101,7 @@ int main(int argc, char *argv[])
     std::printf("open catalogue (tree probe of %d children): %lld ms\n", kFiles,
                 static_cast<long long>(openMs));
     std::printf("select folder of %d entries (Files, Images, notes): %lld ms, %d rows\n", kFiles,
-                static_cast<long long>(fillMs), window.FilesModel().rowCount());
+                static_cast<long long>(fillMs), FilesModel(window).rowCount());
     std::printf("during the fill: %d ticks of a 20 ms timer (%.0f%% of the ideal), "
                 "%zu different box frames\n",
                 ticks, fillMs > 0 ? 100.0 * ticks * 20 / static_cast<double>(fillMs) : 0.0,

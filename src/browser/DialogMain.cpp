@@ -71,14 +71,15 @@ void SetupList(QTreeView &view)
 
 TDialogMain::TDialogMain(QWidget *parent)
     : QMainWindow(parent),
-      m_filesModel(EntryListModel::Kind::Files, m_fileRecords),
-      m_imagesModel(m_fileRecords),
-      m_searchModel(EntryListModel::Kind::Search)
+      m_filesModel(m_contents),
+      m_imagesModel(m_contents)
 {
     setObjectName(QStringLiteral("DialogMain"));
     m_pauseHolder = std::make_unique<TPauseHolder>(
         [] { return TLanguager::Instance().GetText(QStringLiteral("msgDatabaseWait")); },
         [this]() -> QWidget * { return this; });
+    AdoptHelper(*m_pauseHolder, QStringLiteral("PauseHolder"));
+    AdoptHelper(m_folderDrag, QStringLiteral("FolderDrag"));
     EntryIcons::EnsureTheme();
     setMinimumSize(400, 300);
     resize(616, 474);
@@ -235,6 +236,12 @@ void TDialogMain::BuildPanels()
     BuildTabImages();
 }
 
+void TDialogMain::AdoptHelper(QObject &helper, const QString &name)
+{
+    helper.setObjectName(name);
+    helper.setParent(this);
+}
+
 void TDialogMain::BuildTabImages()
 {
     for (QWidget *page : {m_filesTabs.widget(1), m_notesTabs.widget(2), m_notesTabs.widget(3),
@@ -249,6 +256,7 @@ void TDialogMain::SetContentTabImage(QWidget *page, bool hasContent)
         if (index >= 0)
             tabs->setTabIcon(index, hasContent ? m_tabFull : m_tabEmpty);
     }
+    page->setProperty("hasContent", hasContent); // the icon's state, readable from outside
 }
 
 void TDialogMain::TranslatePanels()
@@ -259,7 +267,7 @@ void TDialogMain::TranslatePanels()
         if (line.Property.compare(QLatin1String("Caption"), Qt::CaseInsensitive) != 0)
             continue;
         const QString name = line.Component.toLower();
-        for (EntryListModel *model : {&m_filesModel, &m_searchModel})
+        for (EntryListModel *model : std::initializer_list<EntryListModel *>{&m_filesModel, &m_searchModel})
             for (int section = 0; section < model->columnCount(); ++section)
                 if (model->ColumnObjectName(section).toLower() == name)
                     model->SetHeaderCaption(section, line.Text);
@@ -274,16 +282,6 @@ void TDialogMain::TranslatePanels()
         else if (name == QLatin1String("midatabaserecent"))
             m_recentMenu.setTitle(line.Text);
     }
-}
-
-bool TDialogMain::ContentTabFull(const QWidget *page) const
-{
-    for (const QTabWidget *tabs : {&m_filesTabs, &m_notesTabs}) {
-        const int index = tabs->indexOf(page);
-        if (index >= 0)
-            return tabs->tabIcon(index).cacheKey() == m_tabFull.cacheKey();
-    }
-    return false;
 }
 
 void TDialogMain::SetCaption()
@@ -351,7 +349,7 @@ void TDialogMain::ShowCatalogue(const QString &fileName)
 {
     m_title = QFileInfo(fileName).completeBaseName();
     SetCaption();
-    QList<QStandardItem *> root = FolderTreeModel::MakeNode(m_title, 0, 0);
+    QList<QStandardItem *> root = FolderTreeModel::MakeNode(m_title, 0, NodeKind::Folder);
     root.first()->setIcon(EntryIcons::Desktop());
     m_folderModel.appendRow(root);
     ReloadNode(RootNode());
@@ -388,14 +386,12 @@ void TDialogMain::ClearPanels()
 {
     m_bookmarksModel.removeRows(0, m_bookmarksModel.rowCount());
     m_folderModel.removeRows(0, m_folderModel.rowCount());
-    m_filesModel.Clear();
-    m_imagesModel.Clear();
+    m_contents.Clear();
     m_searchModel.ClearHits();
     m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
     m_comment.clear();
     m_text.clear();
     m_statusPath.clear();
-    m_fileRecords.Clear();
     BuildTabImages();
 }
 
@@ -500,13 +496,13 @@ void TDialogMain::FillNode(QStandardItem *node, const std::vector<NodeEntry> &en
     node->setData(true, FolderTreeModel::LoadedRole);
     node->setData(0, FolderTreeModel::TicketRole);
     for (const NodeEntry &entry : entries) {
-        int kind = 0;
+        NodeKind kind = NodeKind::Folder;
         QIcon icon = m_folderIcon;
         if (entry.attributes & faVolume) {
-            kind = 1;
+            kind = NodeKind::Volume;
             icon = m_volumeIcon;
         } else if (!(entry.attributes & faDirectory)) {
-            kind = 2;
+            kind = NodeKind::Archive;
             icon = EntryIcons::ForEntry(entry.name, false);
         }
         QList<QStandardItem *> child = FolderTreeModel::MakeNode(entry.name, entry.id, kind);
@@ -563,9 +559,7 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
     RunCommand(kTagFiles, [&] {
         if (!m_catalogue.IsOpen())
             return;
-        m_filesModel.Clear();
-        m_imagesModel.Clear();
-        m_fileRecords.Clear();
+        m_contents.Clear();
         m_filesPending = true;
         const int ticket = ++m_filesTicket;
         using Records = std::shared_ptr<TQORBFileList>;
@@ -598,12 +592,9 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
 
 void TDialogMain::ShowFiles(TQORBFileList records)
 {
-    m_fileRecords = std::move(records);
     m_filesPending = false;
     m_files.setUpdatesEnabled(false);
-    m_filesModel.ResetRows();
-    m_filesModel.sort(m_filesModel.SortColumn(), m_filesModel.SortOrder());
-    m_imagesModel.Reload();
+    m_contents.Replace(std::move(records)); // the Files list and the Images view follow
     const int wanted = m_rowToFocus >= 0 ? m_filesModel.RowOfEntry(m_rowToFocus) : -1;
     m_rowToFocus = -1;
     if (m_filesModel.rowCount() > 0) {

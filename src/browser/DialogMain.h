@@ -9,11 +9,13 @@
 // DialogMainSettings.cpp the recent list and the window settings.
 
 #include "browser/ColumnsBox.h"
-#include "browser/EntryListModel.h"
+#include "browser/FilesListModel.h"
+#include "browser/FolderContents.h"
 #include "browser/FolderDrag.h"
 #include "browser/FolderTreeModel.h"
 #include "browser/ImagesModel.h"
 #include "browser/PreviewTreeView.h"
+#include "browser/SearchHitsModel.h"
 #include "catalogue/BookmarkList.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBFile.h"
@@ -94,47 +96,13 @@ public:
     void AddRecent(const QString &fileName);
     void RemoveRecent(const QString &fileName);
 
-    // For tests and the other commands.
-    QTreeView &FolderView() { return m_folders; }
-    FolderTreeModel &FolderModel() { return m_folderModel; }
-    PreviewTreeView &FilesView() { return m_files; }
-    EntryListModel &FilesModel() { return m_filesModel; }
-    QListView &ImagesView() { return m_images; }
-    ImagesModel &ImageItems() { return m_imagesModel; }
-    PreviewTreeView &SearchView() { return m_search; }
-    EntryListModel &SearchModel() { return m_searchModel; }
-    QTreeView &PropertiesView() { return m_properties; }
-    QStandardItemModel &PropertiesModel() { return m_propertiesModel; }
-    QPlainTextEdit &CommentMemo() { return m_comment; }
-    QPlainTextEdit &TextMemo() { return m_text; }
-    QTabWidget &FilesTabs() { return m_filesTabs; }
-    QListView &ImagesList() { return m_images; }
-    QTreeView &BookmarksView() { return m_bookmarks; }
-    QMenu &RecentMenu() { return m_recentMenu; }
-    // The catalogue path of the selected folder, as the status bar shows it.
-    QString StatusPath() const { return m_statusPath.text(); }
-    QTabWidget &NotesTabs() { return m_notesTabs; }
-    const TQORBFileList &FileRecords() const { return m_fileRecords; }
-    // The search hits, owned by the Search list's model.
-    const TQORBFileList &SearchRecords() const { return m_searchModel.Records(); }
-    // The express search popup while it is up.
-    TDialogSearchExpress *ExpressPopup() const { return m_expressPopup; }
+    // The action of that object name ("actFolderAdd"); the commands reach each other
+    // through it.
     QAction *Action(const QString &name) const;
-    // The program's one sound player.
-    TSoundPlayer &SoundPlayer() { return *m_soundPlayer; }
-    QMenu &FilesPopup() { return m_filesPopup; }
-    // The pop-up menu's own item for an action (or "miFilesColumns"), by object name.
-    QAction *PopupItem(const QString &name) const;
-    ColumnsBox *Columns() const { return m_columnsBox.get(); }
-    FolderDrag &FolderMove() { return m_folderDrag; }
     // The bookmarks as the list shows them.
     BookmarkList Bookmarks() const;
     // The Technical support message: a mailto URL with everything percent-encoded.
     static QUrl SupportMailUrl(const QString &address, const QString &subject);
-    // True when the content tab of page shows its "has content" image.
-    bool ContentTabFull(const QWidget *page) const;
-    TPauseHolder &PauseHolder() { return *m_pauseHolder; }
-    const QPixmap &ToolbarPattern() const { return m_toolbarPattern; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -161,6 +129,9 @@ private:
     };
 
     // DialogMain.cpp
+    // Makes a helper object the window owns a named child of it, found like its
+    // widgets; the member still owns it and leaves the children as it goes.
+    void AdoptHelper(QObject &helper, const QString &name);
     void BuildPanels();
     void BuildTabImages();
     void TranslatePanels();
@@ -346,7 +317,7 @@ private:
     int m_statusTicket = 0;
     bool m_filesPending = false;
     std::int32_t m_rowToFocus = -1; // focused once the pending folder has loaded
-    TQORBFileList m_fileRecords;
+    FolderContents m_contents; // the shown folder's records, under the Files list and the Images view
     QStringList m_recents;
     std::map<QString, QAction *> m_actions; // by object name; owned by the window
     std::map<QString, QAction *> m_filesPopupItems; // the pop-up's own items, owned by it
@@ -359,13 +330,13 @@ private:
     QSplitter m_notesSplitter;
     QTabWidget m_filesTabs;
     PreviewTreeView m_files;
-    EntryListModel m_filesModel;
+    FilesListModel m_filesModel;
     QListView m_images;
     ImagesModel m_imagesModel;
     ImageItemDelegate m_imageDelegate;
     QTabWidget m_notesTabs;
     PreviewTreeView m_search;
-    EntryListModel m_searchModel;
+    SearchHitsModel m_searchModel;
     const TQORBFileList &m_searchRecords = m_searchModel.Records(); // the model's hits
     TSearchExpress m_searchExpress; // the fields of the last express search
     QPointer<TDialogSearchExpress> m_expressPopup;

@@ -297,12 +297,6 @@ void TDialogMain::BuildMenus()
     RebuildRecentMenu();
 }
 
-QAction *TDialogMain::PopupItem(const QString &name) const
-{
-    const auto it = m_filesPopupItems.find(name);
-    return it == m_filesPopupItems.end() ? nullptr : it->second;
-}
-
 QAction *TDialogMain::AddPopupItem(QMenu &menu, const QString &name)
 {
     // An item of its own that follows its action: the pop-up hides items by where
@@ -327,6 +321,7 @@ QAction *TDialogMain::AddPopupItem(QMenu &menu, const QString &name)
 void TDialogMain::BuildFilesPopup()
 {
     m_filesPopup.setObjectName(QStringLiteral("mnuFiles"));
+    m_filesPopup.setParent(this, m_filesPopup.windowFlags()); // found with the window's widgets, still a popup
     const auto add = [this](QMenu &menu, std::initializer_list<const char *> names) {
         for (const char *name : names) {
             if (*name == '-')

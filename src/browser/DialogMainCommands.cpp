@@ -84,10 +84,10 @@ std::int32_t TDialogMain::EntryOfFocusedView(bool includeSearch) const
     if (!focus)
         return -1;
     if (within(m_files))
-        return idOf(m_fileRecords, m_filesModel.RecordIndexAt(m_files.currentIndex().row()));
+        return idOf(m_contents.Records(), m_filesModel.RecordIndexAt(m_files.currentIndex().row()));
     if (within(m_images)) {
         const QModelIndexList selected = m_images.selectionModel()->selectedIndexes();
-        return selected.isEmpty() ? -1 : idOf(m_fileRecords, m_imagesModel.RecordIndexAt(selected.first().row()));
+        return selected.isEmpty() ? -1 : idOf(m_contents.Records(), m_imagesModel.RecordIndexAt(selected.first().row()));
     }
     if (within(m_folders)) {
         const QStandardItem *node = FocusedNode();
@@ -160,7 +160,7 @@ std::optional<std::vector<TDialogMain::DeletionItem>> TDialogMain::SelectedListE
         return listEntries(m_search, m_searchModel);
     if (within(m_images))
         return entriesOf(m_images.selectionModel()->selectedIndexes(),
-                         [this](int row) { return m_imagesModel.RecordIndexAt(row); }, m_fileRecords);
+                         [this](int row) { return m_imagesModel.RecordIndexAt(row); }, m_contents.Records());
     return std::nullopt;
 }
 
@@ -333,18 +333,9 @@ void TDialogMain::RefreshEntry(std::int32_t id)
         },
         CatalogueOwner::IfDone([this, id](FilePtr fresh) {
             RunCommand(kTagProperties, [&] {
-                // The first row of each list that shows the entry takes the new values.
-                const auto update = [&fresh](const TQORBFileList &records, EntryListModel &model, int row) {
-                    if (row < 0)
-                        return;
-                    TQORBFile &shown = records.Items(model.RecordIndexAt(row));
-                    const QString note = shown.SearchNote;
-                    shown = *fresh;
-                    shown.SearchNote = note;
-                    emit model.dataChanged(model.index(row, 0), model.index(row, model.columnCount() - 1));
-                };
-                update(m_fileRecords, m_filesModel, m_filesModel.RowOfEntry(id));
-                update(m_searchRecords, m_searchModel, m_searchModel.RowOfEntry(id));
+                // The folder's record and the entry's search hit take the new values.
+                m_contents.UpdateEntry(*fresh);
+                m_searchModel.UpdateEntry(*fresh);
                 if (QStandardItem *node = RootNode() ? m_folderModel.FindNode(RootNode(), id) : nullptr)
                     node->setText(fresh->Name);
                 m_images.viewport()->update();

@@ -132,10 +132,10 @@ void TDialogMain::OnFolderDown()
 {
     RunCommand(kTagDown, [&] {
         const int index = m_filesModel.RecordIndexAt(m_files.currentIndex().row());
-        if (!FocusedNode() || index < 0 || index >= m_fileRecords.Count())
+        if (!FocusedNode() || index < 0 || index >= m_contents.Count())
             return;
         // Only folders and entries with children (listed archives) open.
-        const TQORBFile &record = m_fileRecords.Items(index);
+        const TQORBFile &record = m_contents.Records().Items(index);
         OpenBranchTo(record.ID, true, !record.IsFolder());
     });
 }

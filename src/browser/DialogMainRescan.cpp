@@ -16,12 +16,10 @@ namespace {
 const char kTagFolderRescan[] = "{8C3F1E92-6A4D-4B57-9E20-D17B5A3C8F64}";
 const char kTagRescanPath[] = "{E15B7D43-2C98-4A6F-8B31-9F4E06C2A7D5}";
 
-// The tree's kind of a volume folder (a root made by a scan).
-constexpr int kVolumeKind = 1;
-
+// A volume folder of the tree (a root made by a scan).
 bool IsVolumeNode(const QStandardItem *node)
 {
-    return node && node->data(FolderTreeModel::KindRole).toInt() == kVolumeKind;
+    return node && FolderTreeModel::KindOf(*node) == NodeKind::Volume;
 }
 
 } // namespace

@@ -21,6 +21,7 @@ const char kTagSoundsVolume[] = "{D4A07E93-5B2C-4E61-9F38-0A6B1C7E5D24}";
 void TDialogMain::ConnectSoundActions()
 {
     m_soundPlayer = std::make_unique<TSoundPlayer>();
+    AdoptHelper(*m_soundPlayer, QStringLiteral("SoundPlayer"));
     connect(Action(QStringLiteral("actSoundsPlay")), &QAction::triggered, this, [this] { OnSoundsPlay(); });
     connect(Action(QStringLiteral("actSoundsStop")), &QAction::triggered, this,
             [this] { RunCommand(kTagSoundsStop, [&] { m_soundPlayer->StopAll(); }); });
@@ -37,7 +38,7 @@ void TDialogMain::OnSoundsPlay()
     RunCommand(kTagSoundsPlay, [&] {
         m_soundPlayer->StopAll();
         if (m_files.hasFocus())
-            PlaySelectedRows(m_files, m_filesModel, m_fileRecords);
+            PlaySelectedRows(m_files, m_filesModel, m_contents.Records());
         else if (m_search.hasFocus())
             PlaySelectedRows(m_search, m_searchModel, m_searchRecords);
     });

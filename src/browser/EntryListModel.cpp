@@ -57,8 +57,6 @@ QString PreviewOfProperties(const QString &properties)
 
 } // namespace
 
-EntryListModel::EntryListModel(Kind kind, QObject *parent) : EntryListModel(kind, m_ownRecords, parent) {}
-
 EntryListModel::EntryListModel(Kind kind, const TQORBFileList &records, QObject *parent)
     : QAbstractTableModel(parent), m_kind(kind), m_records(&records)
 {
@@ -99,80 +97,9 @@ void EntryListModel::SetHeaderCaption(int section, const QString &caption)
     emit headerDataChanged(Qt::Horizontal, section, section);
 }
 
-void EntryListModel::ResetRows()
+QString EntryListModel::FolderOf(int) const
 {
-    beginResetModel();
-    m_rows.clear();
-    for (int i = 0; i < m_records->Count(); ++i)
-        m_rows.push_back(i);
-    endResetModel();
-}
-
-void EntryListModel::AddRow(int recordIndex, const QString &folder)
-{
-    const int row = static_cast<int>(m_rows.size());
-    beginInsertRows({}, row, row);
-    m_rows.push_back(recordIndex);
-    if (m_folders.size() <= static_cast<std::size_t>(recordIndex))
-        m_folders.resize(static_cast<std::size_t>(recordIndex) + 1);
-    m_folders[static_cast<std::size_t>(recordIndex)] = folder;
-    endInsertRows();
-}
-
-void EntryListModel::Clear()
-{
-    beginResetModel();
-    m_rows.clear();
-    m_folders.clear();
-    endResetModel();
-}
-
-void EntryListModel::RemoveEntries(const std::set<std::int32_t> &ids)
-{
-    // The hits are the model's own: their records go too, and the rows' indexes follow.
-    beginResetModel();
-    std::vector<FilePtr> records(static_cast<std::size_t>(m_ownRecords.Count()));
-    for (int i = m_ownRecords.Count() - 1; i >= 0; --i) // from the back: each take is cheap
-        records[static_cast<std::size_t>(i)] = m_ownRecords.Take(i);
-    std::vector<int> newIndex(records.size(), -1);
-    std::vector<QString> keptFolders;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (ids.count(records[i]->ID))
-            continue;
-        newIndex[i] = m_ownRecords.Count();
-        keptFolders.push_back(FolderOf(static_cast<int>(i)));
-        m_ownRecords.Add(std::move(records[i]));
-    }
-    std::vector<int> rows;
-    for (const int index : m_rows)
-        if (newIndex[static_cast<std::size_t>(index)] >= 0)
-            rows.push_back(newIndex[static_cast<std::size_t>(index)]);
-    m_folders = std::move(keptFolders);
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-void EntryListModel::ClearHits()
-{
-    Clear();
-    m_ownRecords.Clear();
-}
-
-void EntryListModel::AddHit(FilePtr hit, const QString &folder)
-{
-    m_ownRecords.Add(std::move(hit));
-    AddRow(m_ownRecords.Count() - 1, folder);
-}
-
-void EntryListModel::HitsEnded()
-{
-    sort(m_sortColumn, m_sortOrder);
-}
-
-QString EntryListModel::FolderOf(int recordIndex) const
-{
-    const auto index = static_cast<std::size_t>(recordIndex);
-    return recordIndex >= 0 && index < m_folders.size() ? m_folders[index] : QString();
+    return {};
 }
 
 int EntryListModel::RecordIndexAt(int row) const

@@ -30,8 +30,8 @@ private:
     // True when a comes first in the given order.
     static bool Before(const QStandardItem &a, const QStandardItem &b, bool ascending)
     {
-        const int ka = a.data(FolderTreeModel::KindRole).toInt();
-        const int kb = b.data(FolderTreeModel::KindRole).toInt();
+        const NodeKind ka = FolderTreeModel::KindOf(a);
+        const NodeKind kb = FolderTreeModel::KindOf(b);
         if (ka != kb)
             return ka < kb;
         static thread_local QCollator names = [] {
@@ -48,12 +48,17 @@ private:
 
 } // namespace
 
-QList<QStandardItem *> FolderTreeModel::MakeNode(const QString &caption, std::int32_t id, int kind)
+NodeKind FolderTreeModel::KindOf(const QStandardItem &node)
+{
+    return static_cast<NodeKind>(node.data(KindRole).toInt());
+}
+
+QList<QStandardItem *> FolderTreeModel::MakeNode(const QString &caption, std::int32_t id, NodeKind kind)
 {
     auto node = std::make_unique<FolderNode>(caption);
     node->setEditable(false);
     node->setData(id, IdRole);
-    node->setData(kind, KindRole);
+    node->setData(static_cast<int>(kind), KindRole);
     node->setData(false, HasChildrenRole);
     node->setData(false, LoadedRole);
     node->setData(0, TicketRole);

@@ -8,6 +8,10 @@
 
 namespace quorbis {
 
+// What a node of the tree stands for, in the order the tree sorts them: folders
+// (the root among them), volume roots, then archives and other files with children.
+enum class NodeKind { Folder, Volume, Archive };
+
 class FolderTreeModel : public QStandardItemModel {
     Q_OBJECT
 public:
@@ -22,7 +26,8 @@ public:
 
     void SetLoader(Loader loader) { m_loader = std::move(loader); }
     // A node with the entry's caption, ID and kind, marked unloaded.
-    static QList<QStandardItem *> MakeNode(const QString &caption, std::int32_t id, int kind);
+    static QList<QStandardItem *> MakeNode(const QString &caption, std::int32_t id, NodeKind kind);
+    static NodeKind KindOf(const QStandardItem &node);
     // Drops the node's children and marks it unloaded with the has-children flag.
     void Unload(QStandardItem *node, bool hasChildren = true);
     // Loads a node now (the loader runs when it has not yet).

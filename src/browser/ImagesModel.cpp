@@ -13,14 +13,24 @@ namespace {
 const char kTagIndex[] = "{C5D0E7A1-3B94-4E62-9F18-7A2B6C4D8E03}";
 }
 
-ImagesModel::ImagesModel(const TQORBFileList &records, QObject *parent)
-    : QAbstractListModel(parent), m_records(records)
+ImagesModel::ImagesModel(const FolderContents &contents, QObject *parent)
+    : QAbstractListModel(parent), m_records(contents.Records())
 {
+    // The items go before the records they point at.
+    connect(&contents, &FolderContents::AboutToReplace, this, [this] {
+        beginResetModel();
+        m_items.clear();
+        m_images.clear();
+    });
+    connect(&contents, &FolderContents::Replaced, this, [this] {
+        Reload();
+        endResetModel();
+    });
+    connect(&contents, &FolderContents::RecordChanged, this, &ImagesModel::OnRecordChanged);
 }
 
 void ImagesModel::Reload()
 {
-    beginResetModel();
     m_items.clear();
     for (int i = 0; i < m_records.Count(); ++i)
         if (m_records.Items(i).AttachType == atImage)
@@ -33,15 +43,17 @@ void ImagesModel::Reload()
     m_images.clear();
     for (const int index : m_items)
         m_images.push_back(QImage::fromData(m_records.Items(index).AttachData));
-    endResetModel();
 }
 
-void ImagesModel::Clear()
+void ImagesModel::OnRecordChanged(int recordIndex)
 {
-    beginResetModel();
-    m_items.clear();
-    m_images.clear();
-    endResetModel();
+    const auto it = std::find(m_items.begin(), m_items.end(), recordIndex);
+    if (it == m_items.end())
+        return;
+    const auto item = static_cast<std::size_t>(it - m_items.begin());
+    m_images[item] = QImage::fromData(m_records.Items(recordIndex).AttachData);
+    const QModelIndex changed = index(static_cast<int>(item), 0);
+    emit dataChanged(changed, changed);
 }
 
 int ImagesModel::RecordIndexAt(int row) const

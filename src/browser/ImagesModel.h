@@ -1,8 +1,9 @@
 #pragma once
 // The Images view: one item per record of the shown folder that has an image
-// preview, drawn by ImageItemDelegate from the record's attachment.
+// preview, drawn by ImageItemDelegate from the record's attachment; kept in step with
+// the folder's contents.
 
-#include "catalogue/QORBFile.h"
+#include "browser/FolderContents.h"
 
 #include <QAbstractListModel>
 #include <QImage>
@@ -19,11 +20,8 @@ public:
     // Builds the tip of a record (the window formats it with its language text).
     using TipBuilder = std::function<QString(const TQORBFile &)>;
 
-    ImagesModel(const TQORBFileList &records, QObject *parent = nullptr);
+    explicit ImagesModel(const FolderContents &contents, QObject *parent = nullptr);
 
-    // One item per record with an 'I' attachment, by name.
-    void Reload();
-    void Clear();
     void SetTipBuilder(TipBuilder builder) { m_tip = std::move(builder); }
     int RecordIndexAt(int row) const;
 
@@ -31,6 +29,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    // One item per record with an 'I' attachment, by name.
+    void Reload();
+    void OnRecordChanged(int recordIndex);
+
     const TQORBFileList &m_records;
     std::vector<int> m_items;      // record indexes
     std::vector<QImage> m_images;  // decoded once per item; null when it does not decode

@@ -2,6 +2,8 @@
 // Helpers for tests that drive the main window.
 
 #include "browser/DialogMain.h"
+#include "browser/WindowParts.h"
+#include "support/TestPoll.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -25,8 +27,9 @@ Widget *Child(QWidget &window, const char *name)
     return widget;
 }
 
-// Processes events until the window's catalogue has answered every request.
-inline bool Settle(TDialogMain &window, int timeoutMs = 30000)
+// Processes events until the window's catalogue has answered every request; false
+// when it has not within the limit.
+[[nodiscard]] inline bool Settle(TDialogMain &window, int timeoutMs = 30000)
 {
     return QTest::qWaitFor([&window] { return window.Catalogue().Pending() == 0; }, timeoutMs);
 }
@@ -36,7 +39,7 @@ inline TDialogMain::OpenResult OpenAndSettle(TDialogMain &window, const QString 
 {
     auto result = std::make_shared<TDialogMain::OpenResult>(TDialogMain::OpenResult::Missing);
     window.OpenDatabase(fileName, [result](TDialogMain::OpenResult outcome) { *result = outcome; });
-    Settle(window);
+    EXPECT_TRUE(Settle(window)) << "the open of " << fileName.toStdString() << " did not end";
     return *result;
 }
 
@@ -75,13 +78,13 @@ struct ShownBox {
 };
 
 // Answers the next message boxes in turn with buttons and keeps their texts
-// (and, when asked, their titles and icons).
-inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons, QStringList *texts = nullptr,
-                               std::vector<ShownBox> *shown = nullptr)
+// (and, when asked, their titles and icons). The poll is done once every button was
+// given; it ends with the test at the latest.
+inline TestPoll AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons, QStringList *texts = nullptr,
+                                   std::vector<ShownBox> *shown = nullptr)
 {
-    auto poll = std::make_shared<std::function<void()>>();
     auto next = std::make_shared<std::size_t>(0);
-    *poll = [buttons, texts, shown, poll, next] {
+    return TestPoll([buttons, texts, shown, next] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
             if (texts)
                 *texts << box->text();
@@ -95,12 +98,8 @@ inline void AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons,
             else
                 box->reject();
         }
-        if (*next < buttons.size())
-            QTimer::singleShot(20, *poll);
-        else
-            *poll = nullptr; // breaks the cycle
-    };
-    QTimer::singleShot(20, *poll);
+        return *next >= buttons.size();
+    });
 }
 
 } // namespace quorbis

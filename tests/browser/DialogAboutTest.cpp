@@ -4,6 +4,7 @@
 #include "browser/DialogAbout.h"
 #include "shell/SettingsStore.h"
 #include "shell/ShrUtils.h"
+#include "support/TestPoll.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -89,19 +90,17 @@ TEST(DialogAbout, ClickOrEnterClosesWithOkEscapeWithCancel)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        bool acted = false;
-        QTimer::singleShot(50, [&] {
-            if (auto *dialog = qobject_cast<TDialogAbout *>(QApplication::activeModalWidget())) {
-                c.act(*dialog);
-                acted = true;
-            }
-        });
-        QTimer::singleShot(5000, [] {
+        const TestPoll act([] { return qobject_cast<TDialogAbout *>(QApplication::activeModalWidget()) != nullptr; },
+                           [&c] { c.act(*qobject_cast<TDialogAbout *>(QApplication::activeModalWidget())); });
+        // A box that did not close ends the case; the timer goes with the case.
+        const QObject caseScope;
+        QTimer::singleShot(30000, &caseScope, [] {
             if (QWidget *left = QApplication::activeModalWidget())
-                left->close(); // a box that did not close ends the case
+                left->close();
         });
         EXPECT_EQ(TDialogAbout::Execute(nullptr), c.result);
-        EXPECT_TRUE(acted);
+        EXPECT_TRUE(act.Done());
+        act.Stop();
     }
 }
 

@@ -62,7 +62,7 @@ protected:
     }
     void Settle() { ASSERT_TRUE(::Settle(m_window)); }
 
-    QStandardItem *Root() { return m_window.FolderModel().item(0); }
+    QStandardItem *Root() { return FolderModel(m_window).item(0); }
     QStandardItem *Node(QStandardItem *parent, const QString &caption)
     {
         for (int row = 0; row < parent->rowCount(); ++row)
@@ -72,24 +72,24 @@ protected:
     }
     void SelectFolder(QStandardItem *node)
     {
-        m_window.FolderView().setFocus();
-        m_window.FolderView().setCurrentIndex(node->index());
+        FolderView(m_window).setFocus();
+        FolderView(m_window).setCurrentIndex(node->index());
         Settle();
     }
     void Expand(QStandardItem *node)
     {
-        m_window.FolderView().expand(node->index());
+        FolderView(m_window).expand(node->index());
         Settle();
     }
     // Triggers an action and answers the message boxes it shows; their texts.
     QStringList Run(const char *action, std::vector<QMessageBox::StandardButton> answers = {})
     {
         QStringList texts;
-        if (!answers.empty())
-            AnswerMessageBoxes(answers, &texts);
+        const TestPoll answered = AnswerMessageBoxes(answers, &texts);
         m_window.Action(QString::fromLatin1(action))->trigger();
         Settle();
-        QTest::qWait(answers.empty() ? 0 : 100);
+        EXPECT_TRUE(answered.Wait()) << action << ": " << texts.size() << " of " << answers.size() << " boxes";
+        answered.Stop();
         return texts;
     }
     // The entry as the catalogue file holds it (after the window closed it).
@@ -103,7 +103,7 @@ protected:
         database.Close();
         return file;
     }
-    QPoint Center(const QStandardItem *node) { return m_window.FolderView().visualRect(node->index()).center(); }
+    QPoint Center(const QStandardItem *node) { return FolderView(m_window).visualRect(node->index()).center(); }
 
     BrowserCatalogue m_catalogue;
     TDialogMain m_window;
@@ -113,7 +113,7 @@ TEST_F(CommandsTest, FolderCommandsNeedACatalogueAndAFocusedFolder)
 {
     const char *const folderCommands[] = {"actFolderDelete", "actFolderImport", "actFolderExport",
                                           "actFolderSize", "actBookmarkAdd"};
-    m_window.FolderView().setCurrentIndex(QModelIndex());
+    FolderView(m_window).setCurrentIndex(QModelIndex());
     for (const char *action : folderCommands)
         EXPECT_EQ(Run(action, {QMessageBox::Ok}), QStringList{Text("msgErrFolderMissed")}) << action;
 
@@ -128,13 +128,13 @@ TEST_F(CommandsTest, DeleteOfAFolderNamesItAndRemovesTheWholeBranch)
 {
     SelectFolder(Root());
     Run("actFolderDelete"); // no question: a box would wait here for ever
-    EXPECT_EQ(m_window.FolderModel().rowCount(), 1);
+    EXPECT_EQ(FolderModel(m_window).rowCount(), 1);
 
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     SelectFolder(music);
     // The Files list shows the folder's files, one of them selected: the tree has the focus.
-    m_window.FilesView().setCurrentIndex(m_window.FilesModel().index(0, 0));
-    m_window.FolderView().setFocus();
+    FilesView(m_window).setCurrentIndex(FilesModel(m_window).index(0, 0));
+    FolderView(m_window).setFocus();
     const QString question = Text("msgDeleteFolderConfirm").arg(QStringLiteral("Music")) + QLatin1Char('\n')
                              + Text("msgDeleteEntriesBelow").arg(5);
     EXPECT_EQ(Run("actFolderDelete", {QMessageBox::No}), QStringList{question});
@@ -143,7 +143,7 @@ TEST_F(CommandsTest, DeleteOfAFolderNamesItAndRemovesTheWholeBranch)
     Run("actFolderDelete", {QMessageBox::Yes});
     EXPECT_EQ(Node(Root(), QStringLiteral("Music")), nullptr);
     // The folder that took the focus shows its files.
-    EXPECT_FALSE(RowNames(m_window.FilesModel()).contains(QStringLiteral("Music")));
+    EXPECT_FALSE(RowNames(FilesModel(m_window)).contains(QStringLiteral("Music")));
     Close();
     EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music")))->ID, -1);
     EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music/Sub")))->ID, -1);
@@ -155,13 +155,13 @@ TEST_F(CommandsTest, DeleteInAFocusedListRemovesItsSelectedEntriesOnly)
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     Expand(music);
     SelectFolder(music);
-    PreviewTreeView &files = m_window.FilesView();
+    PreviewTreeView &files = FilesView(m_window);
     const auto select = [&](std::initializer_list<const char *> keys) {
         files.setFocus();
         files.clearSelection();
         for (const char *key : keys)
             files.selectionModel()->select(
-                m_window.FilesModel().index(m_window.FilesModel().RowOfEntry(m_catalogue.Id(QString::fromLatin1(key))), 0),
+                FilesModel(m_window).index(FilesModel(m_window).RowOfEntry(m_catalogue.Id(QString::fromLatin1(key))), 0),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
     // Two files by the toolbar's command: the question lists them.
@@ -169,8 +169,8 @@ TEST_F(CommandsTest, DeleteInAFocusedListRemovesItsSelectedEntriesOnly)
     const QString two = Text("msgDeleteEntriesConfirm").arg(2).arg(QStringLiteral("b.txt\ncover.jpg"));
     EXPECT_EQ(Run("actFolderDelete", {QMessageBox::No}), QStringList{two});
     EXPECT_EQ(Run("actFolderDelete", {QMessageBox::Yes}), QStringList{two});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowNames(m_window.FilesModel()).size() == 3; }, 30000));
-    EXPECT_EQ(RowNames(m_window.FilesModel()), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt"),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowNames(FilesModel(m_window)).size() == 3; }, 30000));
+    EXPECT_EQ(RowNames(FilesModel(m_window)), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt"),
                                                            QStringLiteral("a.txt")}));
     EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
 
@@ -187,17 +187,17 @@ TEST_F(CommandsTest, DeleteInAFocusedListRemovesItsSelectedEntriesOnly)
     for (const char *key : {"top.txt", "Disc/Docs/x.txt"}) {
         FilePtr hit = TQORBFile::Acquire(m_catalogue.Id(QString::fromLatin1(key)));
         hit->Name = QString::fromLatin1(key).section(QLatin1Char('/'), -1);
-        m_window.SearchModel().AddHit(std::move(hit), QString());
+        SearchModel(m_window).AddHit(std::move(hit), QString());
     }
-    PreviewTreeView &search = m_window.SearchView();
+    PreviewTreeView &search = SearchView(m_window);
     search.setFocus();
     search.selectionModel()->select(search.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     texts.clear();
     AnswerMessageBoxes({QMessageBox::Yes}, &texts);
     QTest::keyClick(&search, Qt::Key_Delete);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window.SearchModel().rowCount() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SearchModel(m_window).rowCount() == 1; }, 30000));
     EXPECT_EQ(texts, QStringList{Text("msgDeleteEntryConfirm").arg(QStringLiteral("x.txt"))});
-    EXPECT_EQ(RowNames(m_window.SearchModel()), QStringList{QStringLiteral("top.txt")});
+    EXPECT_EQ(RowNames(SearchModel(m_window)), QStringList{QStringLiteral("top.txt")});
 
     Close();
     for (const char *gone : {"Music/b.txt", "Music/cover.jpg", "Music/Sub", "Disc/Docs/x.txt"})
@@ -226,7 +226,7 @@ TEST_F(CommandsTest, NoShortcutIsAMenuMnemonicAndAltDDeletes)
     SelectFolder(Node(Root(), QStringLiteral("Music")));
     QStringList texts;
     AnswerMessageBoxes({QMessageBox::No}, &texts);
-    QTest::keyClick(&m_window.FolderView(), Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(&FolderView(m_window), Qt::Key_D, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
     EXPECT_TRUE(texts.value(0).startsWith(Text("msgDeleteFolderConfirm").arg(QStringLiteral("Music"))));
 }
@@ -235,15 +235,15 @@ TEST_F(CommandsTest, MoveByShiftDragRefusesCyclesAndTheRoot)
 {
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     Expand(music);
-    QWidget *viewport = m_window.FolderView().viewport();
+    QWidget *viewport = FolderView(m_window).viewport();
     const auto drag = [&](QStandardItem *from, QStandardItem *onto) {
         const QPoint start = Center(from);
         const QPoint end = Center(onto);
         QTest::mousePress(viewport, Qt::LeftButton, Qt::ShiftModifier, start);
-        EXPECT_TRUE(m_window.FolderMove().IsActive());
+        EXPECT_TRUE(FindChild<FolderDrag>(m_window, "FolderDrag").IsActive());
         QTest::mouseMove(viewport, end);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
-        EXPECT_FALSE(m_window.FolderMove().IsActive());
+        EXPECT_FALSE(FindChild<FolderDrag>(m_window, "FolderDrag").IsActive());
         Settle();
     };
     const QStringList before = ChildCaptions(Root());
@@ -259,9 +259,9 @@ TEST_F(CommandsTest, MoveByShiftDragRefusesCyclesAndTheRoot)
     ASSERT_NE(Node(Root(), QStringLiteral("same")), nullptr);
     EXPECT_NE(Node(Node(Root(), QStringLiteral("same")), QStringLiteral("Sub")), nullptr);
     // The drop's target is focused and shows its files, the moved folder among them.
-    EXPECT_EQ(m_window.FolderModel().itemFromIndex(m_window.FolderView().currentIndex())->text(),
+    EXPECT_EQ(FolderModel(m_window).itemFromIndex(FolderView(m_window).currentIndex())->text(),
               QStringLiteral("same"));
-    EXPECT_TRUE(RowNames(m_window.FilesModel()).contains(QStringLiteral("Sub")));
+    EXPECT_TRUE(RowNames(FilesModel(m_window)).contains(QStringLiteral("Sub")));
     Close();
     EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music/Sub")))->ParentID, m_catalogue.Id(QStringLiteral("same")));
     EXPECT_EQ(Stored(m_catalogue.Id(QStringLiteral("Music")))->ParentID, 0);
@@ -273,21 +273,21 @@ TEST_F(CommandsTest, MoveCommandMovesTheFocusedFolderByKeysUntilEnterOrEscape)
     QCursor::setPos(m_window.menuBar()->mapToGlobal(QPoint(2, 2)));
     SelectFolder(Node(Root(), QStringLiteral("Music")));
     Run("actFolderMove");
-    ASSERT_TRUE(m_window.FolderMove().IsActive());
-    QTest::keyClick(&m_window.FolderView(), Qt::Key_Escape);
-    EXPECT_FALSE(m_window.FolderMove().IsActive());
+    ASSERT_TRUE(FindChild<FolderDrag>(m_window, "FolderDrag").IsActive());
+    QTest::keyClick(&FolderView(m_window), Qt::Key_Escape);
+    EXPECT_FALSE(FindChild<FolderDrag>(m_window, "FolderDrag").IsActive());
     Settle();
     EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
 
     // Down moves the target, Enter drops there.
     SelectFolder(Node(Root(), QStringLiteral("Music")));
     Run("actFolderMove");
-    ASSERT_TRUE(m_window.FolderMove().IsActive());
-    QTest::keyClick(&m_window.FolderView(), Qt::Key_Down);
-    const QString target = m_window.FolderModel().itemFromIndex(m_window.FolderView().currentIndex())->text();
+    ASSERT_TRUE(FindChild<FolderDrag>(m_window, "FolderDrag").IsActive());
+    QTest::keyClick(&FolderView(m_window), Qt::Key_Down);
+    const QString target = FolderModel(m_window).itemFromIndex(FolderView(m_window).currentIndex())->text();
     ASSERT_NE(target, QStringLiteral("Music"));
-    QTest::keyClick(&m_window.FolderView(), Qt::Key_Return);
-    EXPECT_FALSE(m_window.FolderMove().IsActive());
+    QTest::keyClick(&FolderView(m_window), Qt::Key_Return);
+    EXPECT_FALSE(FindChild<FolderDrag>(m_window, "FolderDrag").IsActive());
     Settle();
     EXPECT_EQ(Node(Root(), QStringLiteral("Music")), nullptr);
     ASSERT_NE(Node(Root(), target), nullptr);
@@ -307,7 +307,7 @@ TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TQORBDatabase::CanOpenExclusive(other.fileName); }, 30000));
     m_window.AddRecent(other.fileName);
     QAction *item = nullptr;
-    for (QAction *action : m_window.RecentMenu().actions())
+    for (QAction *action : RecentMenu(m_window).actions())
         if (action->text() == other.fileName)
             item = action;
     ASSERT_NE(item, nullptr);
@@ -319,7 +319,7 @@ TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
     EXPECT_EQ(texts, QStringList{Text("msgErrDatabaseShare").arg(other.fileName)});
     EXPECT_TRUE(m_window.IsDatabaseOpen());
     EXPECT_EQ(m_window.Catalogue().FileName(), m_catalogue.fileName);
-    EXPECT_GT(m_window.FolderModel().rowCount(), 0);
+    EXPECT_GT(FolderModel(m_window).rowCount(), 0);
     holder.kill();
     holder.waitForFinished();
 }
@@ -327,38 +327,32 @@ TEST_F(CommandsTest, OpeningACatalogueHeldElsewhereKeepsTheOpenOne)
 // Sets the password through the Secure command's dialog, once it is up (a loaded
 // machine may take a while to show it).
 // Fills the password dialog's fields (the first one tells the mode) once it is up, then OK.
-void AnswerPasswordFields(std::vector<std::pair<QString, QString>> fields)
+TestPoll AnswerPasswordFields(std::vector<std::pair<QString, QString>> fields)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    auto tries = std::make_shared<int>(0);
-    *poll = [fields, poll, tries] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        auto *first = dialog ? dialog->findChild<QLineEdit *>(fields.front().first) : nullptr;
-        if (!first || !first->isVisible()) {
-            if (++*tries < 1500) // 30 s
-                QTimer::singleShot(20, *poll);
-            else
-                *poll = nullptr;
-            return;
-        }
-        for (const auto &[name, text] : fields)
-            dialog->findChild<QLineEdit *>(name)->setText(text);
-        dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        *poll = nullptr; // breaks the cycle
-    };
-    QTimer::singleShot(20, *poll);
+    return TestPoll(
+        [first = fields.front().first] {
+            const QWidget *dialog = QApplication::activeModalWidget();
+            const auto *edit = dialog ? dialog->findChild<QLineEdit *>(first) : nullptr;
+            return edit && edit->isVisible();
+        },
+        [fields] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            for (const auto &[name, text] : fields)
+                dialog->findChild<QLineEdit *>(name)->setText(text);
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        });
 }
 
-void AnswerPasswordDialog(const QString &password, const QString &confirm)
+TestPoll AnswerPasswordDialog(const QString &password, const QString &confirm)
 {
-    AnswerPasswordFields({{QStringLiteral("dxedtPasswordCreate"), password},
-                          {QStringLiteral("dxedtPasswordConfirm"), confirm}});
+    return AnswerPasswordFields({{QStringLiteral("dxedtPasswordCreate"), password},
+                                 {QStringLiteral("dxedtPasswordConfirm"), confirm}});
 }
 
 // Answers the password asked while a protected catalogue opens.
-void AnswerPasswordRequest(const QString &password)
+TestPoll AnswerPasswordRequest(const QString &password)
 {
-    AnswerPasswordFields({{QStringLiteral("dxedtPasswordRequest"), password}});
+    return AnswerPasswordFields({{QStringLiteral("dxedtPasswordRequest"), password}});
 }
 
 // qrb's exit code listing the catalogue with the password given (none: no variable).
@@ -379,30 +373,36 @@ int QrbList(const QString &fileName, const QString &password)
 
 TEST_F(CommandsTest, SecureSetsChangesAndRemovesThePassword)
 {
-    AnswerPasswordDialog(QStringLiteral("a"), QStringLiteral("a"));
+    const TestPoll first = AnswerPasswordDialog(QStringLiteral("a"), QStringLiteral("a"));
     Run("actDatabasePassword");
+    EXPECT_TRUE(first.Wait());
     Close();
     EXPECT_EQ(QrbList(m_catalogue.fileName, QStringLiteral("a")), 0);
     EXPECT_NE(QrbList(m_catalogue.fileName, QStringLiteral("A")), 0);
     EXPECT_NE(QrbList(m_catalogue.fileName, QString()), 0);
 
     // Opening asks for the password: the window's request is answered "a".
-    AnswerPasswordRequest(QStringLiteral("a"));
+    const TestPoll asked = AnswerPasswordRequest(QStringLiteral("a"));
     Open();
-    AnswerPasswordDialog(QStringLiteral("b2"), QStringLiteral("b2"));
+    EXPECT_TRUE(asked.Wait());
+    const TestPoll second = AnswerPasswordDialog(QStringLiteral("b2"), QStringLiteral("b2"));
     Run("actDatabasePassword");
+    EXPECT_TRUE(second.Wait());
     Close();
     EXPECT_EQ(QrbList(m_catalogue.fileName, QStringLiteral("b2")), 0);
     EXPECT_NE(QrbList(m_catalogue.fileName, QStringLiteral("a")), 0);
 
-    AnswerPasswordRequest(QStringLiteral("b2"));
+    const TestPoll reopened = AnswerPasswordRequest(QStringLiteral("b2"));
     Open();
+    EXPECT_TRUE(reopened.Wait());
     // An empty password asks once more, and Yes removes the protection.
-    AnswerPasswordDialog(QString(), QString());
+    const TestPoll empty = AnswerPasswordDialog(QString(), QString());
     QStringList texts;
-    AnswerMessageBoxes({QMessageBox::Yes}, &texts);
+    const TestPoll answered = AnswerMessageBoxes({QMessageBox::Yes}, &texts);
     m_window.Action(QStringLiteral("actDatabasePassword"))->trigger();
     Settle();
+    EXPECT_TRUE(empty.Wait());
+    EXPECT_TRUE(answered.Wait());
     Close();
     EXPECT_EQ(texts, QStringList{Text("msgErrPasswordEntry")});
     EXPECT_EQ(QrbList(m_catalogue.fileName, QString()), 0);
@@ -412,19 +412,19 @@ TEST_F(CommandsTest, BookmarksSurviveClosingAndLeadToTheirFolders)
 {
     SelectFolder(Root());
     Run("actBookmarkAdd");
-    EXPECT_EQ(m_window.BookmarksView().model()->rowCount(), 0); // the root is no bookmark
+    EXPECT_EQ(BookmarksView(m_window).model()->rowCount(), 0); // the root is no bookmark
 
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     Expand(music);
     SelectFolder(Node(music, QStringLiteral("Sub")));
     Run("actBookmarkAdd");
-    QAbstractItemModel &rows = *m_window.BookmarksView().model();
+    QAbstractItemModel &rows = *BookmarksView(m_window).model();
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.index(0, 0).data().toString(), QStringLiteral("Music\\Sub\\"));
     // The new row is open for renaming at once.
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(m_window.BookmarksView().isAncestorOf(editor));
+    EXPECT_TRUE(BookmarksView(m_window).isAncestorOf(editor));
     editor->setText(QStringLiteral("My sub"));
     QTest::keyClick(editor, Qt::Key_Return);
     SelectFolder(Node(Root(), QStringLiteral("Disc")));
@@ -439,11 +439,11 @@ TEST_F(CommandsTest, BookmarksSurviveClosingAndLeadToTheirFolders)
     EXPECT_EQ(kept.Items[1], (Bookmark{QStringLiteral("My sub"), m_catalogue.Id(QStringLiteral("Music/Sub"))}));
 
     // A double-click opens the tree down to the folder and selects it.
-    QTreeView &list = m_window.BookmarksView();
+    QTreeView &list = BookmarksView(m_window);
     list.setCurrentIndex(list.model()->index(1, 0));
     emit list.doubleClicked(list.currentIndex());
     Settle();
-    const QStandardItem *focused = m_window.FolderModel().itemFromIndex(m_window.FolderView().currentIndex());
+    const QStandardItem *focused = FolderModel(m_window).itemFromIndex(FolderView(m_window).currentIndex());
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->data(FolderTreeModel::IdRole).toInt(), m_catalogue.Id(QStringLiteral("Music/Sub")));
 
@@ -470,7 +470,7 @@ TEST_F(CommandsTest, DamagedBookmarkStreamLoadsEmptyAndIsOverwritten)
         database.Close();
     }
     Open();
-    EXPECT_EQ(m_window.BookmarksView().model()->rowCount(), 0);
+    EXPECT_EQ(BookmarksView(m_window).model()->rowCount(), 0);
     Close();
     TQORBDatabase database;
     ASSERT_TRUE(database.Open(m_catalogue.fileName));
@@ -519,37 +519,37 @@ TEST(ExploreCommand, OpensTheParentFolderAfterTheVolumeCheck)
     TDialogMain window;
     ShowActive(window);
     ASSERT_EQ(OpenAndSettle(window, fileName), TDialogMain::OpenResult::Opened);
-    window.FolderView().setFocus();
+    FolderView(window).setFocus();
     window.NavigateToEntry(file, false);
     ASSERT_TRUE(Settle(window));
-    window.FilesView().setFocus();
-    window.FilesView().setCurrentIndex(window.FilesModel().index(0, 0));
+    FilesView(window).setFocus();
+    FilesView(window).setCurrentIndex(FilesModel(window).index(0, 0));
 
     // Another disc in the drive (the serial differs): asked first; No opens nothing.
     QStringList texts;
     AnswerMessageBoxes({QMessageBox::No}, &texts);
     window.Action(QStringLiteral("actFolderExplorer"))->trigger();
     ASSERT_TRUE(Settle(window));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts, QStringList{Text("msgVolumeNotSame")});
     EXPECT_TRUE(catcher.opened.isEmpty());
 
     AnswerMessageBoxes({QMessageBox::Yes});
     window.Action(QStringLiteral("actFolderExplorer"))->trigger();
     ASSERT_TRUE(Settle(window));
-    EXPECT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.opened.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.opened.isEmpty(); }, 30000));
     EXPECT_EQ(catcher.opened.value(0), QUrl::fromLocalFile(folder + QStringLiteral("/inner/")));
 
     // The volume root itself has no place on a disc; the tree's root is no entry.
     texts.clear();
-    window.FolderView().setFocus();
-    window.FolderView().setCurrentIndex(window.FolderModel().item(0)->child(0)->index());
+    FolderView(window).setFocus();
+    FolderView(window).setCurrentIndex(FolderModel(window).item(0)->child(0)->index());
     AnswerMessageBoxes({QMessageBox::Ok}, &texts);
     window.Action(QStringLiteral("actFolderExplorer"))->trigger();
     ASSERT_TRUE(Settle(window));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts, QStringList{Text("msgErrExplorerFolder")});
-    window.FolderView().setCurrentIndex(window.FolderModel().item(0)->index());
+    FolderView(window).setCurrentIndex(FolderModel(window).item(0)->index());
     window.Action(QStringLiteral("actFolderExplorer"))->trigger(); // nothing, no box
     ASSERT_TRUE(Settle(window));
     EXPECT_EQ(catcher.opened.size(), 1);
@@ -570,14 +570,14 @@ TEST(ExploreCommand, DriveItemLooksAtTheSamePlaceOnAnotherVolume)
     ASSERT_EQ(OpenAndSettle(window, fileName), TDialogMain::OpenResult::Opened);
     window.NavigateToEntry(file, false);
     ASSERT_TRUE(Settle(window));
-    window.FilesView().setFocus();
-    window.FilesView().setCurrentIndex(window.FilesModel().index(0, 0));
+    FilesView(window).setFocus();
+    FilesView(window).setCurrentIndex(FilesModel(window).index(0, 0));
 
     QStringList texts;
     AnswerMessageBoxes({QMessageBox::Ok}, &texts);
     window.Action(QStringLiteral("actFolderExplorer"))->trigger();
     ASSERT_TRUE(Settle(window));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts, QStringList{Text("msgErrExplorerFolder")}); // the recorded place is gone
 
     const auto *explorer = window.findChild<QMenu *>(QStringLiteral("miFolderExplorer"));
@@ -589,7 +589,7 @@ TEST(ExploreCommand, DriveItemLooksAtTheSamePlaceOnAnotherVolume)
     ASSERT_NE(drive, nullptr) << mount.toStdString();
     drive->trigger();
     ASSERT_TRUE(Settle(window));
-    EXPECT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.opened.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.opened.isEmpty(); }, 30000));
     EXPECT_EQ(catcher.opened.value(0), QUrl::fromLocalFile(folder + QLatin1Char('/')));
 }
 
@@ -597,30 +597,30 @@ TEST_F(CommandsTest, PopupShowsFolderCommandsForTheTreeAndColumnsForTheLists)
 {
     const auto popupFor = [this](QAbstractItemView &view) {
         emit view.customContextMenuRequested(QPoint(5, 5));
-        const bool add = m_window.PopupItem(QStringLiteral("actFolderAdd"))->isVisible();
-        const bool columns = m_window.PopupItem(QStringLiteral("miFilesColumns"))->isVisible();
-        const bool properties = m_window.PopupItem(QStringLiteral("actFolderProperties"))->isVisible();
-        m_window.FilesPopup().close();
+        const bool add = PopupItem(m_window, "actFolderAdd").isVisible();
+        const bool columns = PopupItem(m_window, "miFilesColumns").isVisible();
+        const bool properties = PopupItem(m_window, "actFolderProperties").isVisible();
+        FilesPopup(m_window).close();
         return std::tuple{add, columns, properties};
     };
-    EXPECT_EQ(popupFor(m_window.FolderView()), std::tuple(true, false, true));
-    EXPECT_EQ(popupFor(m_window.FilesView()), std::tuple(false, true, true));
-    EXPECT_EQ(popupFor(m_window.SearchView()), std::tuple(false, true, true));
-    EXPECT_EQ(popupFor(m_window.ImagesView()), std::tuple(false, false, true));
+    EXPECT_EQ(popupFor(FolderView(m_window)), std::tuple(true, false, true));
+    EXPECT_EQ(popupFor(FilesView(m_window)), std::tuple(false, true, true));
+    EXPECT_EQ(popupFor(SearchView(m_window)), std::tuple(false, true, true));
+    EXPECT_EQ(popupFor(ImagesView(m_window)), std::tuple(false, false, true));
     // The main menu's items stay as they were.
     EXPECT_TRUE(m_window.Action(QStringLiteral("actFolderAdd"))->isVisible());
 }
 
 TEST_F(CommandsTest, ColumnsBoxShowsAndHidesColumnsOfTheFilesList)
 {
-    m_window.NotesTabs().setCurrentIndex(1);
-    m_window.FilesTabs().setCurrentIndex(0);
-    m_window.PopupItem(QStringLiteral("miFilesColumns"))->trigger();
-    ColumnsBox *box = m_window.Columns();
+    NotesTabs(m_window).setCurrentIndex(1);
+    FilesTabs(m_window).setCurrentIndex(0);
+    PopupItem(m_window, "miFilesColumns").trigger();
+    ColumnsBox *box = m_window.findChild<ColumnsBox *>(QStringLiteral("ColumnsBox"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), Text("msgCustomizeTitle"));
     EXPECT_EQ(box->toolTip(), Text("msgCustomizeHint"));
-    QHeaderView *header = m_window.FilesView().header();
+    QHeaderView *header = FilesView(m_window).header();
     const int hidden = header->hiddenSectionCount();
     ASSERT_EQ(box->Items().count(), hidden);
     ASSERT_GT(hidden, 0);
@@ -644,27 +644,26 @@ TEST_F(CommandsTest, PropertiesOkRefreshesTheRowAndTheTreeAndRootDoesNothing)
 
     // A folder's new caption shows in the Files list and in the tree.
     const std::int32_t music = m_catalogue.Id(QStringLiteral("Music"));
-    m_window.FilesView().setFocus();
-    m_window.FilesView().setCurrentIndex(m_window.FilesModel().index(m_window.FilesModel().RowOfEntry(music), 0));
+    FilesView(m_window).setFocus();
+    FilesView(m_window).setCurrentIndex(FilesModel(m_window).index(FilesModel(m_window).RowOfEntry(music), 0));
     Settle();
-    bool edited = false;
-    std::function<void()> edit = [&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        auto *caption = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dxedtCaption")) : nullptr;
-        if (!caption || caption->text().isEmpty()) {
-            QTimer::singleShot(20, edit);
-            return;
-        }
-        caption->setText(QStringLiteral("Songs"));
-        dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        edited = true;
-    };
-    QTimer::singleShot(20, edit);
+    // The dialog is filled once its entry is read: the caption is given then.
+    const TestPoll edit(
+        [] {
+            const QWidget *dialog = QApplication::activeModalWidget();
+            const auto *caption = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dxedtCaption")) : nullptr;
+            return caption && !caption->text().isEmpty();
+        },
+        [] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            dialog->findChild<QLineEdit *>(QStringLiteral("dxedtCaption"))->setText(QStringLiteral("Songs"));
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        });
     Run("actFolderProperties");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edited; }, 10000));
+    ASSERT_TRUE(edit.Wait());
     Settle();
-    const int row = m_window.FilesModel().RowOfEntry(music);
-    EXPECT_EQ(m_window.FilesModel().index(row, 0).data().toString(), QStringLiteral("Songs"));
+    const int row = FilesModel(m_window).RowOfEntry(music);
+    EXPECT_EQ(FilesModel(m_window).index(row, 0).data().toString(), QStringLiteral("Songs"));
     EXPECT_NE(Node(Root(), QStringLiteral("Songs")), nullptr);
     Close();
     EXPECT_EQ(Stored(music)->Name, QStringLiteral("Songs"));
@@ -693,7 +692,7 @@ protected:
     void TearDown() override
     {
         m_window.CloseDatabase();
-        ::Settle(m_window);
+        EXPECT_TRUE(::Settle(m_window));
         if (m_oldTmp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -706,28 +705,25 @@ protected:
     // and the class of any other modal window (a command that went ahead), a line each.
     std::string Shown(const std::function<void()> &command)
     {
-        QStringList shown;
-        bool done = false;
-        std::function<void()> poll = [&] {
-            if (done)
-                return;
-            QTimer::singleShot(20, poll); // first: closing a box returns only after its loop
+        auto shown = std::make_shared<QStringList>();
+        const TestPoll closer([shown] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->isVisible()) {
-                shown << box->text();
+                *shown << box->text();
                 box->reject();
             } else if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) {
-                shown << QString::fromLatin1(dialog->metaObject()->className());
+                *shown << QString::fromLatin1(dialog->metaObject()->className());
                 dialog->reject();
             }
-        };
-        QTimer::singleShot(20, poll);
+            return false;
+        });
         command();
         Settle();
-        QTest::qWait(100);
-        done = true;
-        QTest::qWait(50); // the poll still on its way ends
-        return shown.join(u'\n').toStdString();
+        // Every command here answers with one box (or one dialog) or more; the last
+        // of them is closed once nothing modal is left.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isEmpty() && !QApplication::activeModalWidget(); }, 30000));
+        closer.Stop();
+        return shown->join(u'\n').toStdString();
     }
     std::string Shown(const char *action)
     {
@@ -752,7 +748,7 @@ TEST_F(ReadOnlyCommandsTest, OpensWithItsTitleSayingSoAndRefusesEveryChange)
     QStandardItem *disc = Node(Root(), QStringLiteral("Disc"));
     ASSERT_TRUE(music && disc);
     SelectFolder(music);
-    EXPECT_TRUE(RowNames(m_window.FilesModel()).contains(QStringLiteral("b.txt")));
+    EXPECT_TRUE(RowNames(FilesModel(m_window)).contains(QStringLiteral("b.txt")));
 
     const std::string refused = Text("msgErrDatabaseReadOnly").arg(m_catalogue.fileName).toStdString();
     for (const char *action : {"actFolderDelete", "actFolderAdd", "actFolderMove", "actFolderImport",
@@ -760,43 +756,37 @@ TEST_F(ReadOnlyCommandsTest, OpensWithItsTitleSayingSoAndRefusesEveryChange)
         EXPECT_EQ(Shown(action), refused) << action;
     const QPersistentModelIndex musicIndex(music->index());
     const QPersistentModelIndex discIndex(disc->index());
-    EXPECT_EQ(Shown([&] { emit m_window.FolderMove().Dropped(musicIndex, discIndex); }), refused) << "a drop";
+    EXPECT_EQ(Shown([&] { emit FindChild<FolderDrag>(m_window, "FolderDrag").Dropped(musicIndex, discIndex); }), refused) << "a drop";
     SelectFolder(disc);
     EXPECT_EQ(Shown("actFolderRescan"), refused);
 
     // Properties shows the entry; its OK is refused and the dialog stays for Cancel.
     SelectFolder(music);
-    QStringList texts;
-    bool okClicked = false;
-    bool cancelled = false;
-    std::function<void()> drive = [&] {
-        if (cancelled)
-            return;
-        QTimer::singleShot(20, drive); // first: the OK below waits in the box it brings up
+    auto texts = std::make_shared<QStringList>();
+    auto okClicked = std::make_shared<bool>(false);
+    // The OK below waits in the box it brings up: the poll's next step answers it.
+    const TestPoll drive([texts, okClicked] {
         QWidget *dialog = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->isVisible()) {
-            texts << box->text();
+            *texts << box->text();
             box->reject();
         } else if (auto *ok = dialog ? dialog->findChild<QPushButton *>(QStringLiteral("btnOK")) : nullptr;
                    ok && ok->isEnabled()) {
-            if (!okClicked) {
-                okClicked = true;
+            if (!*okClicked) {
+                *okClicked = true;
                 dialog->findChild<QLineEdit *>(QStringLiteral("dxedtCaption"))->setText(QStringLiteral("Songs"));
                 ok->click();
             } else {
-                cancelled = true;
                 dialog->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+                return true;
             }
         }
-    };
-    QTimer::singleShot(20, drive);
+        return false;
+    });
     m_window.Action(QStringLiteral("actFolderProperties"))->trigger();
-    const bool ended = QTest::qWaitFor([&] { return cancelled || !QApplication::activeModalWidget(); }, 30000);
-    cancelled = true;
-    QTest::qWait(50); // the poll still on its way ends
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(drive.Wait());
     Settle();
-    EXPECT_EQ(texts.join(u'\n').toStdString(), refused);
+    EXPECT_EQ(texts->join(u'\n').toStdString(), refused);
     EXPECT_NE(Node(Root(), QStringLiteral("Music")), nullptr);
 
     Close();

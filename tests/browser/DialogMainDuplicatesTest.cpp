@@ -73,14 +73,14 @@ protected:
 
     void SelectFolder(const QStandardItem *node)
     {
-        m_window.FolderView().setFocus();
-        m_window.FolderView().setCurrentIndex(node->index());
+        FolderView(m_window).setFocus();
+        FolderView(m_window).setCurrentIndex(node->index());
         ASSERT_TRUE(Settle(m_window));
     }
 
     const QStandardItem *TopFolder(const QString &caption)
     {
-        const QStandardItem *root = m_window.FolderModel().item(0);
+        const QStandardItem *root = FolderModel(m_window).item(0);
         for (int row = 0; row < root->rowCount(); ++row)
             if (root->child(row)->text() == caption)
                 return root->child(row);
@@ -90,7 +90,7 @@ protected:
     // "Folder|Name|note line" for each row of the Search list, in display order.
     QStringList SearchRows()
     {
-        const EntryListModel &model = m_window.SearchModel();
+        const EntryListModel &model = SearchModel(m_window);
         const int folder = model.SectionOf(EntryListModel::ColFolder);
         QStringList rows;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -104,11 +104,10 @@ protected:
     QStringList Run(bool box = false)
     {
         QStringList texts;
-        if (box)
-            AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+        const TestPoll answered = AnswerMessageBoxes(box ? std::vector{QMessageBox::Ok} : std::vector<QMessageBox::StandardButton>{}, &texts);
         m_window.Action(QStringLiteral("actFolderDuplicates"))->trigger();
         EXPECT_TRUE(Settle(m_window));
-        QTest::qWait(200);
+        EXPECT_TRUE(answered.Wait()) << "no box";
         return texts;
     }
 
@@ -125,17 +124,17 @@ TEST_F(DuplicatesCommand, FillsTheSearchListWithTheGroupsBelowTheFolder)
                                     QStringLiteral("bbbbbbbb") + QChar(0x2026));
     EXPECT_NE(first, Text("msgDuplicateGroupChecksum")); // the language file has the text
 
-    SelectFolder(m_window.FolderModel().item(0)); // the whole catalogue
+    SelectFolder(FolderModel(m_window).item(0)); // the whole catalogue
     Run();
-    EXPECT_EQ(m_window.NotesTabs().currentWidget(), m_window.SearchView().parentWidget());
+    EXPECT_EQ(NotesTabs(m_window).currentWidget(), SearchView(m_window).parentWidget());
     EXPECT_EQ(SearchRows(), (QStringList{QStringLiteral("CD1\\|a.txt|") + first,
                                          QStringLiteral("CD1\\sub\\|a-copy.txt|") + first,
                                          QStringLiteral("CD1\\|b.dat|") + second,
                                          QStringLiteral("CD2\\|b2.dat|") + second}));
     // The rows are the entries themselves: their sizes as the Files list shows them.
-    EXPECT_EQ(m_window.SearchRecords().Items(m_window.SearchModel().RecordIndexAt(0)).FileSize, 2048);
+    EXPECT_EQ(SearchModel(m_window).Records().Items(SearchModel(m_window).RecordIndexAt(0)).FileSize, 2048);
     // In group order, which no column's arrow claims, until a column is chosen.
-    QHeaderView &header = *m_window.SearchView().header();
+    QHeaderView &header = *SearchView(m_window).header();
     EXPECT_FALSE(header.isSortIndicatorShown());
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
                       QPoint(header.sectionViewportPosition(0) + 5, header.height() / 2));
@@ -168,7 +167,7 @@ TEST_F(DuplicatesCommand, IsInTheFolderMenuAndNeedsAFolder)
     EXPECT_TRUE(folderMenu.contains(QStringLiteral("actFolderDuplicates")));
     EXPECT_EQ(m_window.Action(QStringLiteral("actFolderDuplicates"))->text(), QStringLiteral("Find duplicates..."));
 
-    m_window.FolderView().setCurrentIndex(QModelIndex());
+    FolderView(m_window).setCurrentIndex(QModelIndex());
     EXPECT_EQ(Run(true), QStringList{Text("msgErrFolderMissed")});
 }
 

@@ -47,18 +47,18 @@ protected:
     {
         ShowActive(m_window);
         ASSERT_EQ(OpenAndSettle(m_window, s_fileName), TDialogMain::OpenResult::Opened);
-        ASSERT_EQ(RowNames(m_window.FilesModel()),
+        ASSERT_EQ(RowNames(FilesModel(m_window)),
                   (QStringList{QStringLiteral("a.wav"), QStringLiteral("b.txt"), QStringLiteral("c.wav"),
                                QStringLiteral("d.wav")}));
-        QObject::connect(&m_window.SoundPlayer(), &TSoundPlayer::ClipStarted, &m_window,
+        QObject::connect(&FindChild<TSoundPlayer>(m_window, "SoundPlayer"), &TSoundPlayer::ClipStarted, &m_window,
                          [this](int frames) { m_started.push_back(frames); });
     }
-    void TearDown() override { m_window.SoundPlayer().StopAll(); }
+    void TearDown() override { FindChild<TSoundPlayer>(m_window, "SoundPlayer").StopAll(); }
 
     void Trigger(const char *action) { m_window.Action(QString::fromLatin1(action))->trigger(); }
-    bool WaitIdle()
+    [[nodiscard]] bool WaitIdle()
     {
-        return QTest::qWaitFor([this] { return !m_window.SoundPlayer().IsPlaying(); }, 10000);
+        return QTest::qWaitFor([this] { return !FindChild<TSoundPlayer>(m_window, "SoundPlayer").IsPlaying(); }, 30000);
     }
 
     static void SetUpTestSuite() { s_fileName = MakeSoundCatalogue(); }
@@ -74,25 +74,25 @@ QString DialogMainSoundHelpTest::s_fileName;
 
 TEST_F(DialogMainSoundHelpTest, PlayTakesTheFocusedListsSelectedRowsInDisplayOrder)
 {
-    m_window.FilesView().setFocus();
-    m_window.FilesView().selectAll();
+    FilesView(m_window).setFocus();
+    FilesView(m_window).selectAll();
     Trigger("actSoundsPlay");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_started, (std::vector<int>{3, 5, 4}));
 
     // Sorted the other way round, and only two of the rows.
-    m_window.FilesModel().sort(EntryListModel::ColName, Qt::DescendingOrder);
-    QItemSelectionModel *selection = m_window.FilesView().selectionModel();
+    FilesModel(m_window).sort(EntryListModel::ColName, Qt::DescendingOrder);
+    QItemSelectionModel *selection = FilesView(m_window).selectionModel();
     selection->clearSelection();
     for (const int row : {0, 3})
-        selection->select(m_window.FilesModel().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(FilesModel(m_window).index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     m_started.clear();
     Trigger("actSoundsPlay");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_started, (std::vector<int>{4, 3}));
 
     // Play while playing starts the selection again; with the tree focused it only stops.
-    m_window.FilesView().selectAll();
+    FilesView(m_window).selectAll();
     m_started.clear();
     Trigger("actSoundsPlay");
     Trigger("actSoundsPlay");
@@ -100,7 +100,7 @@ TEST_F(DialogMainSoundHelpTest, PlayTakesTheFocusedListsSelectedRowsInDisplayOrd
     EXPECT_EQ(m_started, (std::vector<int>{4, 4, 5, 3}));
     m_started.clear();
     Trigger("actSoundsPlay");
-    m_window.FolderView().setFocus();
+    FolderView(m_window).setFocus();
     Trigger("actSoundsPlay");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_started, std::vector<int>{4});
@@ -108,15 +108,15 @@ TEST_F(DialogMainSoundHelpTest, PlayTakesTheFocusedListsSelectedRowsInDisplayOrd
 
 TEST_F(DialogMainSoundHelpTest, StopAndVolumeCommands)
 {
-    m_window.FilesView().setFocus();
-    m_window.FilesView().selectAll();
+    FilesView(m_window).setFocus();
+    FilesView(m_window).selectAll();
     Trigger("actSoundsPlay");
     Trigger("actSoundsStop");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_started, std::vector<int>{3});
-    EXPECT_EQ(m_window.SoundPlayer().QueuedCount(), 0);
+    EXPECT_EQ(FindChild<TSoundPlayer>(m_window, "SoundPlayer").QueuedCount(), 0);
 
-    TSoundPlayer &player = m_window.SoundPlayer();
+    TSoundPlayer &player = FindChild<TSoundPlayer>(m_window, "SoundPlayer");
     player.SetVolume(60000);
     Trigger("actSoundsVolumeUp");
     EXPECT_EQ(player.GetVolume(), 65535);
@@ -130,8 +130,8 @@ TEST_F(DialogMainSoundHelpTest, StopAndVolumeCommands)
 TEST_F(DialogMainSoundHelpTest, HelpCommandsAndF1)
 {
     const QUrl introduction = m_viewer.TopicUrl(QStringLiteral("Global/Introduction.html"));
-    m_window.FilesView().setFocus();
-    QTest::keyClick(&m_window.FilesView(), Qt::Key_F1);
+    FilesView(m_window).setFocus();
+    QTest::keyClick(&FilesView(m_window), Qt::Key_F1);
     ASSERT_NE(m_viewer.Window(), nullptr);
     EXPECT_TRUE(m_viewer.Window()->isVisible());
     EXPECT_EQ(m_viewer.Window()->Browser().source(), introduction);

@@ -42,7 +42,7 @@ protected:
 
     void Settle() { ASSERT_TRUE(::Settle(m_window)); }
 
-    QStandardItem *Root() { return m_window.FolderModel().item(0); }
+    QStandardItem *Root() { return FolderModel(m_window).item(0); }
     QStandardItem *Node(QStandardItem *parent, const QString &caption)
     {
         for (int row = 0; row < parent->rowCount(); ++row)
@@ -53,7 +53,7 @@ protected:
     }
     QStandardItem *FocusedNode()
     {
-        return m_window.FolderModel().itemFromIndex(m_window.FolderView().currentIndex());
+        return FolderModel(m_window).itemFromIndex(FolderView(m_window).currentIndex());
     }
     std::int32_t Id(const char *key) const { return s_catalogue.Id(QString::fromUtf8(key)); }
     std::int32_t IdOf(const QStandardItem *node) const
@@ -62,18 +62,18 @@ protected:
     }
     std::int32_t CurrentFileId()
     {
-        return m_window.FilesModel().data(m_window.FilesView().currentIndex(), EntryListModel::EntryIdRole).toInt();
+        return FilesModel(m_window).data(FilesView(m_window).currentIndex(), EntryListModel::EntryIdRole).toInt();
     }
     void SelectFolder(QStandardItem *node)
     {
-        m_window.FolderView().setFocus();
-        m_window.FolderView().setCurrentIndex(node->index());
+        FolderView(m_window).setFocus();
+        FolderView(m_window).setCurrentIndex(node->index());
         Settle();
     }
     void FocusFileRow(std::int32_t id)
     {
-        m_window.FilesView().setFocus();
-        m_window.FilesView().setCurrentIndex(m_window.FilesModel().index(m_window.FilesModel().RowOfEntry(id), 0));
+        FilesView(m_window).setFocus();
+        FilesView(m_window).setCurrentIndex(FilesModel(m_window).index(FilesModel(m_window).RowOfEntry(id), 0));
         Settle();
     }
     void Key(QWidget &view, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -93,19 +93,19 @@ TEST_F(DialogMainTest, OpenAndCloseSetCaptionAndPanels)
 {
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Music - Talvern Quorbis"));
     EXPECT_EQ(Root()->text(), QStringLiteral("Music"));
-    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("\\"));
-    EXPECT_EQ(m_window.FilesModel().rowCount(), 6);
+    EXPECT_EQ(StatusPath(m_window), QStringLiteral("\\"));
+    EXPECT_EQ(FilesModel(m_window).rowCount(), 6);
 
     m_window.CloseDatabase();
     Settle();
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Talvern Quorbis"));
-    EXPECT_EQ(m_window.FolderModel().rowCount(), 0);
-    EXPECT_EQ(m_window.FilesModel().rowCount(), 0);
-    EXPECT_EQ(m_window.ImageItems().rowCount(), 0);
-    EXPECT_EQ(m_window.FileRecords().Count(), 0);
-    EXPECT_TRUE(m_window.StatusPath().isEmpty());
+    EXPECT_EQ(FolderModel(m_window).rowCount(), 0);
+    EXPECT_EQ(FilesModel(m_window).rowCount(), 0);
+    EXPECT_EQ(ImageItems(m_window).rowCount(), 0);
+    EXPECT_EQ(FilesModel(m_window).Records().Count(), 0);
+    EXPECT_TRUE(StatusPath(m_window).isEmpty());
     EXPECT_FALSE(m_window.IsDatabaseOpen());
-    EXPECT_FALSE(m_window.ContentTabFull(m_window.FilesTabs().widget(1)));
+    EXPECT_FALSE(ContentTabFull(*FilesTabs(m_window).widget(1)));
     EXPECT_EQ(m_window.Recents().value(0), s_catalogue.fileName);
 }
 
@@ -117,15 +117,16 @@ TEST_F(DialogMainTest, TreeKindsOrderAndExpandButtons)
                                 QStringLiteral("Disc"), QStringLiteral("pack.zip")};
     EXPECT_EQ(ChildCaptions(Root()), ascending);
     EXPECT_LT(IdOf(Root()->child(1)), IdOf(Root()->child(2)));
-    struct Case { const char *caption; int kind; bool expandButton; };
-    const Case cases[] = {{"Music", 0, true}, {"same", 0, false}, {"Disc", 1, true}, {"pack.zip", 2, false}};
+    struct Case { const char *caption; NodeKind kind; bool expandButton; };
+    const Case cases[] = {{"Music", NodeKind::Folder, true}, {"same", NodeKind::Folder, false},
+                          {"Disc", NodeKind::Volume, true}, {"pack.zip", NodeKind::Archive, false}};
     for (const Case &c : cases) {
         const QStandardItem *node = Node(Root(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(node->data(FolderTreeModel::KindRole).toInt(), c.kind) << c.caption;
-        EXPECT_EQ(m_window.FolderModel().hasChildren(node->index()), c.expandButton) << c.caption;
+        EXPECT_EQ(FolderTreeModel::KindOf(*node), c.kind) << c.caption;
+        EXPECT_EQ(FolderModel(m_window).hasChildren(node->index()), c.expandButton) << c.caption;
     }
 
-    m_window.FolderView().header()->setSortIndicator(0, Qt::DescendingOrder);
+    FolderView(m_window).header()->setSortIndicator(0, Qt::DescendingOrder);
     const QStringList descending{QStringLiteral("same"), QStringLiteral("Same"), QStringLiteral("Music"),
                                  QStringLiteral("Disc"), QStringLiteral("pack.zip")};
     EXPECT_EQ(ChildCaptions(Root()), descending);
@@ -135,39 +136,39 @@ TEST_F(DialogMainTest, TreeKindsOrderAndExpandButtons)
 TEST_F(DialogMainTest, CollapseDropsChildrenAndExpandReloads)
 {
     QStandardItem *disc = Node(Root(), QStringLiteral("Disc"));
-    m_window.FolderView().expand(disc->index());
+    FolderView(m_window).expand(disc->index());
     Settle();
     ASSERT_EQ(ChildCaptions(disc), QStringList{QStringLiteral("Docs")});
-    m_window.FolderView().collapse(disc->index());
+    FolderView(m_window).collapse(disc->index());
     EXPECT_EQ(disc->rowCount(), 0);
-    EXPECT_TRUE(m_window.FolderModel().hasChildren(disc->index()));
-    m_window.FolderView().expand(disc->index());
+    EXPECT_TRUE(FolderModel(m_window).hasChildren(disc->index()));
+    FolderView(m_window).expand(disc->index());
     Settle();
     EXPECT_EQ(ChildCaptions(disc), QStringList{QStringLiteral("Docs")});
 }
 
 TEST_F(DialogMainTest, FilesRowsKindFirstInBothDirections)
 {
-    PreviewTreeView &files = m_window.FilesView();
-    EXPECT_EQ(RowNames(m_window.FilesModel()),
+    PreviewTreeView &files = FilesView(m_window);
+    EXPECT_EQ(RowNames(FilesModel(m_window)),
               (QStringList{QStringLiteral("Music"), QStringLiteral("same"), QStringLiteral("Same"), QStringLiteral("Disc"),
                            QStringLiteral("pack.zip"), QStringLiteral("top.txt")}));
     files.sortByColumn(0, Qt::DescendingOrder);
     // Within a kind the ID tie-break turns round too.
-    EXPECT_EQ(RowNames(m_window.FilesModel()),
+    EXPECT_EQ(RowNames(FilesModel(m_window)),
               (QStringList{QStringLiteral("Same"), QStringLiteral("same"), QStringLiteral("Music"), QStringLiteral("Disc"),
                            QStringLiteral("top.txt"), QStringLiteral("pack.zip")}));
-    const int size = m_window.FilesModel().SectionOf(EntryListModel::ColSize);
+    const int size = FilesModel(m_window).SectionOf(EntryListModel::ColSize);
     files.sortByColumn(size, Qt::AscendingOrder);
-    EXPECT_EQ(RowNames(m_window.FilesModel()).mid(4), (QStringList{QStringLiteral("top.txt"), QStringLiteral("pack.zip")}));
+    EXPECT_EQ(RowNames(FilesModel(m_window)).mid(4), (QStringList{QStringLiteral("top.txt"), QStringLiteral("pack.zip")}));
 }
 
 TEST_F(DialogMainTest, FolderChangeFillsFilesImagesAndStatus)
 {
     QStandardItem *music = Node(Root(), QStringLiteral("Music"));
     SelectFolder(music);
-    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Music\\"));
-    const EntryListModel &model = m_window.FilesModel();
+    EXPECT_EQ(StatusPath(m_window), QStringLiteral("Music\\"));
+    const EntryListModel &model = FilesModel(m_window);
     // Equal names keep the lower ID first.
     EXPECT_EQ(RowNames(model), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt"), QStringLiteral("a.txt"),
                                             QStringLiteral("b.txt"), QStringLiteral("cover.jpg")}));
@@ -184,24 +185,24 @@ TEST_F(DialogMainTest, FolderChangeFillsFilesImagesAndStatus)
               QStringLiteral("Year=1999; NoEquals; A=B=C; Title=A"));
     EXPECT_EQ(CurrentFileId(), Id("Music/Sub"));
     // The whole folder stays in memory, attachments included.
-    EXPECT_EQ(m_window.FileRecords().Items(model.data(model.index(4, 0), EntryListModel::RecordIndexRole).toInt()).AttachData,
+    EXPECT_EQ(FilesModel(m_window).Records().Items(model.data(model.index(4, 0), EntryListModel::RecordIndexRole).toInt()).AttachData,
               SmallJpeg(40, 30));
 
-    ASSERT_EQ(m_window.ImageItems().rowCount(), 1);
-    EXPECT_TRUE(m_window.ContentTabFull(m_window.FilesTabs().widget(1)));
-    EXPECT_EQ(m_window.ImageItems().index(0, 0).data(ImagesModel::PreviewImageRole).value<QImage>().size(), QSize(40, 30));
+    ASSERT_EQ(ImageItems(m_window).rowCount(), 1);
+    EXPECT_TRUE(ContentTabFull(*FilesTabs(m_window).widget(1)));
+    EXPECT_EQ(ImageItems(m_window).index(0, 0).data(ImagesModel::PreviewImageRole).value<QImage>().size(), QSize(40, 30));
 
     SelectFolder(Node(Root(), QStringLiteral("Same")));
-    EXPECT_EQ(m_window.ImageItems().rowCount(), 0);
-    EXPECT_FALSE(m_window.ContentTabFull(m_window.FilesTabs().widget(1)));
+    EXPECT_EQ(ImageItems(m_window).rowCount(), 0);
+    EXPECT_FALSE(ContentTabFull(*FilesTabs(m_window).widget(1)));
 }
 
 TEST_F(DialogMainTest, ImagesDrawThePreviewCentredWithATip)
 {
     SelectFolder(Node(Root(), QStringLiteral("Music")));
-    m_window.FilesTabs().setCurrentIndex(1);
-    QListView &images = m_window.ImagesView();
-    const QModelIndex item = m_window.ImageItems().index(0, 0);
+    FilesTabs(m_window).setCurrentIndex(1);
+    QListView &images = ImagesView(m_window);
+    const QModelIndex item = ImageItems(m_window).index(0, 0);
     const QString tip = item.data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("cover.jpg\r\nSize: 3 KB\r\nAttributes: "))) << tip.toStdString();
 
@@ -220,47 +221,47 @@ TEST_F(DialogMainTest, NotesPanelFollowsTheFocusedView)
 {
     SelectFolder(Node(Root(), QStringLiteral("Music")));
     FocusFileRow(Id("Music/b.txt"));
-    const QStandardItemModel &properties = m_window.PropertiesModel();
+    const QStandardItemModel &properties = PropertiesModel(m_window);
     QStringList lines;
     for (int row = 0; row < properties.rowCount(); ++row)
         lines << properties.item(row, 0)->text() + QLatin1Char('|') + properties.item(row, 1)->text();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("|NoEquals"), QStringLiteral("A|B=C"), QStringLiteral("Title|A"),
                                   QStringLiteral("Year|1999")}));
-    EXPECT_EQ(m_window.CommentMemo().toPlainText(), QStringLiteral("liner note"));
-    EXPECT_EQ(m_window.TextMemo().toPlainText(), QStringLiteral("hello")); // up to the zero byte
+    EXPECT_EQ(CommentMemo(m_window).toPlainText(), QStringLiteral("liner note"));
+    EXPECT_EQ(TextMemo(m_window).toPlainText(), QStringLiteral("hello")); // up to the zero byte
     for (int tab = 2; tab <= 4; ++tab)
-        EXPECT_TRUE(m_window.ContentTabFull(m_window.NotesTabs().widget(tab))) << tab;
+        EXPECT_TRUE(ContentTabFull(*NotesTabs(m_window).widget(tab))) << tab;
 
     // The image item, selected in the Images view, feeds the panel when that view has the focus.
-    m_window.FilesTabs().setCurrentIndex(1);
-    m_window.ImagesView().setFocus();
-    m_window.ImagesView().selectionModel()->select(m_window.ImageItems().index(0, 0), QItemSelectionModel::ClearAndSelect);
+    FilesTabs(m_window).setCurrentIndex(1);
+    ImagesView(m_window).setFocus();
+    ImagesView(m_window).selectionModel()->select(ImageItems(m_window).index(0, 0), QItemSelectionModel::ClearAndSelect);
     Settle();
     EXPECT_EQ(properties.rowCount(), 0);
-    EXPECT_TRUE(m_window.TextMemo().toPlainText().isEmpty());
-    EXPECT_FALSE(m_window.ContentTabFull(m_window.NotesTabs().widget(4)));
+    EXPECT_TRUE(TextMemo(m_window).toPlainText().isEmpty());
+    EXPECT_FALSE(ContentTabFull(*NotesTabs(m_window).widget(4)));
 
     // The root node is entry 0, which is never read.
     SelectFolder(Root());
     EXPECT_EQ(properties.rowCount(), 0);
-    EXPECT_TRUE(m_window.CommentMemo().toPlainText().isEmpty());
+    EXPECT_TRUE(CommentMemo(m_window).toPlainText().isEmpty());
 }
 
 TEST_F(DialogMainTest, BackspaceEnterAndCtrlHome)
 {
-    QTreeView &tree = m_window.FolderView();
+    QTreeView &tree = FolderView(m_window);
     SelectFolder(Root());
     Key(tree, Qt::Key_Backspace);
     EXPECT_EQ(FocusedNode(), Root());
 
     // Enter on a file row does nothing; on a folder row the tree opens it.
     FocusFileRow(Id("top.txt"));
-    Key(m_window.FilesView(), Qt::Key_Return);
+    Key(FilesView(m_window), Qt::Key_Return);
     EXPECT_EQ(FocusedNode(), Root());
     FocusFileRow(Id("Disc"));
-    Key(m_window.FilesView(), Qt::Key_Return);
+    Key(FilesView(m_window), Qt::Key_Return);
     ASSERT_EQ(IdOf(FocusedNode()), Id("Disc"));
-    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Disc\\"));
+    EXPECT_EQ(StatusPath(m_window), QStringLiteral("Disc\\"));
 
     // Backspace on a top-level folder: the root, then the folder's row.
     tree.setFocus();
@@ -284,12 +285,12 @@ TEST_F(DialogMainTest, BackspaceEnterAndCtrlHome)
 
 TEST_F(DialogMainTest, NavigateToEntryOpensTheTreeAndSelectsTheRow)
 {
-    m_window.NotesTabs().setCurrentIndex(0);
-    m_window.FilesTabs().setCurrentIndex(1);
+    NotesTabs(m_window).setCurrentIndex(0);
+    FilesTabs(m_window).setCurrentIndex(1);
     m_window.NavigateToEntry(Id("Disc/Docs/x.txt"), false);
     Settle();
     EXPECT_EQ(IdOf(FocusedNode()), Id("Disc/Docs"));
-    EXPECT_EQ(m_window.FilesTabs().currentIndex(), 0);
+    EXPECT_EQ(FilesTabs(m_window).currentIndex(), 0);
     EXPECT_EQ(CurrentFileId(), Id("Disc/Docs/x.txt"));
 
     // A gone entry leaves the tree at the deepest node found (the root).
@@ -303,7 +304,7 @@ TEST_F(DialogMainTest, StatusPathOutlivesMenuHints)
     SelectFolder(Node(Root(), QStringLiteral("Music")));
     m_window.statusBar()->showMessage(QStringLiteral("Create new database"));
     m_window.statusBar()->clearMessage();
-    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Music\\"));
+    EXPECT_EQ(StatusPath(m_window), QStringLiteral("Music\\"));
     EXPECT_TRUE(m_window.findChild<QLabel *>(QStringLiteral("sbarStatusPath"))->isVisible());
 }
 
@@ -312,11 +313,11 @@ TEST_F(DialogMainTest, CollapsingAnAncestorFocusesIt)
     m_window.NavigateToEntry(Id("Disc/Docs"), true);
     Settle();
     ASSERT_EQ(IdOf(FocusedNode()), Id("Disc/Docs"));
-    m_window.FolderView().collapse(Node(Root(), QStringLiteral("Disc"))->index());
+    FolderView(m_window).collapse(Node(Root(), QStringLiteral("Disc"))->index());
     Settle();
     ASSERT_EQ(IdOf(FocusedNode()), Id("Disc"));
-    EXPECT_EQ(RowNames(m_window.FilesModel()), QStringList{QStringLiteral("Docs")});
-    EXPECT_EQ(m_window.StatusPath(), QStringLiteral("Disc\\"));
+    EXPECT_EQ(RowNames(FilesModel(m_window)), QStringList{QStringLiteral("Docs")});
+    EXPECT_EQ(StatusPath(m_window), QStringLiteral("Disc\\"));
 }
 
 TEST_F(DialogMainTest, NotesFollowTheRowThatTakesTheFocus)
@@ -324,22 +325,22 @@ TEST_F(DialogMainTest, NotesFollowTheRowThatTakesTheFocus)
     // Opening a folder from the Files list keeps the focus there: the new folder's
     // focused row shows its notes as soon as the folder has loaded.
     FocusFileRow(Id("Music"));
-    Key(m_window.FilesView(), Qt::Key_Return);
+    Key(FilesView(m_window), Qt::Key_Return);
     ASSERT_EQ(IdOf(FocusedNode()), Id("Music"));
-    ASSERT_TRUE(m_window.FilesView().hasFocus());
+    ASSERT_TRUE(FilesView(m_window).hasFocus());
     EXPECT_EQ(CurrentFileId(), Id("Music/Sub"));
-    EXPECT_EQ(m_window.CommentMemo().toPlainText(), QStringLiteral("sub note"));
+    EXPECT_EQ(CommentMemo(m_window).toPlainText(), QStringLiteral("sub note"));
 
     // With the focus in the Search list, the bookmarks or a memo there is no entry.
-    for (QWidget *other : {static_cast<QWidget *>(&m_window.SearchView()), static_cast<QWidget *>(&m_window.BookmarksView()),
-                           static_cast<QWidget *>(&m_window.CommentMemo())}) {
+    for (QWidget *other : {static_cast<QWidget *>(&SearchView(m_window)), static_cast<QWidget *>(&BookmarksView(m_window)),
+                           static_cast<QWidget *>(&CommentMemo(m_window))}) {
         FocusFileRow(Id("Music/b.txt"));
-        ASSERT_EQ(m_window.CommentMemo().toPlainText(), QStringLiteral("liner note"));
+        ASSERT_EQ(CommentMemo(m_window).toPlainText(), QStringLiteral("liner note"));
         other->setFocus();
         m_window.OnUpdateNotesPanel();
         Settle();
-        EXPECT_TRUE(m_window.CommentMemo().toPlainText().isEmpty()) << other->objectName().toStdString();
-        EXPECT_EQ(m_window.PropertiesModel().rowCount(), 0);
+        EXPECT_TRUE(CommentMemo(m_window).toPlainText().isEmpty()) << other->objectName().toStdString();
+        EXPECT_EQ(PropertiesModel(m_window).rowCount(), 0);
     }
 }
 
@@ -347,20 +348,20 @@ TEST_F(DialogMainTest, EnterInAnEmptySearchListDoesNothing)
 {
     const QString log = TestSupport::HomeFolder() + QStringLiteral("/errorlog.tmp");
     const qint64 before = QFileInfo(log).size();
-    m_window.SearchView().setFocus();
-    Key(m_window.SearchView(), Qt::Key_Return);
+    SearchView(m_window).setFocus();
+    Key(SearchView(m_window), Qt::Key_Return);
     EXPECT_EQ(QFileInfo(log).size(), before);
 }
 
 TEST_F(DialogMainTest, TypeToFindInFilesAndTree)
 {
     FocusFileRow(Id("Music"));
-    QTest::keyClicks(&m_window.FilesView(), QStringLiteral("to"));
+    QTest::keyClicks(&FilesView(m_window), QStringLiteral("to"));
     Settle();
     EXPECT_EQ(CurrentFileId(), Id("top.txt"));
-    m_window.FolderView().setFocus();
+    FolderView(m_window).setFocus();
     QTest::qWait(QApplication::keyboardInputInterval() + 50);
-    QTest::keyClicks(&m_window.FolderView(), QStringLiteral("di"));
+    QTest::keyClicks(&FolderView(m_window), QStringLiteral("di"));
     Settle();
     EXPECT_EQ(IdOf(FocusedNode()), Id("Disc"));
 }
@@ -372,11 +373,11 @@ TEST_F(DialogMainTest, FolderLoadLeavesTheAttachmentToItsThread)
     const BrowserCatalogue big = MakeBigCatalogue(QStringLiteral("bigfocus"), 3000);
     ASSERT_EQ(OpenAndSettle(m_window, big.fileName), TDialogMain::OpenResult::Opened);
     QStandardItem *folder = Node(Root(), QStringLiteral("Big"));
-    m_window.FolderView().setFocus();
-    m_window.FolderView().setCurrentIndex(folder->index());
+    FolderView(m_window).setFocus();
+    FolderView(m_window).setCurrentIndex(folder->index());
     int rounds = 0;
     while (m_window.Catalogue().Pending() > 0 && rounds < 2000) {
-        QWidget *views[] = {&m_window.FolderView(), &m_window.FilesView(), &m_window.ImagesView()};
+        QWidget *views[] = {&FolderView(m_window), &FilesView(m_window), &ImagesView(m_window)};
         views[rounds % 3]->setFocus();
         m_window.repaint();
         QCoreApplication::processEvents();
@@ -384,8 +385,8 @@ TEST_F(DialogMainTest, FolderLoadLeavesTheAttachmentToItsThread)
     }
     Settle();
     EXPECT_GT(rounds, 0);
-    EXPECT_EQ(m_window.FilesModel().rowCount(), 3000);
-    EXPECT_EQ(m_window.FileRecords().Count(), 3000);
+    EXPECT_EQ(FilesModel(m_window).rowCount(), 3000);
+    EXPECT_EQ(FilesModel(m_window).Records().Count(), 3000);
 }
 
 TEST(EntryDescriptions, FromTheWholeName)
@@ -418,16 +419,16 @@ TEST_F(DialogMainTest, HeightSharingAndTabShortcuts)
                            {0.25, "files", 1.0 / 3}, {0.5, "files", 1.0 / 6}};
     for (const Case &c : clicks) {
         m_window.SetNotesShare(c.from);
-        QTabWidget &tabs = c.action[0] == 'n' ? m_window.NotesTabs() : m_window.FilesTabs();
+        QTabWidget &tabs = c.action[0] == 'n' ? NotesTabs(m_window) : FilesTabs(m_window);
         QTest::mouseDClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(0).center());
         EXPECT_NEAR(m_window.NotesShare(), c.expected, 0.01) << c.action << " from " << c.from;
     }
 
     m_window.Action(QStringLiteral("actViewText"))->trigger();
-    EXPECT_EQ(m_window.NotesTabs().currentIndex(), 4);
-    m_window.FilesTabs().setTabVisible(1, false);
+    EXPECT_EQ(NotesTabs(m_window).currentIndex(), 4);
+    FilesTabs(m_window).setTabVisible(1, false);
     m_window.Action(QStringLiteral("actViewImages"))->trigger();
-    EXPECT_EQ(m_window.FilesTabs().currentIndex(), 0);
+    EXPECT_EQ(FilesTabs(m_window).currentIndex(), 0);
 }
 
 TEST_F(DialogMainTest, LanguageSwitchAppliesAtOnce)
@@ -438,8 +439,8 @@ TEST_F(DialogMainTest, LanguageSwitchAppliesAtOnce)
     russian->trigger();
     EXPECT_EQ(newAction->text(), QString::fromUtf8("Создать..."));
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Music - Talvern Quorbis"));
-    EXPECT_EQ(m_window.NotesTabs().tabText(0), QString::fromUtf8("Поиск"));
-    EXPECT_NE(m_window.FilesModel().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
+    EXPECT_EQ(NotesTabs(m_window).tabText(0), QString::fromUtf8("Поиск"));
+    EXPECT_NE(FilesModel(m_window).headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
     m_window.findChild<QAction *>(QStringLiteral("miViewLanguageEng"))->trigger();
     EXPECT_EQ(newAction->text(), QStringLiteral("New..."));
     EXPECT_EQ(TLanguager::Instance().Index(), 0);

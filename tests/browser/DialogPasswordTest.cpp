@@ -15,27 +15,21 @@ using namespace quorbis;
 
 namespace {
 
-// Types into the open password dialog's fields by name and presses OK; whileShown
-// runs first, with the dialog up.
-void FillNextPasswordDialog(std::initializer_list<std::pair<const char *, const char *>> fields,
-                            bool cancel = false, std::function<void()> whileShown = {})
+// Types into the password dialog's fields by name and presses OK once it is up;
+// whileShown runs first, with the dialog up.
+TestPoll FillNextPasswordDialog(std::initializer_list<std::pair<const char *, const char *>> fields,
+                                bool cancel = false, std::function<void()> whileShown = {})
 {
-    auto poll = std::make_shared<std::function<void()>>();
     const std::vector<std::pair<const char *, const char *>> values(fields);
-    *poll = [values, cancel, poll, whileShown] {
-        auto *dialog = qobject_cast<TDialogPassword *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(20, *poll);
-            return;
-        }
-        if (whileShown)
-            whileShown();
-        for (const auto &[name, text] : values)
-            dialog->findChild<QLineEdit *>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
-        dialog->findChild<QPushButton *>(QString::fromUtf8(cancel ? "btnCancel" : "btnOK"))->click();
-        *poll = nullptr;
-    };
-    QTimer::singleShot(20, *poll);
+    return TestPoll([] { return qobject_cast<TDialogPassword *>(QApplication::activeModalWidget()) != nullptr; },
+                    [values, cancel, whileShown] {
+                        auto *dialog = qobject_cast<TDialogPassword *>(QApplication::activeModalWidget());
+                        if (whileShown)
+                            whileShown();
+                        for (const auto &[name, text] : values)
+                            dialog->findChild<QLineEdit *>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
+                        dialog->findChild<QPushButton *>(QString::fromUtf8(cancel ? "btnCancel" : "btnOK"))->click();
+                    });
 }
 
 TEST(DialogPassword, CreateModeChecksConfirmationAndEmptyPassword)
@@ -45,7 +39,9 @@ TEST(DialogPassword, CreateModeChecksConfirmationAndEmptyPassword)
     QStringList messages;
     FillNextPasswordDialog({{"dxedtPasswordCreate", "secret"}, {"dxedtPasswordConfirm", "Secret"}});
     AnswerMessageBoxes({QMessageBox::Ok}, &messages);
-    QTimer::singleShot(300, [] { FillNextPasswordDialog({{"dxedtPasswordConfirm", "secret"}}); });
+    // Once the box about the differing confirmation is answered, the dialog is there again.
+    const TestPoll second([&messages] { return !messages.isEmpty(); },
+                          [] { FillNextPasswordDialog({{"dxedtPasswordConfirm", "secret"}}); });
     EXPECT_TRUE(TDialogPassword::ExecuteCreate(QStringLiteral("/c/a.qrb"), password));
     EXPECT_EQ(password, QStringLiteral("secret"));
     EXPECT_EQ(messages.size(), 1);
@@ -95,15 +91,16 @@ TEST(DialogPassword, MainWindowOpensAProtectedCatalogue)
     // The wait steps aside while the password is asked: no hourglass, no busy box.
     bool cursorWhileAsked = true;
     bool boxWhileAsked = true;
-    FillNextPasswordDialog({{"dxedtPasswordRequest", "open sesame"}}, false, [&] {
+    const TestPoll asked = FillNextPasswordDialog({{"dxedtPasswordRequest", "open sesame"}}, false, [&] {
         cursorWhileAsked = QApplication::overrideCursor() != nullptr;
-        boxWhileAsked = window.PauseHolder().BoxVisible();
+        boxWhileAsked = FindChild<TPauseHolder>(window, "PauseHolder").BoxVisible();
     });
-    window.PauseHolder().SetDelay(1);
+    FindChild<TPauseHolder>(window, "PauseHolder").SetDelay(1);
     EXPECT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::Opened);
+    EXPECT_TRUE(asked.Done());
     EXPECT_FALSE(cursorWhileAsked);
     EXPECT_FALSE(boxWhileAsked);
-    EXPECT_EQ(window.FolderModel().item(0)->rowCount(), 5);
+    EXPECT_EQ(FolderModel(window).item(0)->rowCount(), 5);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/RenamedEntries.h"
 #include "shell/Languager.h"
+#include "support/TestPoll.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ protected:
         ASSERT_TRUE(opened);
     }
 
-    bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000); }
+    [[nodiscard]] bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000); }
     std::int32_t Id(const char *key) const { return m_ids.at(key); }
 
     // A dialog on the entry, shown, with the catalogue's answer in its fields.
@@ -118,18 +119,16 @@ protected:
     // Runs Execute on the entry; act gets the dialog once its fields are filled.
     bool Execute(const char *key, std::function<void(TDialogProperty &)> act)
     {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [poll, act] {
-            auto *dialog = qobject_cast<TDialogProperty *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->IsLoaded()) {
-                QTimer::singleShot(20, *poll);
-                return;
-            }
-            act(*dialog);
-            *poll = nullptr;
-        };
-        QTimer::singleShot(20, *poll);
-        return TDialogProperty::Execute(Id(key), m_owner, nullptr);
+        const TestPoll poll(
+            [] {
+                const auto *dialog = qobject_cast<TDialogProperty *>(QApplication::activeModalWidget());
+                return dialog && dialog->IsLoaded();
+            },
+            [act] { act(*qobject_cast<TDialogProperty *>(QApplication::activeModalWidget())); });
+        const bool accepted = TDialogProperty::Execute(Id(key), m_owner, nullptr);
+        EXPECT_TRUE(poll.Done()) << "the dialog closed before its fields were filled";
+        poll.Stop();
+        return accepted;
     }
 
     static QStringList Rows(TDialogProperty &dialog)
@@ -381,7 +380,7 @@ TEST_F(DialogPropertyTest, AddedPropertyIsNamedAndValuedByKeysAndByMouse)
     QTest::keyClick(&view, Qt::Key_Insert, Qt::ControlModifier);
     typeIntoEditor(QStringLiteral("d"), Qt::Key_Tab);
     typeIntoEditor(QStringLiteral("4"), Qt::Key_Return); // the view commits on its next turn
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(*dialog).contains(QStringLiteral("d=4")); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(*dialog).contains(QStringLiteral("d=4")); }, 30000))
         << Rows(*dialog).join(QLatin1Char(' ')).toStdString();
     for (const char *kept : {"a=1", "b=2", "c=3"})
         EXPECT_TRUE(Rows(*dialog).contains(QString::fromLatin1(kept))) << kept;
@@ -401,7 +400,7 @@ TEST_F(DialogPropertyTest, AddedPropertyIsNamedAndValuedByKeysAndByMouse)
     ASSERT_NE(valueEditor, nullptr) << "F2 edits the clicked value";
     QTest::keyClicks(valueEditor, QStringLiteral("5"));
     QTest::keyClick(valueEditor, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(*dialog).contains(QStringLiteral("e=5")); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(*dialog).contains(QStringLiteral("e=5")); }, 30000))
         << Rows(*dialog).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(dialog->PropertiesModel().rowCount(), 5);
     SavePicture(*dialog, QStringLiteral("properties-added"));

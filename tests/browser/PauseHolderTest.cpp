@@ -7,6 +7,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/gui/FatalQuestionBox.h"
 #include "shell/gui/PauseHolder.h"
+#include "support/TestPoll.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -22,12 +23,10 @@ using namespace quorbis;
 
 namespace {
 
-// Waits (up to 5 s on a loaded machine) for the box to show.
-bool WaitForBox(const TPauseHolder &holder)
+// Waits (up to 30 s on a loaded machine) for the box to show.
+[[nodiscard]] bool WaitForBox(const TPauseHolder &holder)
 {
-    for (int i = 0; i < 250 && !holder.BoxVisible(); ++i)
-        QTest::qWait(20);
-    return holder.BoxVisible();
+    return QTest::qWaitFor([&holder] { return holder.BoxVisible(); }, 30000);
 }
 
 class PauseHolderTest : public ::testing::Test {
@@ -159,21 +158,19 @@ TEST_F(PauseHolderTest, StepsAsideForTheFatalErrorQuestion)
     bool asked = false;
     bool boxDuring = true;
     bool cursorDuring = true;
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&, poll] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            QTimer::singleShot(20, *poll);
-            return;
-        }
-        asked = true;
-        boxDuring = m_holder.BoxVisible();
-        cursorDuring = QApplication::overrideCursor() != nullptr;
-        box->button(QMessageBox::No)->click();
-        *poll = nullptr;
-    };
-    QTimer::singleShot(20, *poll);
+    const TestPoll answer(
+        [] {
+            const auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            return box && box->isVisible();
+        },
+        [&] {
+            asked = true;
+            boxDuring = m_holder.BoxVisible();
+            cursorDuring = QApplication::overrideCursor() != nullptr;
+            qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->button(QMessageBox::No)->click();
+        });
     ReportError(QStringLiteral("the catalogue is cut short"), "{0B7E2C94-5D13-4A68-9F02-C4E81A6D3B75}");
+    answer.Stop();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(boxDuring);
     EXPECT_FALSE(cursorDuring);

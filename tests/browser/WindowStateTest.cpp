@@ -70,7 +70,7 @@ TEST(RecentList, MenuEnabledAsSoonAsItHoldsAnItem)
 {
     WriteRecents({});
     TDialogMain window;
-    QMenu *recent = &window.RecentMenu();
+    QMenu *recent = &RecentMenu(window);
     EXPECT_FALSE(recent->menuAction()->isEnabled());
     window.AddRecent(QStringLiteral("/c/a.qrb"));
     EXPECT_TRUE(recent->menuAction()->isEnabled());
@@ -90,9 +90,9 @@ TEST(WindowSettings, FirstStartFitsTheScreen)
     EXPECT_NEAR(window.width(), area.width() * 2 / 3, 2);
     EXPECT_NEAR(window.height(), area.height() * 2 / 3, 2);
     EXPECT_NEAR(window.geometry().center().x(), area.center().x(), 2);
-    EXPECT_GE(window.FilesView().columnWidth(EntryListModel::ColName), 250);
-    EXPECT_GE(window.SearchView().columnWidth(EntryListModel::ColName), 250);
-    EXPECT_LT(window.FilesView().columnWidth(EntryListModel::ColSize), 250);
+    EXPECT_GE(FilesView(window).columnWidth(EntryListModel::ColName), 250);
+    EXPECT_GE(SearchView(window).columnWidth(EntryListModel::ColName), 250);
+    EXPECT_LT(FilesView(window).columnWidth(EntryListModel::ColSize), 250);
 }
 
 TEST(CommandFailure, StopBoxWithTheProgramsTitle)
@@ -124,7 +124,7 @@ TEST(WindowSettings, RoundTrip)
         window.SetNotesShare(0.5);
         window.Action(QStringLiteral("actViewSearchAdvanced"))->setChecked(false);
         window.Action(QStringLiteral("actViewFilesAdvanced"))->setChecked(true);
-        window.FilesView().setColumnHidden(window.FilesModel().SectionOf(EntryListModel::ColCreated), false);
+        FilesView(window).setColumnHidden(FilesModel(window).SectionOf(EntryListModel::ColCreated), false);
         geometry = window.geometry();
         folders = window.findChild<QSplitter *>(QStringLiteral("spltFolders"))->sizes();
         notes = window.findChild<QSplitter *>(QStringLiteral("spltProperties"))->sizes();
@@ -140,9 +140,9 @@ TEST(WindowSettings, RoundTrip)
     EXPECT_EQ(again.findChild<QSplitter *>(QStringLiteral("spltFolders"))->sizes().value(0), folders.value(0));
     EXPECT_EQ(again.findChild<QSplitter *>(QStringLiteral("spltProperties"))->sizes().value(1), notes.value(1));
     EXPECT_FALSE(again.Action(QStringLiteral("actViewSearchAdvanced"))->isChecked());
-    EXPECT_FALSE(again.SearchView().PreviewEnabled());
-    EXPECT_TRUE(again.FilesView().PreviewEnabled());
-    EXPECT_FALSE(again.FilesView().isColumnHidden(again.FilesModel().SectionOf(EntryListModel::ColCreated)));
+    EXPECT_FALSE(SearchView(again).PreviewEnabled());
+    EXPECT_TRUE(FilesView(again).PreviewEnabled());
+    EXPECT_FALSE(FilesView(again).isColumnHidden(FilesModel(again).SectionOf(EntryListModel::ColCreated)));
 }
 
 TEST(StartupCommandLine, NoneCatalogueAndSwitches)
@@ -169,21 +169,18 @@ TEST(StartupCommandLine, NoneCatalogueAndSwitches)
     EXPECT_EQ(window.Catalogue().FileName(), catalogue.fileName);
     window.CloseDatabase();
     // "/S": the last catalogue, then Search...; its wizard is closed once it shows.
-    QString shown;
-    std::function<void()> closeModal = [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            shown = QString::fromLatin1(modal->metaObject()->className());
-            modal->close();
-        } else {
-            QTimer::singleShot(20, closeModal);
-        }
-    };
-    QTimer::singleShot(20, closeModal);
+    auto shown = std::make_shared<QString>();
+    const TestPoll closeModal([] { return QApplication::activeModalWidget() != nullptr; },
+                              [shown] {
+                                  QWidget *modal = QApplication::activeModalWidget();
+                                  *shown = QString::fromLatin1(modal->metaObject()->className());
+                                  modal->close();
+                              });
     window.HandleStartup({QStringLiteral("/S")});
     ASSERT_TRUE(Settle(window));
     EXPECT_TRUE(window.IsDatabaseOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
-    EXPECT_EQ(shown, QStringLiteral("quorbis::TDialogSearch"));
+    ASSERT_TRUE(closeModal.Wait());
+    EXPECT_EQ(*shown, QStringLiteral("quorbis::TDialogSearch"));
 }
 
 TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
@@ -208,7 +205,7 @@ TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
         AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);
         window.HandleStartup({c.file});
         ASSERT_TRUE(Settle(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 10000)) << c.file.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 30000)) << c.file.toStdString();
         EXPECT_EQ(shown.front().text, c.expected);
         EXPECT_EQ(shown.front().title, QStringLiteral("Talvern Quorbis"));
         EXPECT_FALSE(shown.front().busyCursor); // the wait ended before the message

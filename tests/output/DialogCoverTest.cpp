@@ -102,7 +102,7 @@ TEST_F(DialogCoverTest, CancelAskedFirstAndYesStopsTheComposition)
     EXPECT_EQ(dialog.property("helpTopic").toString(), QStringLiteral("Folders/Cover.html"));
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsRunning(); }, 30000));
     EXPECT_TRUE(Child<QPushButton>(dialog, "btnMinimize")->isEnabled());
 
     QStringList texts;

@@ -154,37 +154,32 @@ TEST(MainWindowReport, WritesTheFilesListAsShownHiddenColumnsIncluded)
     TDialogMain window;
     ShowActive(window);
     ASSERT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::Opened);
-    window.FolderView().setFocus();
-    window.FolderView().setCurrentIndex(window.FolderModel().item(0)->index());
+    FolderView(window).setFocus();
+    FolderView(window).setCurrentIndex(FolderModel(window).item(0)->index());
     ASSERT_TRUE(Settle(window));
-    EntryListModel &files = window.FilesModel();
+    EntryListModel &files = FilesModel(window);
     ASSERT_GT(files.rowCount(), 1);
     files.sort(files.SectionOf(EntryListModel::ColSize), Qt::DescendingOrder);
 
     const QString output = TestSupport::NewFolder(QStringLiteral("report-window-out")) + QStringLiteral("/r.txt");
-    bool written = false;
-    std::function<void()> answer = [&] {
+    // Through the pages to Done, then OK; the wizard is a window of its own while it runs.
+    const TestPoll answer([output] {
         auto *dialog = qobject_cast<TDialogReport *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(20, answer);
-            return;
-        }
+        if (!dialog)
+            return false;
         if (dialog->CurrentPage() == TDialogReport::PageType) {
             dialog->findChild<QRadioButton *>(QStringLiteral("rbReportText"))->setChecked(true);
             dialog->findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
             dialog->findChild<QLineEdit *>(QStringLiteral("edtOutputText"))->setText(output);
             dialog->findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
         }
-        if (dialog->CurrentPage() != TDialogReport::PageDone) {
-            QTimer::singleShot(20, answer);
-            return;
-        }
+        if (dialog->CurrentPage() != TDialogReport::PageDone)
+            return false;
         dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        written = true;
-    };
-    QTimer::singleShot(20, answer);
+        return true;
+    });
     window.Action(QStringLiteral("actFolderReport"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 20000));
+    ASSERT_TRUE(answer.Wait(60000));
 
     QStringList expected;
     QStringList captions;
@@ -202,7 +197,7 @@ TEST(MainWindowReport, WritesTheFilesListAsShownHiddenColumnsIncluded)
     EXPECT_EQ(file.readAll(), ReportBytes(expected));
     EXPECT_TRUE(expected.front().contains(QStringLiteral("Created"))); // hidden at first, still reported
     window.CloseDatabase();
-    Settle(window);
+    EXPECT_TRUE(Settle(window));
 }
 
 } // namespace

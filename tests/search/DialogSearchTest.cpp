@@ -5,6 +5,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "search/gui/DialogSearch.h"
 #include "shell/SettingsStore.h"
+#include "support/TestScope.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ protected:
     {
         // The Folder field shows what the window read; these tests look past it.
         auto wizard = std::make_unique<TDialogSearch>(m_window.Catalogue(), folder, QString(), express,
-                                                      m_window.SearchModel(), &m_window);
+                                                      SearchModel(m_window), &m_window);
         wizard->show();
         return wizard;
     }
@@ -113,7 +114,7 @@ protected:
     // Runs body on the wizard once a window command has opened it.
     static void OnWizard(std::function<void(TDialogSearch &)> body)
     {
-        QTimer::singleShot(20, [body] {
+        QTimer::singleShot(20, &TestScope(), [body] {
             if (auto *wizard = qobject_cast<TDialogSearch *>(QApplication::activeModalWidget()))
                 body(*wizard);
             else
@@ -124,7 +125,7 @@ protected:
     {
         m_window.NavigateToEntry(id, true);
         ASSERT_TRUE(Settle(m_window));
-        m_window.FolderView().setFocus();
+        FolderView(m_window).setFocus();
     }
     static bool RunToEnd(TDialogSearch &wizard)
     {
@@ -143,7 +144,7 @@ protected:
 TEST_F(DialogSearchTest, WizardSearchFillsTheSearchListAndRemembersItsCriteriaNotAnExpressOnes)
 {
     // Through the window's command: the Search tab comes to the front.
-    m_window.NotesTabs().setCurrentIndex(1);
+    NotesTabs(m_window).setCurrentIndex(1);
     SelectFolder(s_cat.disc);
     bool wizardSeen = false;
     OnWizard([&](TDialogSearch &wizard) {
@@ -166,18 +167,18 @@ TEST_F(DialogSearchTest, WizardSearchFillsTheSearchListAndRemembersItsCriteriaNo
     // The wizard opens once the folder's path is read, and ends by OK.
     m_window.Action(QStringLiteral("actFolderSearch"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizardSeen && !QApplication::activeModalWidget(); }, 60000));
-    EXPECT_EQ(m_window.NotesTabs().currentIndex(), 0);
-    EXPECT_EQ(RowNames(m_window.SearchModel()), QStringList{QStringLiteral("abcdef.txt")});
-    EXPECT_EQ(m_window.SearchModel().index(0, m_window.SearchModel().SectionOf(EntryListModel::ColFolder)).data(),
+    EXPECT_EQ(NotesTabs(m_window).currentIndex(), 0);
+    EXPECT_EQ(RowNames(SearchModel(m_window)), QStringList{QStringLiteral("abcdef.txt")});
+    EXPECT_EQ(SearchModel(m_window).index(0, SearchModel(m_window).SectionOf(EntryListModel::ColFolder)).data(),
               QStringLiteral("Disc\\Docs\\"));
-    EXPECT_EQ(m_window.SearchView().currentIndex().row(), 0); // the newest row is focused
+    EXPECT_EQ(SearchView(m_window).currentIndex().row(), 0); // the newest row is focused
 
     {
         const TSearchExpress express{QStringLiteral("file*"), QString()};
         const auto wizard = Wizard(s_cat.disc, &express);
         EXPECT_TRUE(QTest::qWaitFor([&] { return wizard->CurrentPage() == TDialogSearch::PageDone; }, 30000));
     }
-    EXPECT_EQ(m_window.SearchModel().rowCount(), 30);
+    EXPECT_EQ(SearchModel(m_window).rowCount(), 30);
 
     const auto again = Wizard(s_cat.disc);
     const SearchCriteria shown = again->Criteria();
@@ -217,7 +218,7 @@ TEST_F(DialogSearchTest, ExpressWithBlankIncludeFindsEveryNameAndClearsEarlierHi
         wizard->SetCriteria(criteria);
         ASSERT_TRUE(RunToEnd(*wizard));
     }
-    ASSERT_EQ(m_window.SearchModel().rowCount(), 1);
+    ASSERT_EQ(SearchModel(m_window).rowCount(), 1);
     // Accumulated earlier hits go too: the express search never accumulates.
     SettingsStore(QStringLiteral("Search")).WriteBool(QStringLiteral("Accumulate"), true);
 
@@ -228,8 +229,8 @@ TEST_F(DialogSearchTest, ExpressWithBlankIncludeFindsEveryNameAndClearsEarlierHi
     EXPECT_EQ(used.Limit, 500);
     EXPECT_FALSE(used.Accumulate);
     EXPECT_TRUE(used.ScanSubfolders);
-    EXPECT_EQ(SortedNames(m_window.SearchModel()), s_cat.allBelowDisc);
-    EXPECT_EQ(m_window.SearchRecords().Count(), s_cat.allBelowDisc.size());
+    EXPECT_EQ(SortedNames(SearchModel(m_window)), s_cat.allBelowDisc);
+    EXPECT_EQ(SearchModel(m_window).Records().Count(), s_cat.allBelowDisc.size());
     // An express search writes no setting.
     EXPECT_EQ(SettingsStore(QStringLiteral("Search")).ReadString(QStringLiteral("IncludeMasks")),
               QStringLiteral("README"));
@@ -245,7 +246,7 @@ TEST_F(DialogSearchTest, AccumulateAppendsAndTheListIsSortedAtTheEnd)
         wizard->SetCriteria(criteria);
         ASSERT_TRUE(RunToEnd(*wizard));
     }
-    const QStringList names = RowNames(m_window.SearchModel());
+    const QStringList names = RowNames(SearchModel(m_window));
     ASSERT_EQ(names.size(), 20);
     EXPECT_EQ(names.first(), QStringLiteral("file10.dat"));
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -261,39 +262,39 @@ TEST_F(DialogSearchTest, TheFilesLimitClosesTheWizardWithoutTheDonePage)
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_EQ(wizard->result(), QDialog::Rejected);
     EXPECT_NE(wizard->CurrentPage(), TDialogSearch::PageDone);
-    EXPECT_EQ(m_window.SearchModel().rowCount(), 10);
+    EXPECT_EQ(SearchModel(m_window).rowCount(), 10);
 }
 
 TEST_F(DialogSearchTest, AClickOutsideTheExpressPopupClosesItWithoutSearching)
 {
     SelectFolder(s_cat.disc);
     m_window.Action(QStringLiteral("actFolderSearchExpress"))->trigger();
-    const TDialogSearchExpress *popup = m_window.ExpressPopup();
+    const TDialogSearchExpress *popup = m_window.findChild<TDialogSearchExpress *>();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->size(), QSize(TDialogSearchExpress::kWidth, TDialogSearchExpress::kHeight));
     // Through the window system, as a user's click comes.
-    const QPoint inFiles = m_window.FilesView().mapTo(&m_window, QPoint(5, 5));
+    const QPoint inFiles = FilesView(m_window).mapTo(&m_window, QPoint(5, 5));
     QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, {}, inFiles);
     // Closed and freed.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window.ExpressPopup() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window.findChild<TDialogSearchExpress *>() == nullptr; }, 30000));
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no wizard
-    EXPECT_EQ(m_window.SearchModel().rowCount(), 0);
+    EXPECT_EQ(SearchModel(m_window).rowCount(), 0);
 }
 
 TEST_F(DialogSearchTest, ExpressStartRunsTheWizardAtOnceWithThePopupsFields)
 {
     SelectFolder(s_cat.docs);
     m_window.Action(QStringLiteral("actFolderSearchExpress"))->trigger();
-    TDialogSearchExpress *popup = m_window.ExpressPopup();
+    TDialogSearchExpress *popup = m_window.findChild<TDialogSearchExpress *>();
     ASSERT_NE(popup, nullptr);
     // Escape closes it; a second one is made for the search.
     QTest::keyClick(popup, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window.ExpressPopup() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window.findChild<TDialogSearchExpress *>() == nullptr; }, 30000));
 
     m_window.Action(QStringLiteral("actFolderSearchExpress"))->trigger();
-    popup = m_window.ExpressPopup();
+    popup = m_window.findChild<TDialogSearchExpress *>();
     ASSERT_NE(popup, nullptr);
     popup->findChild<QLineEdit *>(QStringLiteral("dxedtInclude"))->setText(QStringLiteral("*abc*"));
     bool done = false;
@@ -306,7 +307,7 @@ TEST_F(DialogSearchTest, ExpressStartRunsTheWizardAtOnceWithThePopupsFields)
     Button(*popup, "btnStart").click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
     QStringList expected{QStringLiteral("abcdef.txt"), QStringLiteral("xabc.txt")};
-    EXPECT_EQ(SortedNames(m_window.SearchModel()), expected);
+    EXPECT_EQ(SortedNames(SearchModel(m_window)), expected);
     EXPECT_TRUE(SettingsStore(QStringLiteral("Search")).ValueNames().isEmpty());
 }
 
@@ -319,14 +320,14 @@ TEST_F(DialogSearchTest, EnterOnAHitOpensItsFolderAndSelectsItsRow)
         wizard->SetCriteria(criteria);
         ASSERT_TRUE(RunToEnd(*wizard));
     }
-    ASSERT_EQ(m_window.SearchModel().rowCount(), 1);
-    m_window.SearchView().setFocus();
-    m_window.SearchView().setCurrentIndex(m_window.SearchModel().index(0, 0));
-    QTest::keyClick(&m_window.SearchView(), Qt::Key_Return);
+    ASSERT_EQ(SearchModel(m_window).rowCount(), 1);
+    SearchView(m_window).setFocus();
+    SearchView(m_window).setCurrentIndex(SearchModel(m_window).index(0, 0));
+    QTest::keyClick(&SearchView(m_window), Qt::Key_Return);
     ASSERT_TRUE(Settle(m_window));
-    const QModelIndex folder = m_window.FolderView().currentIndex();
+    const QModelIndex folder = FolderView(m_window).currentIndex();
     EXPECT_EQ(folder.data(FolderTreeModel::IdRole).toInt(), s_cat.docs);
-    EXPECT_EQ(m_window.FilesModel().data(m_window.FilesView().currentIndex(), EntryListModel::EntryIdRole).toInt(),
+    EXPECT_EQ(FilesModel(m_window).data(FilesView(m_window).currentIndex(), EntryListModel::EntryIdRole).toInt(),
               s_cat.report);
 }
 
@@ -348,7 +349,7 @@ TEST(DialogSearchCancel, CancelDuringTheSearchOfALargeCatalogueReturnsWithinASec
 
     // Once at once (inside the engine's first reads), once while it walks.
     for (const int afterMs : {0, 500}) {
-        TDialogSearch wizard(window.Catalogue(), 0, QString(), nullptr, window.SearchModel(), &window);
+        TDialogSearch wizard(window.Catalogue(), 0, QString(), nullptr, SearchModel(window), &window);
         wizard.show();
         SearchCriteria criteria = wizard.Criteria();
         criteria.Content = QStringLiteral("needle"); // every entry's comment is read
@@ -360,7 +361,8 @@ TEST(DialogSearchCancel, CancelDuringTheSearchOfALargeCatalogueReturnsWithinASec
         QTest::qWait(afterMs);
         ASSERT_TRUE(wizard.IsRunning()) << "the search ended before the cancel";
         QElapsedTimer cancel;
-        QTimer::singleShot(0, [&cancel] {
+        const QObject scope; // the call goes with the locals it uses
+        QTimer::singleShot(0, &scope, [&cancel] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 cancel.start(); // from the answer on
                 box->button(QMessageBox::Yes)->click();

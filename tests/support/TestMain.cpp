@@ -1,6 +1,8 @@
 // GoogleTest main for the core's tests: a Qt application object and a private,
 // fresh writable folder (QUORBIS_HOME) so that no test touches the user's files.
 
+#include "support/TestScope.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,5 +23,6 @@ int main(int argc, char **argv)
     qputenv("QUORBIS_HOME", home.path().toUtf8());
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    quorbis::InstallTestScope();
     return RUN_ALL_TESTS();
 }

@@ -68,8 +68,8 @@ protected:
     }
     void Select(QStandardItem *node)
     {
-        m_window.FolderView().setFocus();
-        m_window.FolderView().setCurrentIndex(node->index());
+        FolderView(m_window).setFocus();
+        FolderView(m_window).setCurrentIndex(node->index());
         ASSERT_TRUE(Settle(m_window));
     }
     QAction *RescanAction() { return m_window.Action(QStringLiteral("actFolderRescan")); }
@@ -80,11 +80,11 @@ protected:
 
 TEST_F(RescanWindowTest, RescansTheFocusedVolumeAndShowsTheSummary)
 {
-    QStandardItem *disk = Node(m_window.FolderModel().item(0), QStringLiteral("Disk"));
+    QStandardItem *disk = Node(FolderModel(m_window).item(0), QStringLiteral("Disk"));
     ASSERT_NE(disk, nullptr);
     Select(disk);
     EXPECT_TRUE(RescanAction()->isEnabled());
-    m_window.FolderView().expand(disk->index());
+    FolderView(m_window).expand(disk->index());
     ASSERT_TRUE(Settle(m_window));
     Select(Node(disk, QStringLiteral("sub")));
     EXPECT_FALSE(RescanAction()->isEnabled()) << "a folder inside the volume has no scan of its own";
@@ -94,7 +94,8 @@ TEST_F(RescanWindowTest, RescansTheFocusedVolumeAndShowsTheSummary)
     ASSERT_TRUE(QFile::remove(m_volume.tree + QStringLiteral("/b.txt")));
     QString offered;
     std::vector<ShownBox> shown;
-    QTimer::singleShot(50, [&] {
+    const QObject scope; // the call goes with the locals it uses
+    QTimer::singleShot(50, &scope, [&] {
         DialogRescanPath *question = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             question = qobject_cast<DialogRescanPath *>(QApplication::activeModalWidget());
@@ -112,9 +113,9 @@ TEST_F(RescanWindowTest, RescansTheFocusedVolumeAndShowsTheSummary)
     EXPECT_EQ(shown.front().text, Text("msgRescanSummary").arg(1).arg(0).arg(1).arg(2))
         << shown.front().text.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return RowNames(m_window.FilesModel()) == QStringList({QStringLiteral("sub"), QStringLiteral("a.txt"),
+        return RowNames(FilesModel(m_window)) == QStringList({QStringLiteral("sub"), QStringLiteral("a.txt"),
                                                                  QStringLiteral("new.txt")});
-    }, 10000)) << RowNames(m_window.FilesModel()).join(QLatin1Char(' ')).toStdString();
+    }, 30000)) << RowNames(FilesModel(m_window)).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(RescanWindowTest, AFolderThatIsNotThereIsRefusedInTheQuestion)
@@ -124,7 +125,7 @@ TEST_F(RescanWindowTest, AFolderThatIsNotThereIsRefusedInTheQuestion)
     QStringList texts;
     AnswerMessageBoxes({QMessageBox::Ok}, &texts);
     question.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts.front(), Text("msgRescanPathMissing").arg(m_volume.tree + QStringLiteral("/missing")));
     EXPECT_TRUE(question.isVisible());
     question.findChild<QLineEdit *>(QStringLiteral("dxedtRescanPath"))->setText(m_volume.tree + QStringLiteral("/sub"));

@@ -346,7 +346,8 @@ TEST(ToolDialog, MainWindowCommandsNeedACatalogueAndRefuseTheOpenOne)
     // The catalogue open in the window is in use for Compress.
     ASSERT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::Opened);
     std::vector<ShownBox> shown;
-    QTimer::singleShot(50, [&] {
+    const QObject scope; // the call goes with the locals it uses
+    QTimer::singleShot(50, &scope, [&] {
         ToolDialog *dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             dialog = qobject_cast<ToolDialog *>(QApplication::activeModalWidget());

@@ -91,7 +91,7 @@ void Click(QWidget &dialog, const char *button)
     Child<QPushButton>(dialog, button)->click();
 }
 
-bool WaitPage(const TDialogScanner &dialog, int page, int timeoutMs = 60000)
+[[nodiscard]] bool WaitPage(const TDialogScanner &dialog, int page, int timeoutMs = 60000)
 {
     return QTest::qWaitFor([&] { return dialog.CurrentPage() == page && !dialog.IsScanning(); }, timeoutMs);
 }
@@ -112,7 +112,7 @@ TDialogScanner *ShownWizard()
     (void)QTest::qWaitFor([&] {
         wizard = qobject_cast<TDialogScanner *>(QApplication::activeModalWidget());
         return wizard != nullptr;
-    }, 10000);
+    }, 30000);
     return wizard;
 }
 
@@ -163,7 +163,7 @@ protected:
         g_blocked = false;
     }
 
-    bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 60000); }
+    [[nodiscard]] bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 60000); }
 
     // Reads entries after every request of the wizard has run.
     template <class Body>
@@ -206,7 +206,7 @@ TEST_F(ScannerWizardTest, VolumeFlowWithTracks)
     AnswerMessageBoxes({QMessageBox::Ok}, &texts);
     Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(QStringLiteral("   "));
     Click(dialog, "btnNext");
-    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts, QStringList{Text("msgEmptyFolderPath")});
     EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Files);
     // What is not a folder that can be read is refused on the page, naming it.
@@ -217,7 +217,7 @@ TEST_F(ScannerWizardTest, VolumeFlowWithTracks)
         AnswerMessageBoxes({QMessageBox::Ok}, &texts);
         Child<QLineEdit>(dialog, "dxedtFolderPath")->setText(path);
         Click(dialog, "btnNext");
-        ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
         EXPECT_EQ(texts, QStringList{Text("msgErrFolderPath").arg(path)});
         EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Files);
     }
@@ -254,7 +254,7 @@ TEST_F(ScannerWizardTest, VolumeFlowWithTracks)
     AnswerMessageBoxes({QMessageBox::Ok}, &texts);
     Child<QLineEdit>(dialog, "dxedtCaption")->setText(QStringLiteral("   "));
     Click(dialog, "btnNext");
-    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
     EXPECT_EQ(texts, QStringList{Text("msgEmptyFolderCaption")});
     EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Folder);
     Child<QLineEdit>(dialog, "dxedtCaption")->setText(QStringLiteral("  Audio CD"));
@@ -284,7 +284,8 @@ TEST_F(ScannerWizardTest, VirtualFolderCancelledOnFolderPage)
         std::int32_t made = -1;
         std::string buttonsOnFolderPage;
         QStringList texts;
-        QTimer::singleShot(0, [&] {
+        const QObject scope; // the call goes with the locals it uses
+        QTimer::singleShot(0, &scope, [&] {
             TDialogScanner *wizard = ShownWizard();
             ASSERT_NE(wizard, nullptr);
             Child<QRadioButton>(*wizard, "rbFolder")->setChecked(true);
@@ -354,7 +355,7 @@ TEST_F(ScannerWizardTest, AudioDiscDescription)
         Click(dialog, "btnNext");
         ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }, 30000));
         EXPECT_EQ(texts, QStringList{Text("msgErrDownload")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Child<QPushButton>(dialog, "btnNext")->isEnabled(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Child<QPushButton>(dialog, "btnNext")->isEnabled(); }, 30000));
         EXPECT_EQ(dialog.CurrentPage(), TDialogScanner::Download);
 
         server.Answer(QStringLiteral("cmd=cddb+query+"), "211 Found inexact matches\r\nfolk 10025602 Talvern Trio / Lights\r\n"
@@ -466,7 +467,8 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
         QString errorText;
         bool closeRefused = false;
         QStringList texts;
-        QTimer::singleShot(0, [&] {
+        const QObject scope; // the call goes with the locals it uses
+        QTimer::singleShot(0, &scope, [&] {
             TDialogScanner *wizard = ShownWizard();
             ASSERT_NE(wizard, nullptr);
             wizard->SetStopWait(300);
@@ -551,9 +553,10 @@ TEST_F(ScannerWizardTest, AddCommandOfTheMainWindow)
     ASSERT_TRUE(quorbis::Settle(window));
     ASSERT_TRUE(window.IsDatabaseOpen());
 
-    window.FolderView().setFocus();
-    window.FolderView().setCurrentIndex(window.FolderModel().index(0, 0));
-    QTimer::singleShot(0, [&] {
+    FolderView(window).setFocus();
+    FolderView(window).setCurrentIndex(FolderModel(window).index(0, 0));
+    const QObject scope; // the call goes with the locals it uses
+    QTimer::singleShot(0, &scope, [&] {
         TDialogScanner *wizard = ShownWizard();
         ASSERT_NE(wizard, nullptr);
         Child<QRadioButton>(*wizard, "rbFolder")->setChecked(true);
@@ -568,9 +571,9 @@ TEST_F(ScannerWizardTest, AddCommandOfTheMainWindow)
     window.Action(QStringLiteral("actFolderAdd"))->trigger();
     ASSERT_TRUE(quorbis::Settle(window));
     // The tree shows the new folder and has moved to it.
-    const QModelIndex current = window.FolderView().currentIndex();
+    const QModelIndex current = FolderView(window).currentIndex();
     EXPECT_EQ(current.data().toString(), QStringLiteral("Archive shelf"));
-    EXPECT_EQ(current.parent(), window.FolderModel().index(0, 0));
+    EXPECT_EQ(current.parent(), FolderModel(window).index(0, 0));
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The Files list's rows: one per record of the shown folder, kept in step with the
+// folder's contents.
+
+#include "browser/EntryListModel.h"
+#include "browser/FolderContents.h"
+
+namespace quorbis {
+
+class FilesListModel : public EntryListModel {
+    Q_OBJECT
+public:
+    explicit FilesListModel(const FolderContents &contents, QObject *parent = nullptr);
+
+private:
+    // A new folder: a row for every record, in the list's sort order.
+    void OnReplaced();
+    void OnRecordChanged(int recordIndex);
+};
+
+} // namespace quorbis
