@@ -85,6 +85,8 @@ inline TestPoll AnswerMessageBoxes(std::vector<QMessageBox::StandardButton> butt
 {
     auto next = std::make_shared<std::size_t>(0);
     return TestPoll([buttons, texts, shown, next] {
+        if (*next >= buttons.size())
+            return true;
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
             if (texts)
                 *texts << box->text();
