@@ -1,6 +1,7 @@
 // qrb: the catalogue operations of the desktop program for scripts and terminals.
 
 #include "cli/CliCommand.h"
+#include "catalogue/CatalogueValidation.h"
 #include "catalogue/EngineInterrupts.h"
 #include "catalogue/EngineLockFolder.h"
 #include "cli/CliFailureWatch.h"
@@ -172,6 +173,9 @@ using namespace quorbis;
 
 int main(int argc, char *argv[])
 {
+    const int childCode = RunEngineChildIfAsked(argc, argv);
+    if (childCode >= 0)
+        return childCode;
     WatchInterrupts(); // before any other thread starts
     QCoreApplication app(argc, argv);
     QStringList rest = app.arguments().mid(1);

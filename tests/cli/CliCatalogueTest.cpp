@@ -579,3 +579,119 @@ TEST_F(CliCatalogueTest, TheEnginesLogGoesToAPrivateRootAndIsKeptUnderItsCap)
     EXPECT_TRUE(TestSupport::ReadFile(log).startsWith(fresh));
     EXPECT_GT(QFileInfo(log).size(), fresh.size());
 }
+
+namespace {
+
+// The engine's page layout (machine byte order): the page size at byte 16 of page
+// 0; a page's type in its first byte (5: data); a data page's table at byte 20,
+// the catalogue's own tables from 128 on.
+constexpr char kDataPageType = 5;
+constexpr int kFirstUserTable = 128;
+
+int PageSize(const QByteArray &file)
+{
+    return static_cast<unsigned char>(file.at(16)) | static_cast<unsigned char>(file.at(17)) << 8;
+}
+
+QByteArray ZeroPage(QByteArray file, int page)
+{
+    const int size = PageSize(file);
+    file.replace(qsizetype(page) * size, size, QByteArray(size, '\0'));
+    return file;
+}
+
+// One byte flipped: the type byte of the first data page of a catalogue table.
+QByteArray FlipDataPageByte(QByteArray file)
+{
+    const int size = PageSize(file);
+    for (qsizetype offset = size; offset + size <= file.size(); offset += size) {
+        const int table =
+            static_cast<unsigned char>(file.at(offset + 20)) | static_cast<unsigned char>(file.at(offset + 21)) << 8;
+        if (file.at(offset) == kDataPageType && table >= kFirstUserTable) {
+            file[offset] = static_cast<char>(~file.at(offset));
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no data page of a catalogue table";
+    return file;
+}
+
+} // namespace
+
+TEST_F(CliCatalogueTest, RepairEndsOnADamagedCatalogueAndReportsTheVerdict)
+{
+    Mkdir(QStringLiteral("0"), QStringLiteral("a"));
+    const QByteArray sound = TestSupport::ReadFile(m_file);
+    const struct {
+        const char *damage;
+        QByteArray bytes;
+        const char *message;
+    } cases[] = {
+        // The engine's validation walked this one without end, its log growing.
+        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged"},
+        {"inventory of change numbers zeroed", ZeroPage(sound, 2), "inventory of change numbers (page 2) is damaged"},
+        // The engine finds this one but cannot mend it; qrb said nothing and exited 0.
+        {"data page byte flipped", FlipDataPageByte(sound), "page errors: 1"},
+    };
+    for (const auto &c : cases) {
+        TestSupport::WriteFile(m_file, c.bytes);
+        // Qrb kills a run that has not ended within two minutes (code -1).
+        const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
+        EXPECT_EQ(repair.code, 1) << c.damage;
+        EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains(c.message))
+            << c.damage << "\n" << repair.err.toStdString();
+    }
+    TestSupport::WriteFile(m_file, sound);
+    const QrbResult repaired = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(repaired.code, 0) << repaired.err.toStdString();
+    TestSupport::WriteFile(m_file, QByteArray(8192, 'n'));
+    const QrbResult refused = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("the engine could not validate")) << refused.err.toStdString();
+}
+
+TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
+{
+    const QString tree = m_folder + QStringLiteral("/tree");
+    TestSupport::WriteFile(tree + QStringLiteral("/a.txt"), "alpha");
+    TestSupport::WriteFile(tree + QStringLiteral("/sub/b.txt"), "beta");
+    const QrbResult scanned = Qrb({QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")});
+    ASSERT_EQ(scanned.code, 0) << scanned.err.toStdString();
+    const QString volume = QString::fromUtf8(scanned.out.trimmed());
+    const QString folder = Mkdir(QStringLiteral("0"), QStringLiteral("virtual"));
+    const QString source = m_folder + QStringLiteral("/source.qrb");
+    ASSERT_TRUE(QFile::copy(m_file, source));
+    const QByteArray sound = TestSupport::ReadFile(m_file);
+
+    const std::pair<const char *, QByteArray> damages[] = {
+        {"page 1 zeroed", ZeroPage(sound, 1)},
+        {"page 2 zeroed", ZeroPage(sound, 2)},
+        {"a data page's byte flipped", FlipDataPageByte(sound)},
+    };
+    const QStringList writes[] = {
+        {QStringLiteral("password"), m_file, QStringLiteral("secret")},
+        {QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral("new")},
+        {QStringLiteral("rm"), m_file, folder},
+        {QStringLiteral("mv"), m_file, folder, volume},
+        {QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("renamed")},
+        {QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")},
+        {QStringLiteral("rescan"), m_file, volume},
+        {QStringLiteral("import"), m_file, QStringLiteral("0"), source},
+    };
+    for (const auto &[damage, bytes] : damages) {
+        for (const QStringList &args : writes) {
+            TestSupport::WriteFile(m_file, bytes);
+            const QrbResult write = Qrb(args);
+            const std::string what = std::string(damage) + ": " + args.first().toStdString();
+            EXPECT_EQ(write.code, 1) << what << "\n" << write.err.toStdString();
+            EXPECT_TRUE(write.err.contains("damaged") && write.err.contains("qrb repair"))
+                << what << "\n" << write.err.toStdString();
+            // Page 0 counts the engine's attachments, the check's one too.
+            EXPECT_TRUE(TestSupport::ReadFile(m_file).mid(PageSize(bytes)) == bytes.mid(PageSize(bytes))) << what;
+        }
+    }
+    // The sound catalogue takes them.
+    TestSupport::WriteFile(m_file, sound);
+    EXPECT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("")}).code, 0);
+    EXPECT_EQ(Qrb({QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("r")}).code, 0);
+}
