@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -694,4 +695,81 @@ TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
     TestSupport::WriteFile(m_file, sound);
     EXPECT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("")}).code, 0);
     EXPECT_EQ(Qrb({QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("r")}).code, 0);
+}
+
+namespace {
+
+// The first child process of pid's main thread once it runs the engine's
+// validation (its own program started anew), 0 before.
+pid_t ValidatingChild(pid_t pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    const auto child = static_cast<pid_t>(children.readAll().split(' ').value(0).toInt());
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(child));
+    if (child == 0 || !commandLine.open(QIODevice::ReadOnly))
+        return 0;
+    return commandLine.readAll().contains("engine-validation") ? child : 0;
+}
+
+// The state letter of /proc/PID/stat ('T': stopped), '?' when it is gone.
+char ProcessState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
+}
+
+} // namespace
+
+TEST_F(CliCatalogueTest, RepairAnswersCtrlCAndSigtermWhileTheEngineWorks)
+{
+    Mkdir(QStringLiteral("0"), QStringLiteral("a"));
+    enum class Stop { CtrlC, Sigterm };
+    for (const Stop stop : {Stop::CtrlC, Stop::Sigterm}) {
+        SCOPED_TRACE(stop == Stop::CtrlC ? "Ctrl+C" : "SIGTERM");
+        bool held = false;
+        // The engine's child is held where it stands (SIGSTOP), as an engine busy
+        // without end would be; a child that ended before it was caught is tried again.
+        for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+            TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("repair"), m_file});
+            ASSERT_TRUE(qrb.Started());
+            pid_t child = 0;
+            const QDeadlineTimer deadline(30000);
+            while (child == 0 && !deadline.hasExpired() && ProcessState(qrb.Pid()) != 'Z'
+                   && ProcessState(qrb.Pid()) != '?') {
+                child = ValidatingChild(qrb.Pid());
+                if (child == 0)
+                    ::usleep(500);
+            }
+            if (child == 0 || ::kill(child, SIGSTOP) != 0) {
+                qrb.WaitForEnd(30000);
+                continue;
+            }
+            const QDeadlineTimer stopped(10000);
+            while (ProcessState(child) != 'T' && ProcessState(child) != 'Z' && !stopped.hasExpired())
+                ::usleep(1000);
+            if (ProcessState(child) != 'T') {
+                qrb.WaitForEnd(30000);
+                continue;
+            }
+            held = true;
+            if (stop == Stop::CtrlC)
+                qrb.Type("\x03");
+            else
+                ::kill(qrb.Pid(), SIGTERM);
+            const int status = qrb.WaitForEnd(30000);
+            ASSERT_NE(status, -1) << "qrb did not end";
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 130);
+            EXPECT_EQ(::kill(child, 0), -1) << "the engine's child was killed and reaped";
+        }
+        EXPECT_TRUE(held) << "the engine's child was never caught at work";
+    }
+    const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(repair.code, 0) << repair.err.toStdString();
 }
