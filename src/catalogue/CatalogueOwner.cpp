@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueOwner.h"
 
+#include "catalogue/CatalogueValidation.h"
+
 #include "shell/ErrorReport.h"
 #include "shell/ThreadHandOff.h"
 #include "shell/WaitIndicator.h"
@@ -98,10 +100,17 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
     RunOnOwner(
         Wait::Box, context,
         [this, fileName, result, readOnly] {
+            const bool readOnlyFile = TQORBDatabase::IsReadOnlyFile(fileName);
+            // The window writes to what it opens: a damaged catalogue is refused
+            // before the engine writes to it, as qrb's writers refuse it.
+            if (!readOnlyFile && TQORBDatabase::CanOpenExclusive(fileName)
+                && ValidateCatalogue(fileName, ValidationMode::Check).outcome == ValidationResult::Outcome::Damaged) {
+                *result = OpenResult::Damaged;
+                return;
+            }
             auto database = std::make_unique<TQORBDatabase>();
-            const bool opened = database->Open(fileName, TQORBDatabase::IsReadOnlyFile(fileName)
-                                                             ? TQORBDatabase::Access::ReadOnly
-                                                             : TQORBDatabase::Access::ReadWrite);
+            const bool opened = database->Open(fileName, readOnlyFile ? TQORBDatabase::Access::ReadOnly
+                                                                      : TQORBDatabase::Access::ReadWrite);
             *result = database->LastOpenResult();
             *readOnly = database->IsReadOnlyCopy();
             if (opened)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,13 +236,22 @@ public:
         return true;
     }
 
-    // The child's wait status once it ended (waits for it; stop() ends the wait by
-    // killing it).
-    int Finish()
+    // The child's wait status once it ended; false when stop() asked to end it
+    // first (it is then killed, as it goes).
+    bool Finish(const ValidationStop &stop, int &status)
     {
-        const int status = Reap(0);
-        m_pid = 0;
-        return status;
+        for (;;) {
+            pid_t ended = 0;
+            while ((ended = ::waitpid(m_pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+            }
+            if (ended != 0) {
+                m_pid = 0;
+                return true;
+            }
+            if (stop && stop())
+                return false;
+            ::usleep(kPollMs * 1000);
+        }
     }
 
 private:
@@ -335,16 +345,21 @@ ValidationResult ValidateCatalogue(const QString &fileName, ValidationMode mode,
         result.report << structure;
         return result;
     }
+    // The file's own bytes, for a child whose descriptors and working folder are
+    // not ours (a path may lead through /proc/self/fd or a link).
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(QFile::encodeName(path).constData(), nullptr),
+                                                           &std::free);
     ValidationChild child;
-    if (!child.Start(QFile::encodeName(path), mode)) {
+    if (!child.Start(real ? QByteArray(real.get()) : QFile::encodeName(path), mode)) {
         ValidationResult result;
         result.report << QStringLiteral("the engine's validation could not be started");
         return result;
     }
     QByteArray output;
-    if (!child.Collect(stop, output))
+    int status = 0;
+    if (!child.Collect(stop, output) || !child.Finish(stop, status))
         return Stopped(); // the child is killed and reaped as it goes
-    return ReadVerdict(output, child.Finish());
+    return ReadVerdict(output, status);
 }
 
 int RunEngineChildIfAsked(int argc, char **argv)

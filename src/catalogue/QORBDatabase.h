@@ -71,7 +71,8 @@ public:
     enum class Access { ReadWrite, ReadOnly };
     bool Open(const QString &fileName, Access access = Access::ReadWrite);
     enum class OpenResult {
-        Opened, Missing, NoPermission, InUse, NotCatalogue, LockFolder, PasswordRefused, ReadOnlyFile, CopyFailed
+        Opened, Missing, NoPermission, InUse, NotCatalogue, LockFolder, PasswordRefused, ReadOnlyFile, CopyFailed,
+        Damaged // refused for writing: the engine or the check of its fixed pages found damage
     };
     OpenResult LastOpenResult() const { return m_openResult; }
     // Why a catalogue could not be opened, as a sentence for the user ("" for Opened).

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueValidation.h"
 #include "cli/CliFailureWatch.h"
+#include "cli/CliPathArgument.h"
 #include "cli/CliOutput.h"
 #include "shell/ErrorReport.h"
 
@@ -104,6 +105,7 @@ void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName)
 
 void CheckCatalogueFree(const QString &fileName, CliAccess access)
 {
+    CheckEngineCanName(fileName);
     if (!QFileInfo(fileName).isFile())
         throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
     if (access == CliAccess::Write && TQORBDatabase::IsReadOnlyFile(fileName))

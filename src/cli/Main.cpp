@@ -5,6 +5,7 @@
 #include "catalogue/EngineInterrupts.h"
 #include "catalogue/EngineLockFolder.h"
 #include "cli/CliFailureWatch.h"
+#include "cli/CliPathArgument.h"
 #include "shell/ErrorReport.h"
 #include "shell/ShrUtils.h"
 
@@ -142,7 +143,7 @@ int RunCommand(const CliCommandInfo &command, const QString &commandName, CliCon
     } catch (...) {
         // A failure the engine reported is the cause of whatever followed it, unless
         // the command's own message already tells it.
-        const QString text = CurrentExceptionText();
+        const QString text = WithReadablePaths(CurrentExceptionText());
         if (CliFailureCount() > 0 && !text.contains(CliFirstFailure()))
             return FailedByReport(commandName, err);
         err << "qrb " << commandName << ": " << text << '\n';
@@ -181,7 +182,10 @@ int main(int argc, char *argv[])
         return childCode;
     WatchInterrupts(); // before any other thread starts
     QCoreApplication app(argc, argv);
-    QStringList rest = app.arguments().mid(1);
+    // The arguments as their bytes (QCoreApplication::arguments() decodes them lossily).
+    QStringList rest;
+    for (int i = 1; i < argc; ++i)
+        rest << ArgumentText(QByteArray(argv[i]));
     WipePasswordArguments(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorbis"));
