@@ -2,6 +2,7 @@
 
 #include "app/QuitOnSignal.h"
 #include "browser/DialogMain.h"
+#include "catalogue/CatalogueValidation.h"
 #include "catalogue/EngineLockFolder.h"
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/gui/DialogPassword.h"
@@ -72,6 +73,9 @@ using namespace quorbis;
 
 int main(int argc, char *argv[])
 {
+    const int childCode = RunEngineChildIfAsked(argc, argv);
+    if (childCode >= 0)
+        return childCode;
     QuorbisApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Talvern"));
     QApplication::setApplicationName(QStringLiteral("Quorbis"));

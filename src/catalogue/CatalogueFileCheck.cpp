@@ -17,9 +17,16 @@ namespace {
 // (type 2) hold, from byte 28, one bit per page, set while the page is free; the
 // first is page 1, the k-th (k >= 1) is page k * pagesPerInventory - 1, the last
 // page of the range before it. Pointer pages (type 4) list a table's data pages: the
-// next pointer page at byte 20, the count at byte 24, the page numbers from byte 32.
+// next pointer page at byte 20, the count at byte 24, the table at byte 26, the
+// page numbers from byte 32. Page 2 is the first inventory of change numbers (type
+// 10), and the header names at byte 20 the first pointer page of table 0, the
+// engine's own list of where its inventories lie.
 constexpr int kHeaderPageType = 1;
 constexpr int kInventoryPageType = 2;
+constexpr int kChangeInventoryPageType = 10;
+constexpr qint64 kChangeInventoryPage = 2;
+constexpr qint64 kPagesTableOffset = 20;
+constexpr qint64 kPointerTableOffset = 26;
 constexpr qint64 kPageSizeOffset = 16;
 constexpr qint64 kOdsOffset = 18;
 constexpr qint64 kInventoryBitsOffset = 28;
@@ -110,11 +117,15 @@ std::optional<FilePages> ReadFilePages(const QString &fileName)
         const qint64 number = k == 0 ? 1 : k * perInventory - 1;
         if (number >= pages.present) {
             pages.inUse = number + 1;
+            pages.inventoryMissing = k > 0;
             break;
         }
         const QByteArray inventory = ReadPage(file, number, pageSize);
-        if (inventory.isEmpty() || inventory.at(0) != kInventoryPageType)
-            return std::nullopt;
+        if (inventory.isEmpty() || inventory.at(0) != kInventoryPageType) {
+            pages.damagedInventory = number;
+            pages.inUse = pages.present;
+            return pages;
+        }
         const qint64 highest = HighestInUse(inventory, perInventory);
         pages.inUse = k * perInventory + highest + 1;
         if (highest != perInventory - 1)
@@ -125,17 +136,54 @@ std::optional<FilePages> ReadFilePages(const QString &fileName)
     return pages;
 }
 
-bool CheckFileComplete(const QString &fileName, const char *tag)
+namespace {
+
+// A fixed page of the engine that is no page of its kind, as a sentence; "" when
+// all are right.
+QString FixedPageDamage(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(kPagesTableOffset + 4);
+    if (header.size() < kPagesTableOffset + 4)
+        return {};
+    const std::uint16_t pageSize = Read16(header, kPageSizeOffset);
+    const QByteArray changes = ReadPage(file, kChangeInventoryPage, pageSize);
+    if (changes.isEmpty() || changes.at(0) != kChangeInventoryPageType)
+        return QStringLiteral("its inventory of change numbers (page %1) is damaged").arg(kChangeInventoryPage);
+    const qint64 pagesTable = Read32(header, kPagesTableOffset);
+    const QByteArray pointers = ReadPage(file, pagesTable, pageSize);
+    if (pointers.isEmpty() || pointers.at(0) != kPointerPageType || Read16(pointers, kPointerTableOffset) != 0)
+        return QStringLiteral("its list of inventories (page %1) is damaged").arg(pagesTable);
+    return {};
+}
+
+} // namespace
+
+QString FileStructureDamage(const QString &fileName)
 {
     const std::optional<FilePages> pages = ReadFilePages(fileName);
-    if (!pages || !pages->missingReferenced)
+    if (!pages)
+        return {};
+    if (pages->damagedInventory >= 0)
+        return QStringLiteral("its page inventory (page %1) is damaged").arg(pages->damagedInventory);
+    const QString fixed = FixedPageDamage(fileName);
+    if (!fixed.isEmpty())
+        return fixed;
+    if (pages->missingReferenced || pages->inventoryMissing)
+        return QStringLiteral("it was cut short and holds %1 of its %2 pages in use")
+            .arg(pages->present)
+            .arg(pages->inUse);
+    return {};
+}
+
+bool CheckFileComplete(const QString &fileName, const char *tag)
+{
+    const QString damage = FileStructureDamage(fileName);
+    if (damage.isEmpty())
         return true;
-    ReportError(QStringLiteral("The catalogue file %1 is damaged: it was cut short and holds %2 of "
-                               "its %3 pages in use")
-                    .arg(fileName)
-                    .arg(pages->present)
-                    .arg(pages->inUse),
-                tag);
+    ReportError(QStringLiteral("The catalogue file %1 is damaged: %2").arg(fileName, damage), tag);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueOwner.h"
 
+#include "catalogue/CatalogueValidation.h"
+
 #include "shell/ErrorReport.h"
 #include "shell/ThreadHandOff.h"
 #include "shell/UiThreadWait.h"
@@ -176,6 +178,14 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
     RunOnOwner(
         Wait::Box, context,
         [this, fileName, password, result, readOnly] {
+            const bool readOnlyFile = TQORBDatabase::IsReadOnlyFile(fileName);
+            // The window writes to what it opens: a damaged catalogue is refused
+            // before the engine writes to it, as qrb's writers refuse it.
+            if (!readOnlyFile && TQORBDatabase::CanOpenExclusive(fileName)
+                && ValidateCatalogue(fileName, ValidationMode::Check).outcome == ValidationResult::Outcome::Damaged) {
+                *result = OpenResult::Damaged;
+                return;
+            }
             auto database = std::make_unique<TQORBDatabase>();
             // Nobody is asked here: the given password, or none.
             auto asked = std::make_shared<bool>(false);
@@ -184,9 +194,8 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
                 given = password.value_or(QString());
                 return password.has_value();
             });
-            const bool opened = database->Open(fileName, TQORBDatabase::IsReadOnlyFile(fileName)
-                                                             ? TQORBDatabase::Access::ReadOnly
-                                                             : TQORBDatabase::Access::ReadWrite);
+            const bool opened = database->Open(fileName, readOnlyFile ? TQORBDatabase::Access::ReadOnly
+                                                                      : TQORBDatabase::Access::ReadWrite);
             *result = database->LastOpenResult();
             if (*result == OpenResult::PasswordRefused && *asked && !password)
                 *result = OpenResult::PasswordNeeded;

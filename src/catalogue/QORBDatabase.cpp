@@ -352,6 +352,8 @@ QString TQORBDatabase::OpenResultText(OpenResult result)
     case OpenResult::ReadOnlyFile:
         return QStringLiteral("The file cannot be written: it lies on read-only media, or you have no "
                               "permission to write it.");
+    case OpenResult::Damaged:
+        return QStringLiteral("The catalogue is damaged and is not opened for writing: repair it first.");
     case OpenResult::CopyFailed:
         return QStringLiteral("The file cannot be written, and no private copy of it could be made to "
                               "read it (is the temporary folder full?).");
@@ -375,7 +377,7 @@ bool TQORBDatabase::Open(const QString &fileName, Access access)
     // A file cut short is reported; it is attached only for reading, since any
     // write would grow it with new pages behind the hole.
     if (!CheckFileComplete(path, kTagFileComplete) && access == Access::ReadWrite) {
-        m_openResult = OpenResult::NotCatalogue;
+        m_openResult = OpenResult::Damaged;
         return false;
     }
     if (readOnlyFile) {

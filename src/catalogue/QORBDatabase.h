@@ -73,7 +73,8 @@ public:
     enum class OpenResult {
         Opened, Missing, NoPermission, InUse, NotCatalogue, LockFolder, PasswordRefused, ReadOnlyFile, CopyFailed,
         // The catalogue has a password and none was given (CatalogueOwner::Open).
-        PasswordNeeded
+        PasswordNeeded,
+        Damaged // refused for writing: the engine or the check of its fixed pages found damage
     };
     OpenResult LastOpenResult() const { return m_openResult; }
     // Why a catalogue could not be opened, as a sentence for the user ("" for Opened).

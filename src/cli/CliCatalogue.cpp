@@ -1,6 +1,8 @@
 #include "cli/CliCatalogue.h"
 
+#include "catalogue/CatalogueValidation.h"
 #include "cli/CliFailureWatch.h"
+#include "cli/CliPathArgument.h"
 #include "cli/CliOutput.h"
 #include "shell/ErrorReport.h"
 
@@ -103,6 +105,7 @@ void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName)
 
 void CheckCatalogueFree(const QString &fileName, CliAccess access)
 {
+    CheckEngineCanName(fileName);
     if (!QFileInfo(fileName).isFile())
         throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
     if (access == CliAccess::Write && TQORBDatabase::IsReadOnlyFile(fileName))
@@ -113,10 +116,31 @@ void CheckCatalogueFree(const QString &fileName, CliAccess access)
         throw QrbError(QStringLiteral("the catalogue is in use or cannot be read: %1").arg(fileName));
 }
 
+namespace {
+
+// The engine notices a damaged page only when it reads it, and a command that
+// writes reads little (a new password is written without a look at the entries):
+// its validation, which changes nothing, looks at every page first (about 0.2 s
+// for 100 000 entries). Ctrl+C and SIGTERM end it.
+void CheckNotDamaged(const QString &fileName)
+{
+    const ValidationResult check = ValidateCatalogue(fileName, ValidationMode::Check, CliCancelRequested);
+    if (check.outcome == ValidationResult::Outcome::Stopped)
+        throw CliCancelled();
+    if (check.outcome == ValidationResult::Outcome::Damaged)
+        throw QrbError(QStringLiteral("the catalogue is damaged (%1) and was not changed: run 'qrb repair %2' first")
+                           .arg(check.report.join(QStringLiteral("; ")), fileName));
+    // A refused check (not a catalogue) is left to the open, which tells why.
+}
+
+} // namespace
+
 std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QString &fileName,
                                              CliAccess access)
 {
     CheckCatalogueFree(fileName, access);
+    if (access == CliAccess::Write)
+        CheckNotDamaged(fileName);
     auto db = std::make_unique<TQORBDatabase>();
     CliPasswordState state;
     db->SetPasswordRequest(CliPasswordRequest(context, state));

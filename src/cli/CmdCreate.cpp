@@ -2,6 +2,7 @@
 
 #include "catalogue/QORBDatabase.h"
 #include "cli/CliCommand.h"
+#include "cli/CliPathArgument.h"
 #include "shell/ErrorReport.h"
 
 namespace quorbis {
@@ -14,6 +15,7 @@ int Create(CliContext &context)
     if (args.Positional().size() != 1)
         throw CliUsageError(QStringLiteral("give one catalogue file"));
     const QString file = args.Positional(0);
+    CheckEngineCanName(file);
     if (!TQORBDatabase::CreateDatabase(file))
         throw QrbError(QStringLiteral("cannot create the catalogue %1").arg(file));
     return ExitOk;

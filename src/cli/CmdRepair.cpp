@@ -14,12 +14,18 @@ int Repair(CliContext &context)
         throw CliUsageError(QStringLiteral("give the catalogue"));
     const QString fileName = args.Positional(0);
     CheckCatalogueFree(fileName, CliAccess::Write);
-    const int code = RepairCatalogue(fileName);
-    if (code != 0)
-        throw QrbError(QStringLiteral("the engine could not validate and mend %1 (SQL code %2)")
-                           .arg(fileName)
-                           .arg(code));
-    return ExitOk;
+    // Ctrl+C and SIGTERM end the engine's work (it runs in a child process).
+    const ValidationResult result = RepairCatalogue(fileName, CliCancelRequested);
+    const QString report = result.report.join(QStringLiteral("; "));
+    switch (result.outcome) {
+    case ValidationResult::Outcome::Sound: return ExitOk;
+    case ValidationResult::Outcome::Stopped: throw CliCancelled();
+    case ValidationResult::Outcome::Damaged:
+        throw QrbError(QStringLiteral("the catalogue is damaged beyond what repair can mend (%1): %2")
+                           .arg(report, fileName));
+    case ValidationResult::Outcome::Refused: break;
+    }
+    throw QrbError(QStringLiteral("the engine could not validate %1: %2").arg(fileName, report));
 }
 
 const CliRegistration registration(

@@ -1,6 +1,7 @@
 // qrb scan CATALOGUE PATH [scan options]
 
 #include "cli/CliCatalogue.h"
+#include "cli/CliPathArgument.h"
 #include "cli/CliFailureWatch.h"
 #include "cli/CliScanOptions.h"
 #include "scanning/chain/FileInfoChain.h"
@@ -93,8 +94,9 @@ int Scan(CliContext &context)
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
     if (choices.ParentID != 0)
         ReadWholeEntry(*db, choices.ParentID);
-    const ScanSettings settings =
-        SettingsFrom(args, options, choices, QDir::cleanPath(folder.absoluteFilePath()));
+    ScanSettings settings = SettingsFrom(args, options, choices, QDir::cleanPath(folder.absoluteFilePath()));
+    if (ReadablePath(settings.FolderPath) != settings.FolderPath)
+        settings.StoredPath = ReadablePath(settings.FolderPath); // not the descriptor's path
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     VolumeScan scan(*db, choices.ParentID, RunFileInfoChain);
     const bool completed = scan.Run(settings, [&](const ScanProgress &progress) {

@@ -1,9 +1,11 @@
 // qrb: the catalogue operations of the desktop program for scripts and terminals.
 
 #include "cli/CliCommand.h"
+#include "catalogue/CatalogueValidation.h"
 #include "catalogue/EngineInterrupts.h"
 #include "catalogue/EngineLockFolder.h"
 #include "cli/CliFailureWatch.h"
+#include "cli/CliPathArgument.h"
 #include "shell/ErrorReport.h"
 #include "shell/ShrUtils.h"
 
@@ -24,29 +26,32 @@ namespace {
 
 std::atomic<bool> cancelRequested{false};
 
-// Ctrl+C is taken by one thread of its own: SIGINT is blocked before any other thread
-// starts, so it never lands in one of the engine's threads (a wait of the engine
-// interrupted by it left a later detach spinning) nor runs the engine's own handler,
-// which would shut the engine down under an open attachment. The first press asks
-// the command to stop between entries; a second one ends the program the usual way.
+// Ctrl+C and SIGTERM are taken by one thread of its own: they are blocked before any
+// other thread starts, so they never land in one of the engine's threads (a wait of
+// the engine interrupted by one left a later detach spinning) nor run the engine's
+// own handler, which would shut the engine down under an open attachment and is not
+// even there before the first attachment. The first signal asks the command to stop
+// between entries (and ends a validation's child); a second one ends the program the
+// usual way.
 void WatchInterrupts()
 {
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
+    sigaddset(&interrupt, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
     std::thread([interrupt] {
         int signal = 0;
         while (sigwait(&interrupt, &signal) == 0 && !cancelRequested.exchange(true)) {
         }
-        std::signal(SIGINT, SIG_DFL);
+        std::signal(signal, SIG_DFL);
         pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
-        std::raise(SIGINT);
+        std::raise(signal);
     }).detach();
 }
 
-// A signal the engine itself takes (SIGTERM) asks first: like Ctrl+C, the first one
-// only asks the command to stop, a second one lets the engine shut down.
+// A signal the engine itself takes asks first: like Ctrl+C, the first one only asks
+// the command to stop, a second one lets the engine shut down.
 bool OnEngineInterrupt()
 {
     static std::atomic<int> presses{0};
@@ -138,7 +143,7 @@ int RunCommand(const CliCommandInfo &command, const QString &commandName, CliCon
     } catch (...) {
         // A failure the engine reported is the cause of whatever followed it, unless
         // the command's own message already tells it.
-        const QString text = CurrentExceptionText();
+        const QString text = WithReadablePaths(CurrentExceptionText());
         if (CliFailureCount() > 0 && !text.contains(CliFirstFailure()))
             return FailedByReport(commandName, err);
         err << "qrb " << commandName << ": " << text << '\n';
@@ -172,9 +177,15 @@ using namespace quorbis;
 
 int main(int argc, char *argv[])
 {
+    const int childCode = RunEngineChildIfAsked(argc, argv);
+    if (childCode >= 0)
+        return childCode;
     WatchInterrupts(); // before any other thread starts
     QCoreApplication app(argc, argv);
-    QStringList rest = app.arguments().mid(1);
+    // The arguments as their bytes (QCoreApplication::arguments() decodes them lossily).
+    QStringList rest;
+    for (int i = 1; i < argc; ++i)
+        rest << ArgumentText(QByteArray(argv[i]));
     WipePasswordArguments(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorbis"));

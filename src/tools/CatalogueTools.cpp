@@ -17,9 +17,6 @@ namespace quorbis {
 
 namespace {
 
-const char kTagRepairAttach[] = "{56884DC8-CF37-482E-89B7-B0454D0FC373}";
-const char kTagRepairQuery[] = "{56C293C5-EB16-4B70-8393-B9A91CCA77E2}";
-const char kTagRepairDetach[] = "{A4B770DD-BE78-408D-B45F-41F7088F04B2}";
 
 const QString kPasswordValue = QStringLiteral("DB_PASSWORD");
 const QString kBookmarksValue = QStringLiteral("DB_BOOKMARKS_LIST");
@@ -172,85 +169,6 @@ ToolResult ReplaceWithPacked(const QString &path, const QString &packed)
     return ToolResult::Ok;
 }
 
-// The services manager attached for the lifetime of the object.
-class ServiceManager {
-public:
-    ServiceManager()
-    {
-        const QByteArray spb = DatabaseParameterBuffer();
-        isc_service_attach(m_status.Vector(), 0, "service_mgr", &m_handle,
-                           static_cast<unsigned short>(spb.size()), spb.constData());
-        if (!CheckStatus(m_status, kTagRepairAttach))
-            m_handle = 0;
-    }
-    ~ServiceManager()
-    {
-        if (m_handle == 0)
-            return;
-        EngineStatus status;
-        isc_service_detach(status.Vector(), &m_handle);
-        CheckStatus(status, kTagRepairDetach);
-    }
-    ServiceManager(const ServiceManager &) = delete;
-    ServiceManager &operator=(const ServiceManager &) = delete;
-
-    bool IsAttached() const { return m_handle != 0; }
-    // The attach's SQL code, never 0 for a refused attach.
-    int AttachCode() const { return m_status.SqlCode() != 0 ? static_cast<int>(m_status.SqlCode()) : -1; }
-
-    int Start(const QByteArray &request)
-    {
-        EngineStatus status;
-        isc_service_start(status.Vector(), &m_handle, nullptr, static_cast<unsigned short>(request.size()),
-                          request.constData());
-        return static_cast<int>(status.SqlCode());
-    }
-
-    // Reads the service's output to its end, which comes when the request has been
-    // carried out and the engine has let go of the file; false when a query failed.
-    bool WaitForEnd()
-    {
-        const char items[] = {isc_info_svc_line};
-        char answer[1024];
-        for (;;) {
-            EngineStatus status;
-            isc_service_query(status.Vector(), &m_handle, nullptr, 0, nullptr, sizeof(items), items,
-                              sizeof(answer), answer);
-            if (!CheckStatus(status, kTagRepairQuery))
-                return false;
-            if (answer[0] != isc_info_svc_line)
-                return true;
-            const ISC_LONG length = isc_vax_integer(answer + 1, 2);
-            if (length == 0 && answer[3] != isc_info_truncated)
-                return true;
-        }
-    }
-
-private:
-    isc_svc_handle m_handle = 0;
-    EngineStatus m_status;
-};
-
-void AppendLittleEndian(QByteArray &buffer, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        buffer.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// The repair request: validate the database, fully.
-QByteArray RepairRequest(const QString &fileName)
-{
-    constexpr std::uint32_t kValidateFull = isc_spb_rpr_validate_db | isc_spb_rpr_full;
-    const QByteArray name = QFile::encodeName(fileName);
-    QByteArray request(1, static_cast<char>(isc_action_svc_repair));
-    request.append(static_cast<char>(isc_spb_dbname));
-    AppendLittleEndian(request, static_cast<std::uint32_t>(name.size()), 2);
-    request.append(name);
-    request.append(static_cast<char>(isc_spb_options));
-    AppendLittleEndian(request, kValidateFull, 4);
-    return request;
-}
-
 void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &displayPath,
               ToolProgress &progress)
 {
@@ -363,15 +281,9 @@ ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress, co
     return result;
 }
 
-int RepairCatalogue(const QString &fileName)
+ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop)
 {
-    ServiceManager service;
-    if (!service.IsAttached())
-        return service.AttachCode();
-    const int code = service.Start(RepairRequest(QFileInfo(fileName).absoluteFilePath()));
-    if (code == 0 && !service.WaitForEnd())
-        return -1;
-    return code;
+    return ValidateCatalogue(fileName, ValidationMode::Mend, stop);
 }
 
 ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,

@@ -5,6 +5,7 @@
 // worker of the window, or qrb's main thread) and stops between entries when its
 // progress is cancelled.
 
+#include "catalogue/CatalogueValidation.h"
 #include "catalogue/QORBDatabase.h"
 #include "tools/ToolProgress.h"
 
@@ -43,9 +44,9 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
 ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress,
                              const PasswordRequest &password = {});
 
-// Validates and mends fileName through the engine's services manager. Returns the
-// engine's SQL code of the request (0 = success); InUse is checked by the caller.
-int RepairCatalogue(const QString &fileName);
+// Validates and mends fileName with the engine (see ValidateCatalogue): Sound when
+// nothing is left wrong; InUse is checked by the caller.
+ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop = {});
 
 // Writes the contents of folderId (0: the whole catalogue) into a new catalogue
 // newFile (an existing file is replaced), at its top level.

@@ -183,6 +183,34 @@ TEST(StartupCommandLine, NoneCatalogueAndSwitches)
     EXPECT_EQ(*shown, QStringLiteral("quorbis::TDialogSearch"));
 }
 
+// A catalogue with one folder whose data page (the first of a catalogue table:
+// type 5, table 128 or above at byte 20) has its type byte flipped; the engine's
+// validation finds it, opening alone does not.
+QString CatalogueWithAFlippedByte(const QString &fileName)
+{
+    if (!TQORBDatabase::CreateDatabase(fileName))
+        return {};
+    {
+        TQORBDatabase db;
+        if (!db.Open(fileName))
+            return {};
+        FilePtr folder = TQORBFile::Acquire(db.CreateEntry(0));
+        folder->Name = QStringLiteral("folder");
+        db.WriteEntry(*folder);
+    }
+    QByteArray bytes = TestSupport::ReadFile(fileName);
+    const int pageSize = static_cast<unsigned char>(bytes.at(16)) | static_cast<unsigned char>(bytes.at(17)) << 8;
+    for (qsizetype at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
+        const int table = static_cast<unsigned char>(bytes.at(at + 20)) | static_cast<unsigned char>(bytes.at(at + 21)) << 8;
+        if (bytes.at(at) == 5 && table >= 128) {
+            bytes[at] = static_cast<char>(~bytes.at(at));
+            TestSupport::WriteFile(fileName, bytes);
+            return fileName;
+        }
+    }
+    return {};
+}
+
 TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
 {
     WriteRecents({});
@@ -193,13 +221,19 @@ TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
     plain.write(QByteArray(4096, 'x'));
     plain.close();
 
+    const QString damaged = CatalogueWithAFlippedByte(TestSupport::HomeFolder() + QStringLiteral("/damaged.qrb"));
+    ASSERT_FALSE(damaged.isEmpty());
+
     TDialogMain window;
     ShowActive(window);
     struct Case { QString file; QString expected; };
     const Case cases[] = {
         {missing, QStringLiteral("The database \"%1\" does not exist.").arg(missing)},
         {notCatalogue, QStringLiteral("Cannot open the database \"%1\".\n\n%2")
-                           .arg(notCatalogue, TQORBDatabase::OpenResultText(TQORBDatabase::OpenResult::NotCatalogue))}};
+                           .arg(notCatalogue, TQORBDatabase::OpenResultText(TQORBDatabase::OpenResult::NotCatalogue))},
+        // Refused as qrb's writers refuse it, before the window could write to it.
+        {damaged, QStringLiteral("Cannot open the database \"%1\".\n\n%2")
+                      .arg(damaged, TQORBDatabase::OpenResultText(TQORBDatabase::OpenResult::Damaged))}};
     for (const Case &c : cases) {
         std::vector<ShownBox> shown;
         AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -578,4 +579,197 @@ TEST_F(CliCatalogueTest, TheEnginesLogGoesToAPrivateRootAndIsKeptUnderItsCap)
     ASSERT_EQ(Qrb(repair, env).code, 0);
     EXPECT_TRUE(TestSupport::ReadFile(log).startsWith(fresh));
     EXPECT_GT(QFileInfo(log).size(), fresh.size());
+}
+
+namespace {
+
+// The engine's page layout (machine byte order): the page size at byte 16 of page
+// 0; a page's type in its first byte (5: data); a data page's table at byte 20,
+// the catalogue's own tables from 128 on.
+constexpr char kDataPageType = 5;
+constexpr int kFirstUserTable = 128;
+
+int PageSize(const QByteArray &file)
+{
+    return static_cast<unsigned char>(file.at(16)) | static_cast<unsigned char>(file.at(17)) << 8;
+}
+
+QByteArray ZeroPage(QByteArray file, int page)
+{
+    const int size = PageSize(file);
+    file.replace(qsizetype(page) * size, size, QByteArray(size, '\0'));
+    return file;
+}
+
+// One byte flipped: the type byte of the first data page of a catalogue table.
+QByteArray FlipDataPageByte(QByteArray file)
+{
+    const int size = PageSize(file);
+    for (qsizetype offset = size; offset + size <= file.size(); offset += size) {
+        const int table =
+            static_cast<unsigned char>(file.at(offset + 20)) | static_cast<unsigned char>(file.at(offset + 21)) << 8;
+        if (file.at(offset) == kDataPageType && table >= kFirstUserTable) {
+            file[offset] = static_cast<char>(~file.at(offset));
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no data page of a catalogue table";
+    return file;
+}
+
+} // namespace
+
+TEST_F(CliCatalogueTest, RepairEndsOnADamagedCatalogueAndReportsTheVerdict)
+{
+    Mkdir(QStringLiteral("0"), QStringLiteral("a"));
+    const QByteArray sound = TestSupport::ReadFile(m_file);
+    const struct {
+        const char *damage;
+        QByteArray bytes;
+        const char *message;
+    } cases[] = {
+        // The engine's validation walked this one without end, its log growing.
+        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged"},
+        {"inventory of change numbers zeroed", ZeroPage(sound, 2), "inventory of change numbers (page 2) is damaged"},
+        // The engine finds this one but cannot mend it; qrb said nothing and exited 0.
+        {"data page byte flipped", FlipDataPageByte(sound), "page errors: 1"},
+    };
+    for (const auto &c : cases) {
+        TestSupport::WriteFile(m_file, c.bytes);
+        // Qrb kills a run that has not ended within two minutes (code -1).
+        const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
+        EXPECT_EQ(repair.code, 1) << c.damage;
+        EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains(c.message))
+            << c.damage << "\n" << repair.err.toStdString();
+    }
+    TestSupport::WriteFile(m_file, sound);
+    const QrbResult repaired = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(repaired.code, 0) << repaired.err.toStdString();
+    TestSupport::WriteFile(m_file, QByteArray(8192, 'n'));
+    const QrbResult refused = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("the engine could not validate")) << refused.err.toStdString();
+}
+
+TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
+{
+    const QString tree = m_folder + QStringLiteral("/tree");
+    TestSupport::WriteFile(tree + QStringLiteral("/a.txt"), "alpha");
+    TestSupport::WriteFile(tree + QStringLiteral("/sub/b.txt"), "beta");
+    const QrbResult scanned = Qrb({QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")});
+    ASSERT_EQ(scanned.code, 0) << scanned.err.toStdString();
+    const QString volume = QString::fromUtf8(scanned.out.trimmed());
+    const QString folder = Mkdir(QStringLiteral("0"), QStringLiteral("virtual"));
+    const QString source = m_folder + QStringLiteral("/source.qrb");
+    ASSERT_TRUE(QFile::copy(m_file, source));
+    const QByteArray sound = TestSupport::ReadFile(m_file);
+
+    const std::pair<const char *, QByteArray> damages[] = {
+        {"page 1 zeroed", ZeroPage(sound, 1)},
+        {"page 2 zeroed", ZeroPage(sound, 2)},
+        {"a data page's byte flipped", FlipDataPageByte(sound)},
+    };
+    const QStringList writes[] = {
+        {QStringLiteral("password"), m_file, QStringLiteral("secret")},
+        {QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral("new")},
+        {QStringLiteral("rm"), m_file, folder},
+        {QStringLiteral("mv"), m_file, folder, volume},
+        {QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("renamed")},
+        {QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")},
+        {QStringLiteral("rescan"), m_file, volume},
+        {QStringLiteral("import"), m_file, QStringLiteral("0"), source},
+    };
+    for (const auto &[damage, bytes] : damages) {
+        for (const QStringList &args : writes) {
+            TestSupport::WriteFile(m_file, bytes);
+            const QrbResult write = Qrb(args);
+            const std::string what = std::string(damage) + ": " + args.first().toStdString();
+            EXPECT_EQ(write.code, 1) << what << "\n" << write.err.toStdString();
+            EXPECT_TRUE(write.err.contains("damaged") && write.err.contains("qrb repair"))
+                << what << "\n" << write.err.toStdString();
+            // Page 0 counts the engine's attachments, the check's one too.
+            EXPECT_TRUE(TestSupport::ReadFile(m_file).mid(PageSize(bytes)) == bytes.mid(PageSize(bytes))) << what;
+        }
+    }
+    // The sound catalogue takes them.
+    TestSupport::WriteFile(m_file, sound);
+    EXPECT_EQ(Qrb({QStringLiteral("password"), m_file, QStringLiteral("")}).code, 0);
+    EXPECT_EQ(Qrb({QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("r")}).code, 0);
+}
+
+namespace {
+
+// The first child process of pid's main thread once it runs the engine's
+// validation (its own program started anew), 0 before.
+pid_t ValidatingChild(pid_t pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    const auto child = static_cast<pid_t>(children.readAll().split(' ').value(0).toInt());
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(child));
+    if (child == 0 || !commandLine.open(QIODevice::ReadOnly))
+        return 0;
+    return commandLine.readAll().contains("engine-validation") ? child : 0;
+}
+
+// The state letter of /proc/PID/stat ('T': stopped), '?' when it is gone.
+char ProcessState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
+}
+
+} // namespace
+
+TEST_F(CliCatalogueTest, RepairAnswersCtrlCAndSigtermWhileTheEngineWorks)
+{
+    Mkdir(QStringLiteral("0"), QStringLiteral("a"));
+    enum class Stop { CtrlC, Sigterm };
+    for (const Stop stop : {Stop::CtrlC, Stop::Sigterm}) {
+        SCOPED_TRACE(stop == Stop::CtrlC ? "Ctrl+C" : "SIGTERM");
+        bool held = false;
+        // The engine's child is held where it stands (SIGSTOP), as an engine busy
+        // without end would be; a child that ended before it was caught is tried again.
+        for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+            TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("repair"), m_file});
+            ASSERT_TRUE(qrb.Started());
+            pid_t child = 0;
+            const QDeadlineTimer deadline(30000);
+            while (child == 0 && !deadline.hasExpired() && ProcessState(qrb.Pid()) != 'Z'
+                   && ProcessState(qrb.Pid()) != '?') {
+                child = ValidatingChild(qrb.Pid());
+                if (child == 0)
+                    ::usleep(500);
+            }
+            if (child == 0 || ::kill(child, SIGSTOP) != 0) {
+                qrb.WaitForEnd(30000);
+                continue;
+            }
+            const QDeadlineTimer stopped(10000);
+            while (ProcessState(child) != 'T' && ProcessState(child) != 'Z' && !stopped.hasExpired())
+                ::usleep(1000);
+            if (ProcessState(child) != 'T') {
+                qrb.WaitForEnd(30000);
+                continue;
+            }
+            held = true;
+            if (stop == Stop::CtrlC)
+                qrb.Type("\x03");
+            else
+                ::kill(qrb.Pid(), SIGTERM);
+            const int status = qrb.WaitForEnd(30000);
+            ASSERT_NE(status, -1) << "qrb did not end";
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 130);
+            EXPECT_EQ(::kill(child, 0), -1) << "the engine's child was killed and reaped";
+        }
+        EXPECT_TRUE(held) << "the engine's child was never caught at work";
+    }
+    const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(repair.code, 0) << repair.err.toStdString();
 }

@@ -1,5 +1,9 @@
 // GoogleTest main for the core's tests: a Qt application object and a private,
 // fresh writable folder (QUORBIS_HOME) so that no test touches the user's files.
+// A test program is also the child that validates a catalogue for its tests, as
+// the programs are for themselves.
+
+#include "catalogue/CatalogueValidation.h"
 
 #include "support/TestScope.h"
 
@@ -17,6 +21,9 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    const int childCode = quorbis::RunEngineChildIfAsked(argc, argv);
+    if (childCode >= 0)
+        return childCode;
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qrbtest-XXXXXX"));
     if (!home.isValid())
         return 3;

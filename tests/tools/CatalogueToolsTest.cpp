@@ -342,13 +342,36 @@ TEST_F(CatalogueToolsTest, RepairOfASoundCatalogueSucceeds)
     Add(AddFolder(0, QStringLiteral("CD")), QStringLiteral("a.txt"));
     m_db.Close();
 
-    EXPECT_EQ(RepairCatalogue(m_file), 0);
+    EXPECT_EQ(RepairCatalogue(m_file).outcome, ValidationResult::Outcome::Sound);
     EXPECT_TRUE(TQORBDatabase::CanOpenExclusive(m_file)) << "the engine has let go of it";
     EXPECT_EQ(WalkFile(m_file).size(), 2U);
 
     const QString notCatalogue = m_folder + QStringLiteral("/text.qrb");
     TestSupport::WriteFile(notCatalogue, QByteArray(8192, 'n'));
-    EXPECT_NE(RepairCatalogue(notCatalogue), 0) << "the engine refuses it";
+    EXPECT_EQ(RepairCatalogue(notCatalogue).outcome, ValidationResult::Outcome::Refused) << "the engine refuses it";
+}
+
+TEST_F(CatalogueToolsTest, StoppedRepairEndsTheEnginesWorkAndLeavesTheFileUsable)
+{
+    Add(AddFolder(0, QStringLiteral("CD")), QStringLiteral("a.txt"));
+    m_db.Close();
+
+    // Stopped at once, and after one wait (while the engine starts or validates).
+    for (const int asksBeforeStop : {0, 1, 2}) {
+        int asked = 0;
+        const ValidationResult result = RepairCatalogue(m_file, [&asked, asksBeforeStop] {
+            return asked++ >= asksBeforeStop;
+        });
+        if (asksBeforeStop == 0)
+            EXPECT_EQ(result.outcome, ValidationResult::Outcome::Stopped);
+        else
+            EXPECT_TRUE(result.outcome == ValidationResult::Outcome::Stopped
+                        || result.outcome == ValidationResult::Outcome::Sound)
+                << result.report.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(TQORBDatabase::CanOpenExclusive(m_file)) << "the killed engine has let go of it";
+        EXPECT_EQ(ValidateCatalogue(m_file, ValidationMode::Check).outcome, ValidationResult::Outcome::Sound);
+    }
+    EXPECT_EQ(WalkFile(m_file).size(), 2U);
 }
 
 TEST_F(CatalogueToolsTest, ExportWritesTheFolderContentsAtTheTopLevel)

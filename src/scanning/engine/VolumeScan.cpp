@@ -180,6 +180,13 @@ void VolumeScan::CreateRootEntry(const ScanSettings &settings)
     m_root->Name = settings.Caption;
     m_root->Comment = settings.Comment;
     ReadVolumeInfo(settings.FolderPath.trimmed(), *m_root);
+    if (!settings.StoredPath.isEmpty()) {
+        // PATH comes first in a new root's properties.
+        const QString stored = settings.StoredPath.endsWith(QLatin1Char('/')) ? settings.StoredPath
+                                                                               : settings.StoredPath + QLatin1Char('/');
+        const qsizetype end = m_root->Properties.indexOf(QStringLiteral("\r\n"));
+        m_root->Properties.replace(0, end < 0 ? m_root->Properties.size() : end, QStringLiteral("PATH=") + stored);
+    }
     m_finishedProperties = m_root->Properties;
     m_root->AddProperty(kUnfinishedMarkName, kUnfinishedMarkValue);
     m_database.WriteEntry(*m_root);

@@ -18,6 +18,9 @@ namespace quorbis {
 // The wizard's fields a scan starts from (texts as typed where the wizard has texts).
 struct ScanSettings {
     QString FolderPath; // the folder to scan, as typed
+    // What the root's PATH keeps when FolderPath reaches the folder another way (a
+    // name that is not valid UTF-8, through a descriptor); "" keeps FolderPath.
+    QString StoredPath;
     QString Caption;    // the new folder's name
     QString Comment;
     QString IncludeField = QStringLiteral("*.*");

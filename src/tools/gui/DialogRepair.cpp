@@ -29,8 +29,15 @@ bool TDialogRepair::CanStart(const QString &fileName)
 
 void TDialogRepair::Launch(const QString &fileName)
 {
-    RunOnThread([fileName](ToolProgress &) {
-        return RepairCatalogue(fileName) == 0 ? ToolResult::Ok : ToolResult::Failed;
+    RunOnThread([fileName](ToolProgress &progress) {
+        const ValidationResult result = RepairCatalogue(fileName, [&progress] { return progress.Cancelled(); });
+        switch (result.outcome) {
+        case ValidationResult::Outcome::Sound: return ToolResult::Ok;
+        case ValidationResult::Outcome::Stopped: return ToolResult::Cancelled;
+        case ValidationResult::Outcome::Damaged:
+        case ValidationResult::Outcome::Refused: break;
+        }
+        return ToolResult::Failed;
     });
 }
 

@@ -212,6 +212,95 @@ void WriteRawFile(const QByteArray &path, const QByteArray &bytes)
     ::close(fd);
 }
 
+// qrb run by sh, with D and S naming folders whose names are not valid UTF-8 (the
+// test's QString arguments could not carry them) below the folder BASE.
+QProcess::ExitStatus RunRawArguments(const QString &base, const QString &script, int &code, QByteArray &out,
+                                     QByteArray &err)
+{
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.insert(QStringLiteral("QRB"), Qrb());
+    environment.insert(QStringLiteral("BASE"), base);
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("D=\"$(printf '%s/d\\377\\376' \"$BASE\")\"; "
+                                                      "S=\"$(printf '%s/s\\351' \"$BASE\")\"; ")
+                                           + script});
+    shell.waitForFinished(120000);
+    code = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    out = shell.readAllStandardOutput();
+    err = shell.readAllStandardError();
+    return shell.exitStatus();
+}
+
+TEST(QrbScan, PathArgumentsThatAreNotUtf8AreTakenAsTheirBytes)
+{
+    const QString base = TestSupport::NewFolder(QStringLiteral("cli-raw-arguments"));
+    const QByteArray folder = QFile::encodeName(base) + "/d\xff\xfe"; // the catalogue's
+    const QByteArray tree = QFile::encodeName(base) + "/s\xe9";       // the scanned one
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(tree.constData(), 0755), 0);
+    WriteRawFile(tree + "/a.txt", "alpha");
+    WriteRawFile(tree + "/b\xe9.txt", "beta");
+
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+    // The engine refuses a catalogue's path that is not UTF-8 (it resolves every way
+    // to the file's own path): a clear message, and nothing is made.
+    RunRawArguments(base, QStringLiteral("\"$QRB\" create \"$D/c.qrb\""), code, out, err);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains("not valid UTF-8") && err.contains("d\xef\xbf\xbd\xef\xbf\xbd/c.qrb")) << err.toStdString();
+    EXPECT_NE(::access((folder + "/c.qrb").constData(), F_OK), 0);
+
+    const QString catalogue = base + QStringLiteral("/c.qrb");
+    RunRawArguments(base, QStringLiteral("\"$QRB\" create \"$BASE/c.qrb\""), code, out, err);
+    ASSERT_EQ(code, 0) << err.toStdString();
+    RunRawArguments(base, QStringLiteral("\"$QRB\" info \"$S/a.txt\" --json"), code, out, err);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(out).object().value(QStringLiteral("name")).toString(), QStringLiteral("a.txt"))
+        << out.toStdString();
+    RunRawArguments(base, QStringLiteral("\"$QRB\" scan \"$BASE/c.qrb\" \"$S\""), code, out, err);
+    ASSERT_EQ(code, 0) << err.toStdString();
+    const int rootId = out.trimmed().toInt();
+    ASSERT_GT(rootId, 0) << out.toStdString();
+    RunRawArguments(base,
+                    QStringLiteral("\"$QRB\" report \"$BASE/c.qrb\" %1 \"$D/r.txt\" --format text").arg(rootId),
+                    code, out, err);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    const int reportFd = ::open((folder + "/r.txt").constData(), O_RDONLY);
+    ASSERT_GE(reportFd, 0) << "the report is written under the bytes given";
+    char reportText[4096] = {};
+    const ssize_t reportSize = ::read(reportFd, reportText, sizeof reportText - 1);
+    ::close(reportFd);
+    EXPECT_GT(reportSize, 0);
+    EXPECT_TRUE(QByteArray(reportText).contains("a.txt")) << reportText;
+    // A message names the path as given, readable, not the way the program reached it.
+    RunRawArguments(base, QStringLiteral("\"$QRB\" info \"$D/none.txt\""), code, out, err);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains("d\xef\xbf\xbd\xef\xbf\xbd/none.txt") && !err.contains("/proc/self/fd"))
+        << err.toStdString();
+
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    const auto stored = Catalogued(database, rootId);
+    const QString latin = QStringLiteral("b\uFFFD.txt");
+    EXPECT_EQ(Paths(stored), (QStringList{QStringLiteral("a.txt"), latin}));
+    EXPECT_TRUE(stored.at(latin).Properties.contains(QStringLiteral("RawName=b%E9.txt")));
+    EXPECT_EQ(stored.at(latin).AttachType, 'T') << "read by its bytes";
+    FilePtr root = TQORBFile::Acquire(rootId);
+    ASSERT_TRUE(database.ReadEntry(*root));
+    database.ReadNotes(*root);
+    EXPECT_TRUE(root->Properties.startsWith(QStringLiteral("PATH=") + base + QStringLiteral("/s\uFFFD/")))
+        << root->Properties.toStdString();
+    // The test folder's own removal cannot name these.
+    for (const QByteArray &path : {tree + "/a.txt", tree + "/b\xe9.txt", folder + "/r.txt"})
+        ::unlink(path.constData());
+    ::rmdir(tree.constData());
+    ::rmdir(folder.constData());
+}
+
 TEST(QrbScan, NamesThatAreNotUtf8AreReadByTheirBytes)
 {
     const QString tree = TestSupport::NewFolder(QStringLiteral("cli-raw"));

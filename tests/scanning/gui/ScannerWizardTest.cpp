@@ -519,7 +519,7 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
     // The engine finds nothing wrong with the catalogue afterwards.
     m_owner.Close();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(RepairCatalogue(m_fileName), 0);
+    EXPECT_EQ(RepairCatalogue(m_fileName).outcome, ValidationResult::Outcome::Sound);
 }
 
 TEST_F(ScannerWizardTest, AddCommandOfTheMainWindow)
