@@ -16,7 +16,7 @@
 #include "browser/PreviewTreeView.h"
 #include "catalogue/BookmarkList.h"
 #include "catalogue/CatalogueOwner.h"
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "output/ReportWriter.h"
 #include "search/gui/DialogSearchExpress.h"
 #include "sound/SoundPlayer.h"

@@ -2,9 +2,9 @@
 
 #include "browser/EntryIcons.h"
 #include "catalogue/CatalogueOwner.h"
-#include "catalogue/PropertyList.h"
 #include "catalogue/RenamedEntries.h"
 #include "catalogue/UserCommentMarks.h"
+#include "entry/PropertyList.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"

@@ -4,7 +4,7 @@
 // record in the record list: the window's folder records for the Files list, the
 // model's own hit records for the Search list.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "search/SearchHitList.h"
 
 #include <QAbstractTableModel>

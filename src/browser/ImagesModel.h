@@ -2,7 +2,7 @@
 // The Images view: one item per record of the shown folder that has an image
 // preview, drawn by ImageItemDelegate from the record's attachment.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QAbstractListModel>
 #include <QImage>
