@@ -1,9 +1,9 @@
 #include "catalogue/gui/DialogPassword.h"
 
 #include "shell/ErrorReport.h"
-#include "shell/Languager.h"
 #include "shell/ThreadHandOff.h"
 #include "shell/WaitIndicator.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 
 #include <QApplication>
@@ -44,11 +44,6 @@ void FillPanel(QWidget &panel, std::initializer_list<std::pair<QLabel *, QLineEd
         ++row;
     }
     panel.setLayout(layout.release());
-}
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
 }
 
 } // namespace
