@@ -14,10 +14,10 @@ using namespace quorbis;
 
 namespace {
 
-const FileFilterFields::Names kScannerNames{"dxcmbDate", "dxdtDateFrom", "dxdtDateUpto",
-                                            "dxcmbSize", "dxspnSizeFrom", "dxspnSizeUpto"};
-const FileFilterFields::Names kSearchNames{"dxedtDate", "dxedtDateFrom", "dxedtDateUpto",
-                                           "dxedtSize", "dxedtSizeFrom", "dxedtSizeUpto"};
+const FileFilterFields::Names kScannerNames{{"dxcmbDate", "dxdtDateFrom", "dxdtDateUpto"},
+                                            {"dxcmbSize", "dxspnSizeFrom", "dxspnSizeUpto"}};
+const FileFilterFields::Names kSearchNames{{"dxedtDate", "dxedtDateFrom", "dxedtDateUpto"},
+                                           {"dxedtSize", "dxedtSizeFrom", "dxedtSizeUpto"}};
 
 // The filter inside a window named after the wizard, as the wizard holds it.
 struct Form {
@@ -64,12 +64,12 @@ TEST_F(FileFilterFieldsTest, EveryLanguageLineOfBothWizardsReachesItsControl)
                 translated << line.Component;
             }
             EXPECT_EQ(translated.size(), labels.size()) << translated.join(QLatin1Char(' ')).toStdString();
-            for (const char *name : {wizard.names.DateKind, wizard.names.DateFrom, wizard.names.DateUpto,
-                                     wizard.names.SizeKind, wizard.names.SizeFrom, wizard.names.SizeUpto})
+            for (const char *name : {wizard.names.Date.Kind, wizard.names.Date.From, wizard.names.Date.Upto,
+                                     wizard.names.Size.Kind, wizard.names.Size.From, wizard.names.Size.Upto})
                 EXPECT_NE(form.fields.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
-            EXPECT_EQ(form.fields.findChild<QComboBox *>(QString::fromLatin1(wizard.names.DateKind))->count(),
+            EXPECT_EQ(form.fields.findChild<QComboBox *>(QString::fromLatin1(wizard.names.Date.Kind))->count(),
                       FileFilterFields::kDateKinds);
-            EXPECT_EQ(form.fields.findChild<QComboBox *>(QString::fromLatin1(wizard.names.SizeKind))->count(),
+            EXPECT_EQ(form.fields.findChild<QComboBox *>(QString::fromLatin1(wizard.names.Size.Kind))->count(),
                       FileFilterFields::kSizeKinds);
         }
     }

@@ -35,8 +35,8 @@ private:
     static bool IsReadableFolder(const QString &path);
 
     // The filter before the folder row's widgets: they sit in its layout and must go first.
-    FileFilterFields m_filter{{"dxcmbDate", "dxdtDateFrom", "dxdtDateUpto", "dxcmbSize", "dxspnSizeFrom",
-                               "dxspnSizeUpto"}};
+    FileFilterFields m_filter{{{"dxcmbDate", "dxdtDateFrom", "dxdtDateUpto"},
+                               {"dxcmbSize", "dxspnSizeFrom", "dxspnSizeUpto"}}};
     QLabel m_folderPathLabel;
     QLineEdit m_folderPathEdit;
     QToolButton m_folderPathButton;

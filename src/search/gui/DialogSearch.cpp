@@ -35,8 +35,7 @@ const char kTagEnded[] = "{5E2D98A1-B4C7-4063-8D1F-A73C06E5B29F}";
 const char kTagHit[] = "{F0A36C15-8D92-4E7B-B5A4-1C67D3E8F902}";
 const char kTagLists[] = "{82B7E4D0-6F19-4C3A-9E25-D40A8B1C76F3}";
 
-constexpr DateTime kEmptyDate = -700000; // how the settings keep an empty date box
-constexpr int kAttachKinds = 5;          // lines of the language list lstFileAttach
+constexpr DateTime kEmptyDate = SearchFilesPage::kEmptyDate;
 
 const char *const kHelpTopics[] = {"Folders/Search.html#Files", "Folders/Search.html#Advanced",
                                    "Folders/Search.html#Scanning", "Folders/Search.html"};
@@ -48,18 +47,6 @@ void SetupPage(QGroupBox &page, const char *name, const char *title)
     page.setFlat(true);
     // The title in bold, the page's contents in the dialog's font.
     page.setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; } QGroupBox * { font-weight: normal; }"));
-}
-
-// A date box's day as a date-time: midnight, or kEmptyDate for an empty box.
-DateTime DateOf(QDate date)
-{
-    return date.isValid() ? QDateTimeToDateTime(QDateTime(date, QTime(0, 0))) : kEmptyDate;
-}
-
-QDate DayOf(DateTime value)
-{
-    const QDateTime moment = value > 0 ? DateTimeToQDateTime(value) : QDateTime();
-    return moment.isValid() ? moment.date() : QDate();
 }
 
 // Elapsed time in the locale's time format, hours not limited to a day.
@@ -127,7 +114,7 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, c
 
     if (m_express) {
         m_files.Filter().Include().setText(m_express->Include);
-        m_contentEdit.setText(m_express->Content);
+        m_advanced.SetContent(m_express->Content);
     } else {
         LoadSettings();
     }
@@ -173,37 +160,10 @@ void TDialogSearch::BuildPages()
     }
 
     SetupPage(m_advancedPage, "pnlAdvanced", "Advanced");
-    m_attachList.setObjectName(QStringLiteral("dxedtAttach"));
-    m_contentEdit.setObjectName(QStringLiteral("dxedtContent"));
-    m_matchCaseCheck.setObjectName(QStringLiteral("dxchckMatchCase"));
-    m_matchCaseCheck.setText(QStringLiteral("Match case"));
-    m_wholeWordCheck.setObjectName(QStringLiteral("dxchckWholeWord"));
-    m_wholeWordCheck.setText(QStringLiteral("Whole word"));
-    m_limitEdit.setObjectName(QStringLiteral("dxedtSearchLimit"));
-    m_limitEdit.setRange(10, 10000);
-    m_limitEdit.setValue(500);
-    m_accumulateCheck.setObjectName(QStringLiteral("dxchckAccumulate"));
-    m_accumulateCheck.setText(QStringLiteral("A&ccumulate search results"));
-    SetupLabel(m_attachLabel, "lblAttach", "&Attach", &m_attachList);
-    SetupLabel(m_contentLabel, "lblContent", "Con&tent", &m_contentEdit);
-    SetupLabel(m_limitLabel, "lblSearchLimit", "Files &limit", &m_limitEdit);
     {
-        auto grid = std::make_unique<QGridLayout>();
-        auto checks = std::make_unique<QHBoxLayout>();
-        checks->addWidget(&m_matchCaseCheck);
-        checks->addWidget(&m_wholeWordCheck);
-        checks->addStretch(1);
-        grid->addWidget(&m_attachLabel, 0, 0);
-        grid->addWidget(&m_attachList, 0, 1);
-        grid->addWidget(&m_contentLabel, 1, 0);
-        grid->addWidget(&m_contentEdit, 1, 1);
-        grid->addLayout(checks.release(), 2, 1);
-        grid->addWidget(&m_limitLabel, 3, 0);
-        grid->addWidget(&m_limitEdit, 3, 1, Qt::AlignLeft);
-        grid->addWidget(&m_accumulateCheck, 4, 1);
-        grid->setColumnStretch(1, 1);
-        grid->setRowStretch(5, 1);
-        m_advancedPage.setLayout(grid.release());
+        auto box = std::make_unique<QVBoxLayout>();
+        box->addWidget(&m_advanced);
+        m_advancedPage.setLayout(box.release());
     }
 
     SetupPage(m_scanningPage, "pnlScanning", "Scanning");
@@ -266,7 +226,7 @@ void TDialogSearch::FillChoices()
 {
     // The stored values are the lines' numbers: a file with other counts is broken.
     CheckConsistency(m_files.Filter().FillChoices(), kTagLists);
-    CheckConsistency(FillNumberedChoices(m_attachList, "lstFileAttach", kAttachKinds), kTagLists);
+    CheckConsistency(m_advanced.FillChoices(), kTagLists);
 }
 
 QString TDialogSearch::HelpTopic() const
@@ -277,41 +237,15 @@ QString TDialogSearch::HelpTopic() const
 SearchCriteria TDialogSearch::Criteria() const
 {
     SearchCriteria criteria;
-    criteria.Include = m_files.Filter().Include().text();
-    criteria.Exclude = m_files.Filter().Exclude().text();
-    criteria.ScanSubfolders = m_files.Filter().Subfolders().isChecked();
-    criteria.FileDate = m_files.Filter().DateKind();
-    criteria.DateFrom = DateOf(m_files.Filter().DateFrom());
-    criteria.DateUpto = DateOf(m_files.Filter().DateUpto());
-    criteria.FileSize = m_files.Filter().SizeKind();
-    criteria.SizeFrom = m_files.Filter().SizeFrom().value();
-    criteria.SizeUpto = m_files.Filter().SizeUpto().value();
-    criteria.Attach = NumberedChoice(m_attachList);
-    criteria.Content = m_contentEdit.text();
-    criteria.MatchCase = m_matchCaseCheck.isChecked();
-    criteria.WholeWord = m_wholeWordCheck.isChecked();
-    criteria.Limit = m_limitEdit.value();
-    criteria.Accumulate = m_accumulateCheck.isChecked();
+    m_files.ReadInto(criteria);
+    m_advanced.ReadInto(criteria);
     return criteria;
 }
 
 void TDialogSearch::SetCriteria(const SearchCriteria &criteria)
 {
-    m_files.Filter().Include().setText(criteria.Include);
-    m_files.Filter().Exclude().setText(criteria.Exclude);
-    m_files.Filter().Subfolders().setChecked(criteria.ScanSubfolders);
-    m_files.Filter().SetDateKind(criteria.FileDate);
-    m_files.Filter().SetDateFrom(DayOf(criteria.DateFrom));
-    m_files.Filter().SetDateUpto(DayOf(criteria.DateUpto));
-    m_files.Filter().SetSizeKind(criteria.FileSize);
-    m_files.Filter().SizeFrom().setValue(static_cast<int>(std::lround(criteria.SizeFrom)));
-    m_files.Filter().SizeUpto().setValue(static_cast<int>(std::lround(criteria.SizeUpto)));
-    SetNumberedChoice(m_attachList, criteria.Attach);
-    m_contentEdit.setText(criteria.Content);
-    m_matchCaseCheck.setChecked(criteria.MatchCase);
-    m_wholeWordCheck.setChecked(criteria.WholeWord);
-    m_limitEdit.setValue(static_cast<int>(std::lround(criteria.Limit)));
-    m_accumulateCheck.setChecked(criteria.Accumulate);
+    m_files.Show(criteria);
+    m_advanced.Show(criteria);
 }
 
 void TDialogSearch::LoadSettings()
@@ -400,7 +334,7 @@ void TDialogSearch::ShowPage(int page)
     } else if (m_page == PageFiles) {
         m_files.Filter().Include().setFocus();
     } else if (m_page == PageAdvanced) {
-        m_contentEdit.setFocus();
+        m_advanced.FocusContent();
     }
 }
 

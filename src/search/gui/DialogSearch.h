@@ -7,17 +7,15 @@
 
 #include "search/SearchCriteria.h"
 #include "search/gui/DialogSearchExpress.h"
+#include "search/gui/SearchAdvancedPage.h"
 #include "search/gui/SearchFilesPage.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
 #include <cstdint>
@@ -112,15 +110,7 @@ private:
     SearchFilesPage m_files;
 
     QGroupBox m_advancedPage;
-    QLabel m_attachLabel;
-    QComboBox m_attachList;
-    QLabel m_contentLabel;
-    QLineEdit m_contentEdit;
-    QCheckBox m_matchCaseCheck;
-    QCheckBox m_wholeWordCheck;
-    QLabel m_limitLabel;
-    QSpinBox m_limitEdit;
-    QCheckBox m_accumulateCheck;
+    SearchAdvancedPage m_advanced;
 
     QGroupBox m_scanningPage;
     QLineEdit m_pathEdit;

@@ -2,6 +2,7 @@
 // The search wizard's Files page: the folder searched (shown, not changed) and the
 // file filter. It may be left once the include masks are given.
 
+#include "search/SearchCriteria.h"
 #include "shell/gui/FileFilterFields.h"
 
 #include <QLabel>
@@ -22,11 +23,17 @@ public:
 
     // True when the include masks are given; otherwise a warning and the focus to them.
     bool CheckInclude();
+    // This page's part of the criteria, from the fields and into them.
+    void ReadInto(SearchCriteria &criteria) const;
+    void Show(const SearchCriteria &criteria);
+
+    // How the settings keep an empty date box.
+    static constexpr DateTime kEmptyDate = -700000;
 
 private:
     // The filter before the folder row's widgets: they sit in its layout and must go first.
-    FileFilterFields m_filter{{"dxedtDate", "dxedtDateFrom", "dxedtDateUpto", "dxedtSize", "dxedtSizeFrom",
-                               "dxedtSizeUpto"}};
+    FileFilterFields m_filter{{{"dxedtDate", "dxedtDateFrom", "dxedtDateUpto"},
+                               {"dxedtSize", "dxedtSizeFrom", "dxedtSizeUpto"}}};
     QLabel m_folderLabel;
     QLineEdit m_folderEdit;
 };

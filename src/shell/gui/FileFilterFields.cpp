@@ -37,10 +37,8 @@ FileFilterFields::FileFilterFields(const Names &names, QWidget *parent) : QWidge
     m_subfoldersCheck.setChecked(true);
     m_excludeEdit.setObjectName(QStringLiteral("dxedtExclude"));
     SetupLabel(m_excludeLabel, "lblExclude", "&Exclude", &m_excludeEdit);
-    SetupBounds(m_date, {names.DateKind, names.DateFrom, names.DateUpto, "lblDate", "File &date", "lblDateFrom",
-                         "&From", "lblDateUpto", "&to"});
-    SetupBounds(m_size, {names.SizeKind, names.SizeFrom, names.SizeUpto, "lblSize", "File &size", "lblSizeFrom",
-                         "F&rom", "lblSizeUpto", "t&o"});
+    SetupBounds(m_date, names.Date, {"lblDate", "File &date", "lblDateFrom", "&From", "lblDateUpto", "&to"});
+    SetupBounds(m_size, names.Size, {"lblSize", "File &size", "lblSizeFrom", "F&rom", "lblSizeUpto", "t&o"});
     BuildLayout();
     for (QComboBox *kind : {&m_date.Kind, &m_size.Kind})
         connect(kind, &QComboBox::currentIndexChanged, this, [this] { UpdateBounds(); });
@@ -48,16 +46,16 @@ FileFilterFields::FileFilterFields(const Names &names, QWidget *parent) : QWidge
 }
 
 template <class Field>
-void FileFilterFields::SetupBounds(Bounds<Field> &bounds, const BoundsNames &names)
+void FileFilterFields::SetupBounds(Bounds<Field> &bounds, const BoundsNames &names, const BoundsLabels &labels)
 {
     bounds.Kind.setObjectName(QString::fromLatin1(names.Kind));
     bounds.From.setObjectName(QString::fromLatin1(names.From));
     bounds.Upto.setObjectName(QString::fromLatin1(names.Upto));
     SetupField(bounds.From);
     SetupField(bounds.Upto);
-    SetupLabel(bounds.KindLabel, names.KindLabel, names.KindCaption, &bounds.Kind);
-    SetupLabel(bounds.FromLabel, names.FromLabel, names.FromCaption, &bounds.From);
-    SetupLabel(bounds.UptoLabel, names.UptoLabel, names.UptoCaption, &bounds.Upto);
+    SetupLabel(bounds.KindLabel, labels.Kind, labels.KindCaption, &bounds.Kind);
+    SetupLabel(bounds.FromLabel, labels.From, labels.FromCaption, &bounds.From);
+    SetupLabel(bounds.UptoLabel, labels.Upto, labels.UptoCaption, &bounds.Upto);
 }
 
 template <class Field>

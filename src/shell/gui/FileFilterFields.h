@@ -20,14 +20,15 @@ class FileFilterFields : public QWidget {
     Q_OBJECT
 
 public:
-    // The object names of the controls that are named differently in the two wizards.
+    // The object names of a choice and its bounds, named differently in the two wizards.
+    struct BoundsNames {
+        const char *Kind;
+        const char *From;
+        const char *Upto;
+    };
     struct Names {
-        const char *DateKind;
-        const char *DateFrom;
-        const char *DateUpto;
-        const char *SizeKind;
-        const char *SizeFrom;
-        const char *SizeUpto;
+        BoundsNames Date;
+        BoundsNames Size;
     };
     static constexpr int kMaxSizeKB = 4000000;
     static constexpr int kDateKinds = 4; // lines of the language list lstFileDate
@@ -81,21 +82,15 @@ private:
         QLabel UptoLabel;
         Field Upto;
     };
-    // The object names and English captions of one Bounds.
-    struct BoundsNames {
-        const char *Kind;
-        const char *From;
-        const char *Upto;
-        const char *KindLabel;
-        const char *KindCaption;
-        const char *FromLabel;
-        const char *FromCaption;
-        const char *UptoLabel;
-        const char *UptoCaption;
+    // The object names and English captions of one Bounds' labels.
+    struct BoundsLabels {
+        const char *Kind, *KindCaption;
+        const char *From, *FromCaption;
+        const char *Upto, *UptoCaption;
     };
 
     template <class Field>
-    static void SetupBounds(Bounds<Field> &bounds, const BoundsNames &names);
+    static void SetupBounds(Bounds<Field> &bounds, const BoundsNames &names, const BoundsLabels &labels);
     template <class Field>
     void AddBoundsRows(Bounds<Field> &bounds, int row);
     template <class Field>
