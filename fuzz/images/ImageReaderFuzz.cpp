@@ -1,6 +1,6 @@
 // One libFuzzer entry for each image reader; QRB_FUZZ_READER names the reader.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/images/ImageInfo.h"
 
 #include <cstddef>

@@ -1,14 +1,14 @@
 #include "browser/DialogMain.h"
 
 #include "browser/EntryIcons.h"
-#include "catalogue/PropertyList.h"
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/gui/DialogPassword.h"
+#include "entry/PropertyList.h"
 #include "shell/ErrorReport.h"
-#include "shell/gui/FileDialogSpec.h"
 #include "shell/Languager.h"
-#include "shell/gui/LanguagerForms.h"
 #include "shell/gui/CommandFailure.h"
+#include "shell/gui/FileDialogSpec.h"
+#include "shell/gui/LanguagerForms.h"
 #include "shell/gui/PauseHolder.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "browser/SearchHitsModel.h"
 #include "catalogue/BookmarkList.h"
 #include "catalogue/CatalogueOwner.h"
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "output/ReportWriter.h"
 #include "search/gui/DialogSearchExpress.h"
 #include "sound/SoundPlayer.h"

@@ -4,8 +4,8 @@
 #include "browser/DialogMain.h"
 
 #include "browser/DialogProperty.h"
-#include "catalogue/PropertyList.h"
 #include "catalogue/gui/DialogPassword.h"
+#include "entry/PropertyList.h"
 #include "scanning/info/VolumeSerial.h"
 #include "shell/Languager.h"
 #include "shell/SettingsStore.h"

@@ -2,13 +2,14 @@
 
 #include "browser/EntryIcons.h"
 #include "catalogue/CatalogueOwner.h"
-#include "catalogue/PropertyList.h"
 #include "catalogue/RenamedEntries.h"
 #include "catalogue/UserCommentMarks.h"
+#include "entry/PropertyList.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
 #include "shell/gui/CommandFailure.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 
 #include <QFontDatabase>
@@ -68,19 +69,6 @@ QString OneLine(QString text)
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
-}
-
-void SetupLabel(QLabel &label, const char *name, const char *caption, QWidget *buddy)
-{
-    label.setObjectName(QString::fromLatin1(name));
-    label.setText(QString::fromLatin1(caption));
-    label.setBuddy(buddy);
-}
-
-void SetupReadOnly(QLineEdit &edit, const char *name)
-{
-    edit.setObjectName(QString::fromLatin1(name));
-    edit.setReadOnly(true);
 }
 
 void SetupAttribute(QCheckBox &box, const char *name, const char *caption)
@@ -228,7 +216,7 @@ void TDialogProperty::BuildFileTab()
     };
     int row = 2;
     for (const ReadOnlyRow &line : rows) {
-        SetupReadOnly(*line.edit, line.editName);
+        SetupReadOnly(*line.edit, line.editName, TabStop::Yes);
         SetupLabel(*line.label, line.labelName, line.caption, line.edit);
         grid->addWidget(line.label, row, 0);
         grid->addWidget(line.edit, row, 1);

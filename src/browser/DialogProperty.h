@@ -4,9 +4,9 @@
 // attributes). The entry is read through the catalogue's owner when the dialog
 // opens and written back through it on OK; the caller commits afterwards.
 
-#include "catalogue/QORBDatabase.h"
 #include "browser/PropertyListView.h"
-#include "catalogue/QORBFile.h"
+#include "catalogue/QORBDatabase.h"
+#include "entry/QORBFile.h"
 #include "shell/gui/Utf8LengthValidator.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // record list: the folder's records for the Files list (FilesListModel), the hits
 // for the Search list (SearchHitsModel).
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // observe them: they change as a whole when a folder has been read or the panels are
 // emptied, or one record at a time when an entry was edited.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QObject>
 #include <cstdint>

@@ -184,7 +184,7 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
             if (!readOnlyFile && TQORBDatabase::CanOpenExclusive(fileName)
                 && ValidateCatalogue(fileName, ValidationMode::Check).outcome == ValidationResult::Outcome::Damaged) {
                 *result = OpenResult::Damaged;
-                return;
+                return Outcome::Done;
             }
             auto database = std::make_unique<TQORBDatabase>();
             // Nobody is asked here: the given password, or none.

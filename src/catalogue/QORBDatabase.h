@@ -13,7 +13,7 @@
 // engine returned. Operations on a closed catalogue fail a consistency check and
 // do nothing (reads return false / -1 / 0 / "").
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 // The entry operations of TQORBDatabase: one prepared statement each, every call
 // counted by Tick.
 
-#include "catalogue/PropertyList.h"
+#include "catalogue/CatalogueText.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
-#include "catalogue/CatalogueText.h"
+#include "entry/PropertyList.h"
 #include "shell/ErrorReport.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "cli/CliOutput.h"
 
-#include "catalogue/PropertyList.h"
+#include "entry/PropertyList.h"
 
 #include <QJsonDocument>
 

@@ -2,7 +2,7 @@
 // The shapes in which qrb prints entries: the JSON entry object of the manual and
 // the plain text lines.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // qrb info FILE [scan options]
 
-#include "catalogue/PropertyList.h"
 #include "cli/CliOutput.h"
 #include "cli/CliScanOptions.h"
+#include "entry/PropertyList.h"
 #include "scanning/archives/ArchiveTree.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/FolderListing.h"

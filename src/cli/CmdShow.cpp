@@ -1,8 +1,8 @@
 // qrb show CATALOGUE ID
 
-#include "catalogue/PropertyList.h"
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
+#include "entry/PropertyList.h"
 
 namespace quorbis {
 

@@ -2,7 +2,7 @@
 // The texts of an entry's cells as the file lists show them. Kept without widgets
 // so that the lists, the reports and qrb write the same texts.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QString>
 #include <vector>

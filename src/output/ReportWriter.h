@@ -3,7 +3,7 @@
 // a comma-separated text. A report is a list of lines saved in one piece, every
 // line (the last one too) ending with CR LF, in UTF-8.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 // map only tells afterwards that some of the bytes read were the zeroes standing
 // in for the lost part, so nothing the reader made can be trusted.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/SourceFile.h"
 
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 #pragma once
 // The record a scan hands to its worker and to every extractor of the chain.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "shell/ShrUtils.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "search/DuplicateFinder.h"
 
-#include "catalogue/PropertyList.h"
+#include "catalogue/EngineStatement.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
-#include "catalogue/EngineStatement.h"
+#include "entry/PropertyList.h"
 
 #include <algorithm>
 #include <map>

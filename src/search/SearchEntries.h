@@ -2,7 +2,7 @@
 // Rows of the catalogue as the search reads them: only the columns its tests look
 // at, the names kept side by side in one buffer instead of one string each.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "search/SearchingParams.h"
 #include "shell/ShrUtils.h"
 

@@ -3,7 +3,7 @@
 // hit records; the search hands each one over on the list's own thread, so nothing
 // that paints the list ever reads a container the search worker grows.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QString>
 

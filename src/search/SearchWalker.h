@@ -2,8 +2,8 @@
 // The search worker: walks one branch of the catalogue in the catalogue's own order
 // and hands every entry that passes the criteria to the receiver.
 
-#include "catalogue/QORBFile.h"
 #include "catalogue/EngineStatement.h"
+#include "entry/QORBFile.h"
 #include "search/CatalogueImage.h"
 #include "search/SearchEntries.h"
 #include "search/SearchingParams.h"

@@ -2,7 +2,7 @@
 // The criteria of one search and the state its worker shares with whoever started
 // it (the search window, qrb, the tests).
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "shell/ShrUtils.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "sound/SoundPlayer.h"
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "shell/SettingsStore.h"
 #include "sound/AudioSinkOutput.h"
 #include "sound/GsmCoder.h"

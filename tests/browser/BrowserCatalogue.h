@@ -3,7 +3,7 @@
 // window treats differently: folders, a volume root, an archive with a listing,
 // plain files, equal names, notes and attachments.
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <QString>
 #include <cstdint>

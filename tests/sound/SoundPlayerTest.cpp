@@ -1,4 +1,4 @@
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "shell/SettingsStore.h"
 #include "sound/AudioSinkOutput.h"
 #include "sound/GsmCoder.h"

@@ -6,7 +6,7 @@
 #include "browser/BrowserWindow.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBDatabase.h"
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
 #include "support/ImmutableFile.h"

@@ -4,6 +4,7 @@
 #include "shell/Languager.h"
 #include "shell/UiThreadWait.h"
 #include "shell/WaitIndicator.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 
 #include <QApplication>
@@ -44,11 +45,6 @@ void FillPanel(QWidget &panel, std::initializer_list<std::pair<QLabel *, QLineEd
         ++row;
     }
     panel.setLayout(layout.release());
-}
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
 }
 
 } // namespace

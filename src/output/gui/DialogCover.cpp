@@ -6,6 +6,7 @@
 #include "shell/Languager.h"
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/FileDialogSpec.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 
 #include <QColorDialog>
@@ -40,14 +41,6 @@ QLabel *Label(const QString &name, const char *caption, QWidget *buddy, QWidget 
     label->setObjectName(name);
     label->setBuddy(buddy);
     return label;
-}
-
-void SetupButton(QAbstractButton &button, const QString &name, const char *caption)
-{
-    button.setObjectName(name);
-    button.setText(Latin(caption));
-    if (auto *push = qobject_cast<QPushButton *>(&button))
-        push->setAutoDefault(false);
 }
 
 void SetupSize(QSpinBox &spin, const QString &name, int minimum, int maximum)
@@ -376,8 +369,7 @@ void TDialogCover::Print()
         printer.setDocName(windowTitle());
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted && !PrintOn(printer))
-            QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
-                                 TLanguager::Instance().GetText(QStringLiteral("msgOperationFail")));
+            QMessageBox::warning(this, ProgramTitle(), Text("msgOperationFail"));
     });
 }
 
@@ -392,8 +384,7 @@ void TDialogCover::SavePdf()
         dialog.selectFile((title.isEmpty() ? QStringLiteral("cover") : title) + QStringLiteral(".pdf"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
             && !SaveAsPdf(dialog.selectedFiles().first()))
-            QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"),
-                                 TLanguager::Instance().GetText(QStringLiteral("msgOperationFail")));
+            QMessageBox::warning(this, ProgramTitle(), Text("msgOperationFail"));
     });
 }
 

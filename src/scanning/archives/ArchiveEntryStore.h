@@ -2,7 +2,7 @@
 // Where the member writer puts the entries it makes: the open catalogue during a
 // scan, or an in-memory tree when no catalogue is kept (qrb info).
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <cstdint>
 

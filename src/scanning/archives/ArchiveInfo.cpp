@@ -5,10 +5,8 @@
 #include "scanning/archives/ArchiveMemberWriter.h"
 #include "scanning/archives/ArchiveReaders.h"
 #include "scanning/archives/Archiver.h"
-#include "scanning/archives/CatalogueEntryStore.h"
 #include "shell/ErrorReport.h"
 
-#include <optional>
 
 namespace quorbis {
 
@@ -82,23 +80,23 @@ void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
     });
 }
 
-void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params)
+void ReadArchiveInfo(const QString &fileName, TQORBFile &file, ArchiveEntryStore &store, TScanningParams &params)
 {
     Guarded(kReadArchiveInfoTag, [&] {
         const QString key = ArchiveKey(fileName);
         if (!IsArchiveKey(key))
             return;
-        std::optional<CatalogueEntryStore> catalogue;
-        ArchiveEntryStore *store = params.ArchiveStore;
-        if (!store && params.Database)
-            store = &catalogue.emplace(*params.Database);
-        if (!store)
-            return;
         // The map goes with the source file; a file that cannot be mapped gives nothing.
         SourceFile source(fileName);
         const QByteArrayView bytes = source.MapAll();
-        ListArchive(key, bytes, file.ID, *store, params, fileName, &source);
+        ListArchive(key, bytes, file.ID, store, params, fileName, &source);
     });
+}
+
+void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params)
+{
+    if (params.ArchiveStore)
+        ReadArchiveInfo(fileName, file, *params.ArchiveStore, params);
 }
 
 } // namespace quorbis

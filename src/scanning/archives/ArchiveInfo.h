@@ -26,8 +26,9 @@ void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
                  ArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
                  const SourceFile *source = nullptr);
 
-// The extractor: members go to params.ArchiveStore when one is set, else to the
-// open catalogue params.Database; nothing happens without either.
+// The extractor: the members of the archive fileName go into store below file.
+void ReadArchiveInfo(const QString &fileName, TQORBFile &file, ArchiveEntryStore &store, TScanningParams &params);
+// The same into params.ArchiveStore; nothing happens without one.
 void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params);
 
 } // namespace quorbis

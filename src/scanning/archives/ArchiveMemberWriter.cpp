@@ -1,6 +1,6 @@
 #include "scanning/archives/ArchiveMemberWriter.h"
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/archives/ArchiveEntryStore.h"
 
 namespace quorbis {

@@ -1,6 +1,6 @@
 #include "scanning/archives/ArchiveReaders.h"
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/archives/Archiver.h"
 
 #include <algorithm>

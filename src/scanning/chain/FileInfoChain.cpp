@@ -1,5 +1,6 @@
 #include "scanning/chain/FileInfoChain.h"
 
+#include "scanning/chain/CatalogueEntryStore.h"
 #include "scanning/chain/FileChecksum.h"
 #include "scanning/chain/ReadThrough.h"
 #include "scanning/archives/ArchiveInfo.h"
@@ -19,6 +20,17 @@ namespace {
 constexpr const char *kChainTag = "{A70AF284-7528-483F-856D-A6200FC73377}";
 constexpr const char *kCheckTag = "{455B963D-8F10-4ACC-8D60-CE3C8A4AC201}";
 constexpr int kSlowReadMs = 5000;
+
+// Members go to the store the caller gave, else to the open catalogue.
+void ListArchiveMembers(const QString &fileName, TQORBFile &file, TScanningParams &params)
+{
+    if (params.ArchiveStore) {
+        ReadArchiveInfo(fileName, file, *params.ArchiveStore, params);
+    } else if (params.Database) {
+        CatalogueEntryStore catalogue(*params.Database);
+        ReadArchiveInfo(fileName, file, catalogue, params);
+    }
+}
 
 } // namespace
 
@@ -52,7 +64,7 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
         if (params.ComputeChecksums && !params.Removable)
             file.AddProperty(kChecksumProperty, QString::fromLatin1(FileChecksum(fileName, params.Interrupted)));
         if (params.ScanArchives)
-            ReadArchiveInfo(fileName, file, params);
+            ListArchiveMembers(fileName, file, params);
         if (params.ScanExecutives)
             ReadEXEInfo(fileName, file, params);
         if (params.ScanHypertext)

@@ -1,6 +1,6 @@
 #include "scanning/engine/DiskName.h"
 
-#include "catalogue/PropertyList.h"
+#include "entry/PropertyList.h"
 
 namespace quorbis {
 

@@ -1,6 +1,6 @@
 #include "scanning/engine/FolderListing.h"
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
 #include "scanning/engine/Rescan.h"
 
-#include "catalogue/PropertyList.h"
-#include "catalogue/EngineStatement.h"
 #include "catalogue/CatalogueText.h"
+#include "catalogue/EngineStatement.h"
 #include "catalogue/RenamedEntries.h"
 #include "catalogue/UnfinishedMark.h"
 #include "catalogue/UserCommentMarks.h"
+#include "entry/PropertyList.h"
 #include "scanning/engine/DiskName.h"
 #include "scanning/engine/FolderScanner.h"
 #include "scanning/engine/ScanFilters.h"

@@ -7,14 +7,13 @@
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
 #include "shell/gui/CommandFailure.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 #include "shell/gui/Trayer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,50 +29,13 @@ namespace {
 const char kTagNext[] = "{8B3F5D21-6C47-4E09-A2D8-19F7C4B6E530}";
 const char kTagBack[] = "{2A94E7C3-5D18-4B6F-8E01-C73A9D25F4B8}";
 const char kTagCancel[] = "{E61C0B98-3F25-4D7A-B4E9-0A8D52C7F316}";
-const char kTagBrowse[] = "{47D2A9F0-8B61-4C35-9E7A-D1F03B6C8E24}";
 const char kTagChoices[] = "{9C05E3B7-2D84-4A61-B7F9-5E18A0C4D263}";
 const char kTagVirtual[] = "{D8A16F42-07C9-4E3B-A5D0-6B2E91F7C84A}";
 const char kTagCaption[] = "{35F8B0C6-A2E7-4D19-8C43-F7096D1B5AE2}";
 const char kTagExecute[] = "{B0E4C7A3-69D2-4F85-A13E-82C5F9D0B67E}";
 const char kTagDelete[] = "{71C9E2D5-B84A-4063-9F1E-3D6A0B75C8F9}";
 
-constexpr int kSizeLimitKB = 4000000;
 constexpr int kCacheLimitKB = 32000;
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
-
-template <class Widget>
-void Name(Widget &widget, const char *name, const char *text = nullptr)
-{
-    widget.setObjectName(QString::fromLatin1(name));
-    if (text)
-        widget.setText(QString::fromLatin1(text));
-}
-
-void Label(QLabel &label, const char *name, const char *text, QWidget *buddy = nullptr)
-{
-    Name(label, name, text);
-    label.setBuddy(buddy);
-}
-
-void WrappedLabel(QLabel &label, const char *name, const char *text)
-{
-    Name(label, name, text);
-    label.setWordWrap(true);
-}
-
-// An empty date is the lowest date the field takes, shown blank.
-void SetupDateEdit(QDateEdit &edit, const char *name)
-{
-    edit.setObjectName(QString::fromLatin1(name));
-    edit.setMinimumDate(QDate(1899, 12, 30)); // date-time 0
-    edit.setSpecialValueText(QStringLiteral(" "));
-    edit.setCalendarPopup(true);
-    edit.setDate(edit.minimumDate());
-}
 
 void SetupSpin(QSpinBox &spin, const char *name, int maximum, int value)
 {
@@ -118,7 +80,6 @@ TDialogScanner::TDialogScanner(CatalogueOwner &catalogue, std::int32_t parentId,
     connect(&m_backButton, &QPushButton::clicked, this, [this] { OnBack(); });
     connect(&m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(&m_folderPathButton, &QToolButton::clicked, this, [this] { BrowseFolder(); });
     connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { MinimizeToTray(); });
     connect(&m_quickModeCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (m_control)
@@ -166,10 +127,10 @@ void TDialogScanner::BuildPages()
     BuildTextPage(m_doneLabel, "lblDone", "New folder is added. Press OK button to finish dialog.");
     BuildTextPage(m_errorLabel, "lblError", "Error occurred during process.");
 
-    Name(m_backButton, "btnBack", "< &Back");
-    Name(m_nextButton, "btnNext", "&Next >");
-    Name(m_okButton, "btnOK", "OK");
-    Name(m_cancelButton, "btnCancel", "Cancel");
+    SetupNamed(m_backButton, "btnBack", "< &Back");
+    SetupNamed(m_nextButton, "btnNext", "&Next >");
+    SetupNamed(m_okButton, "btnOK", "OK");
+    SetupNamed(m_cancelButton, "btnCancel", "Cancel");
     m_okButton.setDefault(true);
     for (QPushButton *button : {&m_backButton, &m_nextButton, &m_cancelButton})
         button->setAutoDefault(false);
@@ -193,10 +154,10 @@ QWidget *TDialogScanner::BuildChoosePage()
 {
     QWidget *page = AddPage(Choose, "pnlChoose", "Folder type", "Choose");
     auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    Name(m_volumeRadio, "rbVolume", "&Volume");
-    WrappedLabel(m_volumeLabel, "lblVolume", "Folder will contain the copy of the disk or the folder. Scanning is required.");
-    Name(m_folderRadio, "rbFolder", "&Folder");
-    WrappedLabel(m_folderLabel, "lblFolder", "Folder will contain other folders or disks. Scanning is not required.");
+    SetupNamed(m_volumeRadio, "rbVolume", "&Volume");
+    SetupWrappedLabel(m_volumeLabel, "lblVolume", "Folder will contain the copy of the disk or the folder. Scanning is required.");
+    SetupNamed(m_folderRadio, "rbFolder", "&Folder");
+    SetupWrappedLabel(m_folderLabel, "lblFolder", "Folder will contain other folders or disks. Scanning is not required.");
     m_volumeRadio.setChecked(true);
     m_volumeLabel.setIndent(24);
     m_folderLabel.setIndent(24);
@@ -213,71 +174,7 @@ QWidget *TDialogScanner::BuildChoosePage()
 QWidget *TDialogScanner::BuildFilesPage()
 {
     QWidget *page = AddPage(Files, "pnlFiles", "Files", "Files");
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    m_folderPathEdit.setObjectName(QStringLiteral("dxedtFolderPath"));
-    Name(m_folderPathButton, "btnFolderPath", "...");
-    Label(m_folderPathLabel, "lblFolderPath", "Fo&lder", &m_folderPathEdit);
-    m_includeEdit.setObjectName(QStringLiteral("dxedtInclude"));
-    m_includeEdit.setText(QStringLiteral("*.*"));
-    Label(m_includeLabel, "lblInclude", "&Include", &m_includeEdit);
-    Name(m_subfoldersCheck, "dxchckSubfolders", "S&can subfolders");
-    m_subfoldersCheck.setChecked(true);
-    m_excludeEdit.setObjectName(QStringLiteral("dxedtExclude"));
-    Label(m_excludeLabel, "lblExclude", "&Exclude", &m_excludeEdit);
-    m_dateCombo.setObjectName(QStringLiteral("dxcmbDate"));
-    Label(m_dateLabel, "lblDate", "File &date", &m_dateCombo);
-    SetupDateEdit(m_dateFromEdit, "dxdtDateFrom");
-    SetupDateEdit(m_dateUptoEdit, "dxdtDateUpto");
-    Label(m_dateFromLabel, "lblDateFrom", "&From", &m_dateFromEdit);
-    Label(m_dateUptoLabel, "lblDateUpto", "&to", &m_dateUptoEdit);
-    m_sizeCombo.setObjectName(QStringLiteral("dxcmbSize"));
-    Label(m_sizeLabel, "lblSize", "File &size", &m_sizeCombo);
-    SetupSpin(m_sizeFromSpin, "dxspnSizeFrom", kSizeLimitKB, 0);
-    SetupSpin(m_sizeUptoSpin, "dxspnSizeUpto", kSizeLimitKB, 0);
-    Label(m_sizeFromLabel, "lblSizeFrom", "F&rom", &m_sizeFromSpin);
-    Label(m_sizeUptoLabel, "lblSizeUpto", "t&o", &m_sizeUptoSpin);
-
-    auto grid = std::make_unique<QGridLayout>();
-    grid->addWidget(&m_folderPathLabel, 0, 0);
-    auto folderRow = std::make_unique<QHBoxLayout>();
-    folderRow->addWidget(&m_folderPathEdit, 1);
-    folderRow->addWidget(&m_folderPathButton);
-    grid->addLayout(folderRow.release(), 0, 1, 1, 4);
-    grid->addWidget(&m_includeLabel, 1, 0);
-    grid->addWidget(&m_includeEdit, 1, 1, 1, 4);
-    grid->addWidget(&m_subfoldersCheck, 2, 1, 1, 4);
-    grid->addWidget(&m_excludeLabel, 3, 0);
-    grid->addWidget(&m_excludeEdit, 3, 1, 1, 4);
-    grid->addWidget(&m_dateLabel, 4, 0);
-    grid->addWidget(&m_dateCombo, 4, 1, 1, 4);
-    grid->addWidget(&m_dateFromLabel, 5, 1, Qt::AlignRight);
-    grid->addWidget(&m_dateFromEdit, 5, 2);
-    grid->addWidget(&m_dateUptoLabel, 5, 3, Qt::AlignRight);
-    grid->addWidget(&m_dateUptoEdit, 5, 4);
-    grid->addWidget(&m_sizeLabel, 6, 0);
-    grid->addWidget(&m_sizeCombo, 6, 1, 1, 4);
-    grid->addWidget(&m_sizeFromLabel, 7, 1, Qt::AlignRight);
-    grid->addWidget(&m_sizeFromSpin, 7, 2);
-    grid->addWidget(&m_sizeUptoLabel, 7, 3, Qt::AlignRight);
-    grid->addWidget(&m_sizeUptoSpin, 7, 4);
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(4, 1);
-    layout->addLayout(grid.release());
-    layout->addStretch(1);
-    // The bounds only count once a filter is chosen.
-    const auto updateBounds = [this] {
-        const bool dates = m_dateCombo.currentIndex() > 0;
-        const bool sizes = m_sizeCombo.currentIndex() > 0;
-        for (QWidget *widget : std::initializer_list<QWidget *>{&m_dateFromLabel, &m_dateFromEdit, &m_dateUptoLabel,
-                                                                &m_dateUptoEdit})
-            widget->setEnabled(dates);
-        for (QWidget *widget : std::initializer_list<QWidget *>{&m_sizeFromLabel, &m_sizeFromSpin, &m_sizeUptoLabel,
-                                                                &m_sizeUptoSpin})
-            widget->setEnabled(sizes);
-    };
-    connect(&m_dateCombo, &QComboBox::currentIndexChanged, this, updateBounds);
-    connect(&m_sizeCombo, &QComboBox::currentIndexChanged, this, updateBounds);
-    updateBounds();
+    qobject_cast<QVBoxLayout *>(page->layout())->addWidget(&m_filesPage, 1);
     return page;
 }
 
@@ -300,7 +197,7 @@ QWidget *TDialogScanner::BuildProcessPage()
     auto grid = std::make_unique<QGridLayout>();
     int index = 0;
     for (const auto &[check, names] : checks) {
-        Name(*check, names.first, names.second);
+        SetupNamed(*check, names.first, names.second);
         check->setChecked(check != &m_cacheAudioCheck);
         // Two columns of extractors, then the attachments one per row.
         if (index < 8)
@@ -313,10 +210,10 @@ QWidget *TDialogScanner::BuildProcessPage()
     layout->addLayout(grid.release());
     m_cacheMasksEdit.setObjectName(QStringLiteral("dxedtCacheMasks"));
     m_cacheMasksEdit.setText(QStringLiteral("*.txt, *.inf, *.nfo, file_id.diz, descript.ion, files.bbs"));
-    Label(m_cacheMasksLabel, "lblCacheMasks", "File ma&sks", &m_cacheMasksEdit);
+    SetupLabel(m_cacheMasksLabel, "lblCacheMasks", "File ma&sks", &m_cacheMasksEdit);
     SetupSpin(m_cacheLimitSpin, "dxspnCacheLimit", kCacheLimitKB, 4);
-    Label(m_cacheLimitLabel, "lblCacheLimit", "Si&ze limit (KB)", &m_cacheLimitSpin);
-    Name(m_cacheLimitCutCheck, "dxchckCacheLimitCut", "Cut files if size e&xceeds limit");
+    SetupLabel(m_cacheLimitLabel, "lblCacheLimit", "Si&ze limit (KB)", &m_cacheLimitSpin);
+    SetupNamed(m_cacheLimitCutCheck, "dxchckCacheLimitCut", "Cut files if size e&xceeds limit");
     m_cacheLimitCutCheck.setChecked(true);
     auto cache = std::make_unique<QGridLayout>();
     cache->setContentsMargins(24, 0, 0, 0);
@@ -327,7 +224,7 @@ QWidget *TDialogScanner::BuildProcessPage()
     cache->addWidget(&m_cacheLimitCutCheck, 1, 2);
     cache->setColumnStretch(2, 1);
     layout->addLayout(cache.release());
-    Name(m_checksumsCheck, "chkChecksums", "Compute chec&ksums");
+    SetupNamed(m_checksumsCheck, "chkChecksums", "Compute chec&ksums");
     layout->addSpacing(8);
     layout->addWidget(&m_checksumsCheck);
     layout->addStretch(1);
@@ -348,12 +245,12 @@ QWidget *TDialogScanner::BuildScanningPage()
     }
     m_elapsedEdit.setObjectName(QStringLiteral("dxedtElapsed"));
     m_scannedEdit.setObjectName(QStringLiteral("dxedtScanned"));
-    Label(m_elapsedLabel, "lblElapsed", "Elapsed", &m_elapsedEdit);
-    Label(m_scannedLabel, "lblScanned", "Scanned", &m_scannedEdit);
+    SetupLabel(m_elapsedLabel, "lblElapsed", "Elapsed", &m_elapsedEdit);
+    SetupLabel(m_scannedLabel, "lblScanned", "Scanned", &m_scannedEdit);
     m_progressBar.setObjectName(QStringLiteral("pbProgress"));
     m_progressBar.setRange(0, 100);
-    Name(m_quickModeCheck, "dxchckQuickMode", "Switch to &quick mode");
-    Name(m_minimizeButton, "btnMinimize", "Minimize to &tray");
+    SetupNamed(m_quickModeCheck, "dxchckQuickMode", "Switch to &quick mode");
+    SetupNamed(m_minimizeButton, "btnMinimize", "Minimize to &tray");
     m_minimizeButton.setAutoDefault(false);
 
     auto grid = std::make_unique<QGridLayout>();
@@ -381,22 +278,22 @@ QWidget *TDialogScanner::BuildDownloadPage()
 {
     QWidget *page = AddPage(Download, "pnlDownload", "Download the audio disc description", "Download");
     auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    WrappedLabel(m_downloadFoundLabel, "lblDownloadFound",
+    SetupWrappedLabel(m_downloadFoundLabel, "lblDownloadFound",
                  "Some audio tracks are detected on this medium. You can obtain an additional information "
                  "about these tracks via the Internet connection");
-    WrappedLabel(m_downloadSettingsLabel, "lblDownloadSettings",
+    SetupWrappedLabel(m_downloadSettingsLabel, "lblDownloadSettings",
                  "If predefined Internet settings are not correct you can edit your Internet connection "
                  "settings below");
-    Name(m_connectionDefaultCheck, "dxchckConnectionDefault", "Use &predefined connection settings");
+    SetupNamed(m_connectionDefaultCheck, "dxchckConnectionDefault", "Use &predefined connection settings");
     m_connectionDefaultCheck.setChecked(true);
-    Name(m_proxyUseCheck, "dxchckHTTPProxyUse", "Use HTTP pro&xy");
-    Name(m_loginUseCheck, "dxchckHTTPLoginUse", "Use lo&gin to HTTP server");
-    Name(m_passwordUseCheck, "dxchckHTTPPasswordUse", "Use pass&word to HTTP server");
+    SetupNamed(m_proxyUseCheck, "dxchckHTTPProxyUse", "Use HTTP pro&xy");
+    SetupNamed(m_loginUseCheck, "dxchckHTTPLoginUse", "Use lo&gin to HTTP server");
+    SetupNamed(m_passwordUseCheck, "dxchckHTTPPasswordUse", "Use pass&word to HTTP server");
     m_proxyNameEdit.setObjectName(QStringLiteral("dxedtHTTPProxyName"));
     m_loginNameEdit.setObjectName(QStringLiteral("dxedtHTTPLoginName"));
     m_passwordNameEdit.setObjectName(QStringLiteral("dxedtHTTPPasswordName"));
     m_passwordNameEdit.setEchoMode(QLineEdit::Password);
-    Name(m_skipDownloadCheck, "dxchckSkipDownload", "&Skip requesting the audio disc description");
+    SetupNamed(m_skipDownloadCheck, "dxchckSkipDownload", "&Skip requesting the audio disc description");
     layout->addWidget(&m_downloadFoundLabel);
     layout->addWidget(&m_downloadSettingsLabel);
     auto grid = std::make_unique<QGridLayout>();
@@ -431,7 +328,7 @@ QWidget *TDialogScanner::BuildSelectPage()
 {
     QWidget *page = AddPage(Select, "pnlSelect", "Select audio disc description", "Select");
     auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    WrappedLabel(m_selectLabel, "lblSelect", "Choose appropriate album entry and press the \"Next\" button");
+    SetupWrappedLabel(m_selectLabel, "lblSelect", "Choose appropriate album entry and press the \"Next\" button");
     m_albumTree.setObjectName(QStringLiteral("dxtrlAlbums"));
     m_albumTree.setColumnCount(1);
     m_albumTree.header()->setStretchLastSection(true);
@@ -446,11 +343,11 @@ QWidget *TDialogScanner::BuildFolderPage()
     auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
     m_captionEdit.setObjectName(QStringLiteral("dxedtCaption"));
     m_captionEdit.setValidator(&m_captionLimit);
-    Label(m_captionLabel, "lblCaption", "C&aption", &m_captionEdit);
+    SetupLabel(m_captionLabel, "lblCaption", "C&aption", &m_captionEdit);
     m_commentEdit.setObjectName(QStringLiteral("dxmmComment"));
     m_commentEdit.setLineWrapMode(QPlainTextEdit::NoWrap);
     m_commentEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Label(m_commentLabel, "lblComment", "C&omment", &m_commentEdit);
+    SetupLabel(m_commentLabel, "lblComment", "C&omment", &m_commentEdit);
     layout->addWidget(&m_captionLabel);
     layout->addWidget(&m_captionEdit);
     layout->addWidget(&m_commentLabel);
@@ -463,7 +360,7 @@ QWidget *TDialogScanner::BuildTextPage(QLabel &label, const char *name, const ch
     const bool done = &label == &m_doneLabel;
     QWidget *page = done ? AddPage(Done, "pnlDone", "Done", nullptr) : AddPage(Error, "pnlError", "Error", nullptr);
     auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    WrappedLabel(label, name, text);
+    SetupWrappedLabel(label, name, text);
     layout->addSpacing(8);
     layout->addWidget(&label);
     layout->addStretch(1);
@@ -473,15 +370,8 @@ QWidget *TDialogScanner::BuildTextPage(QLabel &label, const char *name, const ch
 void TDialogScanner::FillChoices()
 {
     RunCommand(kTagChoices, [&] {
-        const QStringList dates = TLanguager::Instance().GetLines(QStringLiteral("lstFileDate"));
-        const QStringList sizes = TLanguager::Instance().GetLines(QStringLiteral("lstFileSize"));
         // The stored values are the lines' numbers: a file with other counts is broken.
-        CheckConsistency(dates.size() == 4, kTagChoices);
-        CheckConsistency(sizes.size() == 2, kTagChoices);
-        for (qsizetype i = 0; i < 4; ++i)
-            m_dateCombo.addItem(dates.value(i), QString::number(i));
-        for (qsizetype i = 0; i < 2; ++i)
-            m_sizeCombo.addItem(sizes.value(i), QString::number(i));
+        CheckConsistency(m_filesPage.Filter().FillChoices(), kTagChoices);
     });
 }
 
@@ -492,18 +382,15 @@ QString TDialogScanner::HelpTopic() const
 
 void TDialogScanner::SetFolderPath(const QString &path)
 {
-    m_folderPathEdit.setText(path);
+    m_filesPage.FolderPath().setText(path);
 }
 
 void TDialogScanner::ShowPage(int page)
 {
     m_pages.setCurrentIndex(page);
     UpdateButtons();
-    if (page == Files) {
-        // Typing replaces the path shown instead of appending to it.
-        m_folderPathEdit.setFocus();
-        m_folderPathEdit.selectAll();
-    }
+    if (page == Files)
+        m_filesPage.FocusFolder();
     if (page == Error)
         QApplication::beep();
 }
@@ -520,20 +407,6 @@ void TDialogScanner::UpdateButtons()
         m_okButton.setFocus();
 }
 
-void TDialogScanner::Warn(const char *key, QWidget *focus, const QString &argument)
-{
-    const QString text = argument.isNull() ? Text(key) : Text(key).arg(argument);
-    QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), text);
-    focus->setFocus();
-}
-
-bool TDialogScanner::IsReadableFolder(const QString &path)
-{
-    // A folder the walk can list: it exists, is a folder, and may be read and entered.
-    const QFileInfo folder(path);
-    return folder.isDir() && folder.isReadable() && folder.isExecutable();
-}
-
 void TDialogScanner::OnNext()
 {
     RunCommand(kTagNext, [&] {
@@ -547,11 +420,7 @@ void TDialogScanner::OnNext()
                 ShowPage(Files);
             break;
         case Files:
-            if (m_folderPathEdit.text().trimmed().isEmpty())
-                Warn("msgEmptyFolderPath", &m_folderPathEdit);
-            else if (!IsReadableFolder(m_folderPathEdit.text()))
-                Warn("msgErrFolderPath", &m_folderPathEdit, m_folderPathEdit.text());
-            else
+            if (m_filesPage.CheckFolder())
                 ShowPage(Process);
             break;
         case Process:
@@ -571,7 +440,7 @@ void TDialogScanner::OnNext()
             break;
         case Folder:
             if (m_captionEdit.text().trimmed().isEmpty())
-                Warn("msgEmptyFolderCaption", &m_captionEdit);
+                WarnAbout(m_captionEdit, "msgEmptyFolderCaption");
             else
                 WriteCaption();
             break;
@@ -617,16 +486,6 @@ void TDialogScanner::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
-}
-
-void TDialogScanner::BrowseFolder()
-{
-    RunCommand(kTagBrowse, [&] {
-        const QString chosen = QFileDialog::getExistingDirectory(this, Text("msgSelectFolder"),
-                                                                 m_folderPathEdit.text().trimmed());
-        if (!chosen.isEmpty())
-            m_folderPathEdit.setText(chosen);
-    });
 }
 
 void TDialogScanner::CreateVirtualFolder()
@@ -714,7 +573,7 @@ bool ExecuteScanner(CatalogueOwner &catalogue, std::int32_t parentId, const QStr
         if (rootId < 0)
             return false;
         if (!finished
-            && QMessageBox::warning(parent, QStringLiteral("Talvern Quorbis"), Text("msgScannedDeleteConfirm"),
+            && QMessageBox::warning(parent, ProgramTitle(), Text("msgScannedDeleteConfirm"),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                    == QMessageBox::Yes) {
             catalogue.Post(CatalogueOwner::Wait::Cursor, &catalogue, [rootId](TQORBDatabase &database) {

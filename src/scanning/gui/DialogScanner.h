@@ -10,11 +10,10 @@
 #include "scanning/ScanningParams.h"
 #include "scanning/cddb/CddbLookup.h"
 #include "scanning/engine/ScanControl.h"
+#include "scanning/gui/ScanFilesPage.h"
 #include "shell/gui/Utf8LengthValidator.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -26,7 +25,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <array>
 #include <cstdint>
@@ -84,8 +82,8 @@ private:
         std::vector<std::pair<const char *, QSpinBox *>> spins;
     };
     StoredControls Stored();
-    // An empty date field (its lowest date) stands for date-time 0.
-    static DateTime DateOf(const QDateEdit &edit);
+    // An empty date field stands for date-time 0.
+    static DateTime DateOf(QDate date);
 
     void BuildPages();
     QWidget *BuildChoosePage();
@@ -104,11 +102,6 @@ private:
     void OnNext();
     void OnBack();
     void OnCancel();
-    void BrowseFolder();
-    // A warning with the language text of key (its %1 filled with argument), then
-    // the focus to the field it is about.
-    void Warn(const char *key, QWidget *focus, const QString &argument = {});
-    static bool IsReadableFolder(const QString &path);
 
     void CreateVirtualFolder();
     void WriteCaption();
@@ -155,26 +148,7 @@ private:
     QLabel m_volumeLabel;
     QLabel m_folderLabel;
     // Page 1
-    QLabel m_folderPathLabel;
-    QLineEdit m_folderPathEdit;
-    QToolButton m_folderPathButton;
-    QLabel m_includeLabel;
-    QLineEdit m_includeEdit;
-    QCheckBox m_subfoldersCheck;
-    QLabel m_excludeLabel;
-    QLineEdit m_excludeEdit;
-    QLabel m_dateLabel;
-    QComboBox m_dateCombo;
-    QLabel m_dateFromLabel;
-    QDateEdit m_dateFromEdit;
-    QLabel m_dateUptoLabel;
-    QDateEdit m_dateUptoEdit;
-    QLabel m_sizeLabel;
-    QComboBox m_sizeCombo;
-    QLabel m_sizeFromLabel;
-    QSpinBox m_sizeFromSpin;
-    QLabel m_sizeUptoLabel;
-    QSpinBox m_sizeUptoSpin;
+    ScanFilesPage m_filesPage;
     // Page 2
     QCheckBox m_scanArchivesCheck;
     QCheckBox m_scanExecutivesCheck;

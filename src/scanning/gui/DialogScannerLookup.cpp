@@ -6,8 +6,8 @@
 
 #include "catalogue/CatalogueOwner.h"
 #include "shell/ErrorReport.h"
-#include "shell/Languager.h"
 #include "shell/gui/CommandFailure.h"
+#include "shell/gui/FormHelpers.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,11 +21,6 @@ const char kTagAlbum[] = "{C48B7F20-1E6D-4A93-B5C2-0F9E84D3A761}";
 
 // The read reply an album row (and each of its track rows) stands for.
 constexpr int kContentRole = Qt::UserRole + 1;
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
 
 } // namespace
 
@@ -65,13 +60,13 @@ void TDialogScanner::LookupEnded(CddbLookup::Outcome outcome)
             break;
         case CddbLookup::Outcome::NoResults:
             UpdateButtons();
-            QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), Text("msgDownloadNoResults"));
+            QMessageBox::information(this, ProgramTitle(), Text("msgDownloadNoResults"));
             ShowPage(Folder);
             break;
         case CddbLookup::Outcome::Failed:
             // The user may change the connection settings and try again.
             UpdateButtons();
-            QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgErrDownload"));
+            QMessageBox::warning(this, ProgramTitle(), Text("msgErrDownload"));
             break;
         }
     });

@@ -7,9 +7,9 @@
 #include "scanning/cddb/DiscToc.h"
 #include "scanning/engine/MaskList.h"
 #include "shell/ErrorReport.h"
-#include "shell/Languager.h"
 #include "shell/ShrUtils.h"
 #include "shell/gui/CommandFailure.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/Trayer.h"
 
 #include <QApplication>
@@ -26,29 +26,24 @@ const char kTagEnded[] = "{0C7F4A2E-B516-4D89-A3E0-96D1F85B27C4}";
 const char kTagTray[] = "{F92A05C3-7E48-4B61-8D2F-1B6C03E9A7D5}";
 const char kTagToc[] = "{1A6E9D34-B70C-4F25-93D8-C52F0E7B86A1}";
 
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
-
 } // namespace
 
 ScanSettings TDialogScanner::CollectScanSettings() const
 {
     ScanSettings settings;
-    settings.FolderPath = m_folderPathEdit.text();
+    settings.FolderPath = m_filesPage.FolderPath().text();
     settings.Caption = m_captionEdit.text();
     settings.Comment = m_commentEdit.toPlainText();
-    settings.IncludeField = m_includeEdit.text();
-    settings.ExcludeField = m_excludeEdit.text();
+    settings.IncludeField = m_filesPage.Filter().Include().text();
+    settings.ExcludeField = m_filesPage.Filter().Exclude().text();
     settings.CacheField = m_cacheMasksEdit.text();
-    settings.SizeMode = m_sizeCombo.currentData().toString().toInt(); // not a number: 0
-    settings.SizeFrom = m_sizeFromSpin.value();
-    settings.SizeUpto = m_sizeUptoSpin.value();
-    settings.DateMode = m_dateCombo.currentData().toString().toInt();
-    settings.DateFrom = DateOf(m_dateFromEdit);
-    settings.DateUpto = DateOf(m_dateUptoEdit);
-    settings.ScanSubfolders = m_subfoldersCheck.isChecked();
+    settings.SizeMode = m_filesPage.Filter().SizeKind();
+    settings.SizeFrom = m_filesPage.Filter().SizeFrom().value();
+    settings.SizeUpto = m_filesPage.Filter().SizeUpto().value();
+    settings.DateMode = m_filesPage.Filter().DateKind();
+    settings.DateFrom = DateOf(m_filesPage.Filter().DateFrom());
+    settings.DateUpto = DateOf(m_filesPage.Filter().DateUpto());
+    settings.ScanSubfolders = m_filesPage.Filter().Subfolders().isChecked();
     settings.ScanArchives = m_scanArchivesCheck.isChecked();
     settings.ScanAudio = m_scanAudioCheck.isChecked();
     settings.ScanImages = m_scanImagesCheck.isChecked();
@@ -77,7 +72,7 @@ void TDialogScanner::StartScan()
         m_minimizeButton.setVisible(true);
         SaveSettings(); // the include field as typed
         const ScanSettings settings = CollectScanSettings();
-        m_includeEdit.setText(NormaliseIncludeMasks(settings.IncludeField));
+        m_filesPage.Filter().Include().setText(NormaliseIncludeMasks(settings.IncludeField));
         m_control = std::make_shared<ScanControl>();
         m_control->SetQuickMode(m_quickModeCheck.isChecked());
         auto outcome = std::make_shared<ScanOutcome>();
@@ -145,7 +140,7 @@ void TDialogScanner::ScanEnded(const ScanOutcome &outcome)
 
 void TDialogScanner::ReadTracksFromDrive()
 {
-    const QString device = OpticalDeviceOf(m_folderPathEdit.text());
+    const QString device = OpticalDeviceOf(m_filesPage.FolderPath().text());
     if (device.isEmpty()) {
         ShowPage(Folder);
         return;

@@ -19,33 +19,28 @@ const QString kPasswordValue = QStringLiteral("HTTPPasswordName");
 const QString kKeyringService = QStringLiteral("Talvern Quorbis");
 const QString kKeyringEntry = QStringLiteral("Scanner/HTTPPasswordName");
 
-void SetDate(QDateEdit &edit, DateTime value)
+QDate DayOf(DateTime value)
 {
-    edit.setDate(value > 0 ? DateTimeToQDateTime(value).date() : edit.minimumDate());
-}
-
-// A choice's stored value is its item's number as text.
-void SetChoice(QComboBox &combo, const QString &value)
-{
-    const int index = combo.findData(value);
-    if (index >= 0)
-        combo.setCurrentIndex(index);
+    return value > 0 ? DateTimeToQDateTime(value).date() : QDate();
 }
 
 } // namespace
 
-DateTime TDialogScanner::DateOf(const QDateEdit &edit)
+DateTime TDialogScanner::DateOf(QDate date)
 {
-    return edit.date() <= edit.minimumDate() ? 0 : QDateTimeToDateTime(QDateTime(edit.date(), QTime(0, 0)));
+    return date.isValid() ? QDateTimeToDateTime(QDateTime(date, QTime(0, 0))) : 0;
 }
 
 TDialogScanner::StoredControls TDialogScanner::Stored()
 {
     StoredControls stored;
-    stored.texts = {{"FolderPath", &m_folderPathEdit},   {"IncludeMasks", &m_includeEdit},
-                    {"ExcludeMasks", &m_excludeEdit},    {"HTTPProxyName", &m_proxyNameEdit},
-                    {"HTTPLoginName", &m_loginNameEdit}, {"CacheMasks", &m_cacheMasksEdit}};
-    stored.checks = {{"ScanSubfolders", &m_subfoldersCheck},
+    stored.texts = {{"FolderPath", &m_filesPage.FolderPath()},
+                    {"IncludeMasks", &m_filesPage.Filter().Include()},
+                    {"ExcludeMasks", &m_filesPage.Filter().Exclude()},
+                    {"HTTPProxyName", &m_proxyNameEdit},
+                    {"HTTPLoginName", &m_loginNameEdit},
+                    {"CacheMasks", &m_cacheMasksEdit}};
+    stored.checks = {{"ScanSubfolders", &m_filesPage.Filter().Subfolders()},
                      {"ConnectionDefault", &m_connectionDefaultCheck},
                      {"HTTPProxyUse", &m_proxyUseCheck},
                      {"HTTPLoginUse", &m_loginUseCheck},
@@ -64,7 +59,9 @@ TDialogScanner::StoredControls TDialogScanner::Stored()
                      {"CacheText", &m_cacheTextCheck},
                      {"CacheLimitCut", &m_cacheLimitCutCheck},
                      {"ComputeChecksums", &m_checksumsCheck}};
-    stored.spins = {{"FileSizeFrom", &m_sizeFromSpin}, {"FileSizeUpto", &m_sizeUptoSpin}, {"CacheLimit", &m_cacheLimitSpin}};
+    stored.spins = {{"FileSizeFrom", &m_filesPage.Filter().SizeFrom()},
+                    {"FileSizeUpto", &m_filesPage.Filter().SizeUpto()},
+                    {"CacheLimit", &m_cacheLimitSpin}};
     return stored;
 }
 
@@ -80,10 +77,10 @@ void TDialogScanner::LoadSettings()
         spin->setValue(store.ReadInteger(QString::fromLatin1(name), spin->value()));
     if (store.ReadBool(QStringLiteral("VirtualFolder"), false))
         m_folderRadio.setChecked(true);
-    SetChoice(m_dateCombo, store.ReadString(QStringLiteral("FileDate"), QStringLiteral("0")));
-    SetDate(m_dateFromEdit, store.ReadDateTime(QStringLiteral("FileDateFrom"), DateOf(m_dateFromEdit)));
-    SetDate(m_dateUptoEdit, store.ReadDateTime(QStringLiteral("FileDateUpto"), DateOf(m_dateUptoEdit)));
-    SetChoice(m_sizeCombo, store.ReadString(QStringLiteral("FileSize"), QStringLiteral("0")));
+    m_filesPage.Filter().SetDateKind(store.ReadString(QStringLiteral("FileDate"), QStringLiteral("0")).toInt());
+    m_filesPage.Filter().SetDateFrom(DayOf(store.ReadDateTime(QStringLiteral("FileDateFrom"), DateOf(m_filesPage.Filter().DateFrom()))));
+    m_filesPage.Filter().SetDateUpto(DayOf(store.ReadDateTime(QStringLiteral("FileDateUpto"), DateOf(m_filesPage.Filter().DateUpto()))));
+    m_filesPage.Filter().SetSizeKind(store.ReadString(QStringLiteral("FileSize"), QStringLiteral("0")).toInt());
 
     if (store.Contains(kPasswordValue)) {
         m_passwordNameEdit.setText(store.ReadString(kPasswordValue)); // an older plain-text value
@@ -110,10 +107,10 @@ void TDialogScanner::SaveSettings()
     for (const auto &[name, spin] : stored.spins)
         store.WriteInteger(QString::fromLatin1(name), spin->value());
     store.WriteBool(QStringLiteral("VirtualFolder"), m_folderRadio.isChecked());
-    store.WriteString(QStringLiteral("FileDate"), m_dateCombo.currentData().toString());
-    store.WriteDateTime(QStringLiteral("FileDateFrom"), DateOf(m_dateFromEdit));
-    store.WriteDateTime(QStringLiteral("FileDateUpto"), DateOf(m_dateUptoEdit));
-    store.WriteString(QStringLiteral("FileSize"), m_sizeCombo.currentData().toString());
+    store.WriteString(QStringLiteral("FileDate"), QString::number(m_filesPage.Filter().DateKind()));
+    store.WriteDateTime(QStringLiteral("FileDateFrom"), DateOf(m_filesPage.Filter().DateFrom()));
+    store.WriteDateTime(QStringLiteral("FileDateUpto"), DateOf(m_filesPage.Filter().DateUpto()));
+    store.WriteString(QStringLiteral("FileSize"), QString::number(m_filesPage.Filter().SizeKind()));
     store.Sync();
 
     // The password never goes to the settings file; a plain value left there by an

@@ -1,6 +1,6 @@
 #include "scanning/images/ExifDirectory.h"
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/ByteCursor.h"
 #include "scanning/images/ImageText.h"
 #include "shell/ErrorReport.h"

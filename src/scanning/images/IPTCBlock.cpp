@@ -1,6 +1,6 @@
 #include "scanning/images/IPTCBlock.h"
 
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/ByteCursor.h"
 #include "shell/ErrorReport.h"
 

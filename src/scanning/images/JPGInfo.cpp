@@ -1,4 +1,4 @@
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/ByteCursor.h"
 #include "scanning/images/ExifDirectory.h"
 #include "scanning/images/IPTCBlock.h"

@@ -1,4 +1,4 @@
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 #include "scanning/ByteCursor.h"
 #include "scanning/images/ImageInfo.h"
 #include "scanning/images/ImageText.h"

@@ -4,10 +4,10 @@
 #include "search/SearchHitList.h"
 #include "search/SearchWalker.h"
 #include "shell/ErrorReport.h"
-#include "shell/Languager.h"
 #include "shell/SettingsStore.h"
 #include "shell/ThreadHandOff.h"
 #include "shell/gui/CommandFailure.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 #include "shell/gui/Trayer.h"
 
@@ -35,24 +35,10 @@ const char kTagEnded[] = "{5E2D98A1-B4C7-4063-8D1F-A73C06E5B29F}";
 const char kTagHit[] = "{F0A36C15-8D92-4E7B-B5A4-1C67D3E8F902}";
 const char kTagLists[] = "{82B7E4D0-6F19-4C3A-9E25-D40A8B1C76F3}";
 
-constexpr DateTime kEmptyDate = -700000; // how the settings keep an empty date box
-const QDate kNoDate(1753, 1, 1);          // the date boxes' "empty" value
-constexpr int kMaxSizeKB = 4000000;
+constexpr DateTime kEmptyDate = SearchFilesPage::kEmptyDate;
 
 const char *const kHelpTopics[] = {"Folders/Search.html#Files", "Folders/Search.html#Advanced",
                                    "Folders/Search.html#Scanning", "Folders/Search.html"};
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
-
-void SetupLabel(QLabel &label, const char *name, const char *caption, QWidget *buddy)
-{
-    label.setObjectName(QString::fromLatin1(name));
-    label.setText(QString::fromLatin1(caption));
-    label.setBuddy(buddy);
-}
 
 void SetupPage(QGroupBox &page, const char *name, const char *title)
 {
@@ -61,70 +47,6 @@ void SetupPage(QGroupBox &page, const char *name, const char *title)
     page.setFlat(true);
     // The title in bold, the page's contents in the dialog's font.
     page.setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; } QGroupBox * { font-weight: normal; }"));
-}
-
-void SetupReadOnly(QLineEdit &edit, const char *name)
-{
-    edit.setObjectName(QString::fromLatin1(name));
-    edit.setReadOnly(true);
-    edit.setFocusPolicy(Qt::ClickFocus);
-}
-
-void SetupDate(QDateEdit &edit, const char *name)
-{
-    edit.setObjectName(QString::fromLatin1(name));
-    edit.setCalendarPopup(true);
-    edit.setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    edit.setMinimumDate(kNoDate);
-    edit.setSpecialValueText(QStringLiteral(" ")); // the minimum shows as an empty box
-    edit.setDate(kNoDate);
-}
-
-// A date box as a date-time: midnight of its day, negative when empty.
-DateTime DateOf(const QDateEdit &edit)
-{
-    if (edit.date() <= kNoDate)
-        return kEmptyDate;
-    return QDateTimeToDateTime(QDateTime(edit.date(), QTime(0, 0)));
-}
-
-void SetDate(QDateEdit &edit, DateTime value)
-{
-    const QDateTime moment = value > 0 ? DateTimeToQDateTime(value) : QDateTime();
-    edit.setDate(moment.isValid() && moment.date() > kNoDate ? moment.date() : kNoDate);
-}
-
-void SetupButton(QPushButton &button, const char *name, const char *caption)
-{
-    button.setObjectName(QString::fromLatin1(name));
-    button.setText(QString::fromLatin1(caption));
-    button.setAutoDefault(false);
-}
-
-// The list's items "0", "1", ... described by the language list key; the list
-// must have exactly count lines.
-void FillChoice(QComboBox &list, const char *key, int count)
-{
-    const QStringList lines = TLanguager::Instance().GetLines(QString::fromLatin1(key));
-    if (!CheckConsistency(lines.size() == count, kTagLists))
-        return;
-    list.clear();
-    for (int value = 0; value < count; ++value)
-        list.addItem(lines.at(value), QString::number(value));
-}
-
-int ChoiceValue(const QComboBox &list)
-{
-    bool ok = false;
-    const int value = list.currentData().toString().toInt(&ok);
-    return ok ? value : 0;
-}
-
-void SetChoice(QComboBox &list, const QString &value)
-{
-    const int index = list.findData(value);
-    if (index >= 0)
-        list.setCurrentIndex(index);
 }
 
 // Elapsed time in the locale's time format, hours not limited to a day.
@@ -191,13 +113,12 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, c
     m_pathEdit.setCursorPosition(0);
 
     if (m_express) {
-        m_includeEdit.setText(m_express->Include);
-        m_contentEdit.setText(m_express->Content);
+        m_files.Filter().Include().setText(m_express->Include);
+        m_advanced.SetContent(m_express->Content);
     } else {
         LoadSettings();
     }
-    UpdateFilterBoxes();
-    m_folderEdit.setText(folderPath);
+    m_files.SetFolder(folderPath);
 
     m_progress.setInterval(kProgressPeriodMs);
     connect(&m_progress, &QTimer::timeout, this, [this] { ShowProgress(); });
@@ -216,8 +137,6 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, c
     connect(&m_okButton, &QPushButton::clicked, this, [this] { accept(); });
     connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { OnMinimize(); });
-    connect(&m_dateList, &QComboBox::currentIndexChanged, this, [this] { UpdateFilterBoxes(); });
-    connect(&m_sizeList, &QComboBox::currentIndexChanged, this, [this] { UpdateFilterBoxes(); });
     ShowPage(m_express ? PageScanning : PageFiles);
 }
 
@@ -234,92 +153,17 @@ TDialogSearch::~TDialogSearch()
 void TDialogSearch::BuildPages()
 {
     SetupPage(m_filesPage, "pnlFiles", "Files");
-    SetupReadOnly(m_folderEdit, "dxedtFolder");
-    m_folderEdit.setMinimumWidth(300);
-    m_includeEdit.setObjectName(QStringLiteral("dxedtInclude"));
-    m_includeEdit.setText(QStringLiteral("*.*"));
-    m_subfoldersCheck.setObjectName(QStringLiteral("dxchckSubfolders"));
-    m_subfoldersCheck.setText(QStringLiteral("S&can subfolders"));
-    m_subfoldersCheck.setChecked(true);
-    m_excludeEdit.setObjectName(QStringLiteral("dxedtExclude"));
-    m_dateList.setObjectName(QStringLiteral("dxedtDate"));
-    SetupDate(m_dateFromEdit, "dxedtDateFrom");
-    SetupDate(m_dateUptoEdit, "dxedtDateUpto");
-    m_sizeList.setObjectName(QStringLiteral("dxedtSize"));
-    for (QSpinBox *box : {&m_sizeFromEdit, &m_sizeUptoEdit})
-        box->setRange(0, kMaxSizeKB);
-    m_sizeFromEdit.setObjectName(QStringLiteral("dxedtSizeFrom"));
-    m_sizeUptoEdit.setObjectName(QStringLiteral("dxedtSizeUpto"));
-    SetupLabel(m_folderLabel, "lblFolder", "&Folder", &m_folderEdit);
-    SetupLabel(m_includeLabel, "lblInclude", "&Include", &m_includeEdit);
-    SetupLabel(m_excludeLabel, "lblExclude", "&Exclude", &m_excludeEdit);
-    SetupLabel(m_dateLabel, "lblDate", "File &date", &m_dateList);
-    SetupLabel(m_dateFromLabel, "lblDateFrom", "&From", &m_dateFromEdit);
-    SetupLabel(m_dateUptoLabel, "lblDateUpto", "&to", &m_dateUptoEdit);
-    SetupLabel(m_sizeLabel, "lblSize", "File &size", &m_sizeList);
-    SetupLabel(m_sizeFromLabel, "lblSizeFrom", "F&rom", &m_sizeFromEdit);
-    SetupLabel(m_sizeUptoLabel, "lblSizeUpto", "t&o", &m_sizeUptoEdit);
     {
-        auto grid = std::make_unique<QGridLayout>();
-        const auto range = [](QWidget &from, QLabel &toLabel, QWidget &to) {
-            auto row = std::make_unique<QHBoxLayout>();
-            row->addWidget(&from, 1);
-            row->addWidget(&toLabel);
-            row->addWidget(&to, 1);
-            return row.release();
-        };
-        grid->addWidget(&m_folderLabel, 0, 0);
-        grid->addWidget(&m_folderEdit, 0, 1);
-        grid->addWidget(&m_includeLabel, 1, 0);
-        grid->addWidget(&m_includeEdit, 1, 1);
-        grid->addWidget(&m_subfoldersCheck, 2, 1);
-        grid->addWidget(&m_excludeLabel, 3, 0);
-        grid->addWidget(&m_excludeEdit, 3, 1);
-        grid->addWidget(&m_dateLabel, 4, 0);
-        grid->addWidget(&m_dateList, 4, 1);
-        grid->addWidget(&m_dateFromLabel, 5, 0);
-        grid->addLayout(range(m_dateFromEdit, m_dateUptoLabel, m_dateUptoEdit), 5, 1);
-        grid->addWidget(&m_sizeLabel, 6, 0);
-        grid->addWidget(&m_sizeList, 6, 1);
-        grid->addWidget(&m_sizeFromLabel, 7, 0);
-        grid->addLayout(range(m_sizeFromEdit, m_sizeUptoLabel, m_sizeUptoEdit), 7, 1);
-        grid->setColumnStretch(1, 1);
-        grid->setRowStretch(8, 1);
-        m_filesPage.setLayout(grid.release());
+        auto box = std::make_unique<QVBoxLayout>();
+        box->addWidget(&m_files);
+        m_filesPage.setLayout(box.release());
     }
 
     SetupPage(m_advancedPage, "pnlAdvanced", "Advanced");
-    m_attachList.setObjectName(QStringLiteral("dxedtAttach"));
-    m_contentEdit.setObjectName(QStringLiteral("dxedtContent"));
-    m_matchCaseCheck.setObjectName(QStringLiteral("dxchckMatchCase"));
-    m_matchCaseCheck.setText(QStringLiteral("Match case"));
-    m_wholeWordCheck.setObjectName(QStringLiteral("dxchckWholeWord"));
-    m_wholeWordCheck.setText(QStringLiteral("Whole word"));
-    m_limitEdit.setObjectName(QStringLiteral("dxedtSearchLimit"));
-    m_limitEdit.setRange(10, 10000);
-    m_limitEdit.setValue(500);
-    m_accumulateCheck.setObjectName(QStringLiteral("dxchckAccumulate"));
-    m_accumulateCheck.setText(QStringLiteral("A&ccumulate search results"));
-    SetupLabel(m_attachLabel, "lblAttach", "&Attach", &m_attachList);
-    SetupLabel(m_contentLabel, "lblContent", "Con&tent", &m_contentEdit);
-    SetupLabel(m_limitLabel, "lblSearchLimit", "Files &limit", &m_limitEdit);
     {
-        auto grid = std::make_unique<QGridLayout>();
-        auto checks = std::make_unique<QHBoxLayout>();
-        checks->addWidget(&m_matchCaseCheck);
-        checks->addWidget(&m_wholeWordCheck);
-        checks->addStretch(1);
-        grid->addWidget(&m_attachLabel, 0, 0);
-        grid->addWidget(&m_attachList, 0, 1);
-        grid->addWidget(&m_contentLabel, 1, 0);
-        grid->addWidget(&m_contentEdit, 1, 1);
-        grid->addLayout(checks.release(), 2, 1);
-        grid->addWidget(&m_limitLabel, 3, 0);
-        grid->addWidget(&m_limitEdit, 3, 1, Qt::AlignLeft);
-        grid->addWidget(&m_accumulateCheck, 4, 1);
-        grid->setColumnStretch(1, 1);
-        grid->setRowStretch(5, 1);
-        m_advancedPage.setLayout(grid.release());
+        auto box = std::make_unique<QVBoxLayout>();
+        box->addWidget(&m_advanced);
+        m_advancedPage.setLayout(box.release());
     }
 
     SetupPage(m_scanningPage, "pnlScanning", "Scanning");
@@ -380,19 +224,9 @@ void TDialogSearch::BuildPages()
 
 void TDialogSearch::FillChoices()
 {
-    FillChoice(m_dateList, "lstFileDate", 4);
-    FillChoice(m_sizeList, "lstFileSize", 2);
-    FillChoice(m_attachList, "lstFileAttach", 5);
-}
-
-void TDialogSearch::UpdateFilterBoxes()
-{
-    const bool byDate = ChoiceValue(m_dateList) > 0;
-    const bool bySize = ChoiceValue(m_sizeList) > 0;
-    for (QWidget *box : {static_cast<QWidget *>(&m_dateFromEdit), static_cast<QWidget *>(&m_dateUptoEdit)})
-        box->setEnabled(byDate);
-    for (QWidget *box : {static_cast<QWidget *>(&m_sizeFromEdit), static_cast<QWidget *>(&m_sizeUptoEdit)})
-        box->setEnabled(bySize);
+    // The stored values are the lines' numbers: a file with other counts is broken.
+    CheckConsistency(m_files.Filter().FillChoices(), kTagLists);
+    CheckConsistency(m_advanced.FillChoices(), kTagLists);
 }
 
 QString TDialogSearch::HelpTopic() const
@@ -403,41 +237,15 @@ QString TDialogSearch::HelpTopic() const
 SearchCriteria TDialogSearch::Criteria() const
 {
     SearchCriteria criteria;
-    criteria.Include = m_includeEdit.text();
-    criteria.Exclude = m_excludeEdit.text();
-    criteria.ScanSubfolders = m_subfoldersCheck.isChecked();
-    criteria.FileDate = ChoiceValue(m_dateList);
-    criteria.DateFrom = DateOf(m_dateFromEdit);
-    criteria.DateUpto = DateOf(m_dateUptoEdit);
-    criteria.FileSize = ChoiceValue(m_sizeList);
-    criteria.SizeFrom = m_sizeFromEdit.value();
-    criteria.SizeUpto = m_sizeUptoEdit.value();
-    criteria.Attach = ChoiceValue(m_attachList);
-    criteria.Content = m_contentEdit.text();
-    criteria.MatchCase = m_matchCaseCheck.isChecked();
-    criteria.WholeWord = m_wholeWordCheck.isChecked();
-    criteria.Limit = m_limitEdit.value();
-    criteria.Accumulate = m_accumulateCheck.isChecked();
+    m_files.ReadInto(criteria);
+    m_advanced.ReadInto(criteria);
     return criteria;
 }
 
 void TDialogSearch::SetCriteria(const SearchCriteria &criteria)
 {
-    m_includeEdit.setText(criteria.Include);
-    m_excludeEdit.setText(criteria.Exclude);
-    m_subfoldersCheck.setChecked(criteria.ScanSubfolders);
-    SetChoice(m_dateList, QString::number(criteria.FileDate));
-    SetDate(m_dateFromEdit, criteria.DateFrom);
-    SetDate(m_dateUptoEdit, criteria.DateUpto);
-    SetChoice(m_sizeList, QString::number(criteria.FileSize));
-    m_sizeFromEdit.setValue(static_cast<int>(std::lround(criteria.SizeFrom)));
-    m_sizeUptoEdit.setValue(static_cast<int>(std::lround(criteria.SizeUpto)));
-    SetChoice(m_attachList, QString::number(criteria.Attach));
-    m_contentEdit.setText(criteria.Content);
-    m_matchCaseCheck.setChecked(criteria.MatchCase);
-    m_wholeWordCheck.setChecked(criteria.WholeWord);
-    m_limitEdit.setValue(static_cast<int>(std::lround(criteria.Limit)));
-    m_accumulateCheck.setChecked(criteria.Accumulate);
+    m_files.Show(criteria);
+    m_advanced.Show(criteria);
 }
 
 void TDialogSearch::LoadSettings()
@@ -524,9 +332,9 @@ void TDialogSearch::ShowPage(int page)
         m_okButton.setFocus();
         QApplication::beep();
     } else if (m_page == PageFiles) {
-        m_includeEdit.setFocus();
+        m_files.Filter().Include().setFocus();
     } else if (m_page == PageAdvanced) {
-        m_contentEdit.setFocus();
+        m_advanced.FocusContent();
     }
 }
 
@@ -535,12 +343,8 @@ void TDialogSearch::OnNext()
     RunCommand(kTagNext, [&] {
         switch (m_page) {
         case PageFiles:
-            if (m_includeEdit.text().trimmed().isEmpty()) {
-                QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgEmptyInclude"));
-                m_includeEdit.setFocus();
-                return;
-            }
-            ShowPage(PageAdvanced);
+            if (m_files.CheckInclude())
+                ShowPage(PageAdvanced);
             break;
         case PageAdvanced: ShowPage(PageScanning); break;
         case PageScanning:

@@ -7,17 +7,15 @@
 
 #include "search/SearchCriteria.h"
 #include "search/gui/DialogSearchExpress.h"
+#include "search/gui/SearchAdvancedPage.h"
+#include "search/gui/SearchFilesPage.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
 #include <cstdint>
@@ -79,7 +77,6 @@ private:
 
     void BuildPages();
     void FillChoices();
-    void UpdateFilterBoxes();
     void OnNext();
     void OnBack();
     void OnCancel();
@@ -110,36 +107,10 @@ private:
 
     QStackedWidget m_pages;
     QGroupBox m_filesPage;
-    QLabel m_folderLabel;
-    QLineEdit m_folderEdit;
-    QLabel m_includeLabel;
-    QLineEdit m_includeEdit;
-    QCheckBox m_subfoldersCheck;
-    QLabel m_excludeLabel;
-    QLineEdit m_excludeEdit;
-    QLabel m_dateLabel;
-    QComboBox m_dateList;
-    QLabel m_dateFromLabel;
-    QDateEdit m_dateFromEdit;
-    QLabel m_dateUptoLabel;
-    QDateEdit m_dateUptoEdit;
-    QLabel m_sizeLabel;
-    QComboBox m_sizeList;
-    QLabel m_sizeFromLabel;
-    QSpinBox m_sizeFromEdit;
-    QLabel m_sizeUptoLabel;
-    QSpinBox m_sizeUptoEdit;
+    SearchFilesPage m_files;
 
     QGroupBox m_advancedPage;
-    QLabel m_attachLabel;
-    QComboBox m_attachList;
-    QLabel m_contentLabel;
-    QLineEdit m_contentEdit;
-    QCheckBox m_matchCaseCheck;
-    QCheckBox m_wholeWordCheck;
-    QLabel m_limitLabel;
-    QSpinBox m_limitEdit;
-    QCheckBox m_accumulateCheck;
+    SearchAdvancedPage m_advanced;
 
     QGroupBox m_scanningPage;
     QLineEdit m_pathEdit;

@@ -3,7 +3,7 @@
 #include "catalogue/CatalogueOwner.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "shell/ErrorReport.h"
-#include "shell/Languager.h"
+#include "shell/gui/FormHelpers.h"
 
 #include <QMessageBox>
 
@@ -14,11 +14,6 @@ namespace {
 const char kTagExecute[] = "{4A8E2D61-B73C-4F05-9C1E-6D2B84F07A39}";
 const ToolDialog::Shape kShape{"DialogRescan", "Rescan folder", "Folders/Add.html",
                                ToolDialog::FileRow::None, true, false, false, true};
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
 
 } // namespace
 

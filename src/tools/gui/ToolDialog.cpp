@@ -7,6 +7,7 @@
 #include "shell/ThreadHandOff.h"
 #include "shell/UiThreadWait.h"
 #include "shell/gui/CommandFailure.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 #include "shell/gui/Trayer.h"
 
@@ -31,32 +32,6 @@ const char kTagCancel[] = "{F3B6D829-4A17-4E5C-9D38-B0C6E21F7A95}";
 const char kTagWorker[] = "{7D0A3C5E-18F2-4B94-A6C7-5E39F2B8D160}";
 
 constexpr int kRefreshMs = 500;
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
-
-void SetupLabel(QLabel &label, const char *name, const char *caption, QWidget *buddy)
-{
-    label.setObjectName(QString::fromLatin1(name));
-    label.setText(QString::fromLatin1(caption));
-    label.setBuddy(buddy);
-}
-
-void SetupReadOnly(QLineEdit &edit, const char *name)
-{
-    edit.setObjectName(QString::fromLatin1(name));
-    edit.setReadOnly(true);
-    edit.setFocusPolicy(Qt::ClickFocus); // Tab goes between the commands
-}
-
-void SetupButton(QPushButton &button, const char *name, const char *caption)
-{
-    button.setObjectName(QString::fromLatin1(name));
-    button.setText(QString::fromLatin1(caption));
-    button.setAutoDefault(false);
-}
 
 } // namespace
 

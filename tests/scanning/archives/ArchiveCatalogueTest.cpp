@@ -1,11 +1,13 @@
-// Archive members written into a real catalogue by the extractor.
+// Archive members written into a real catalogue: by the scan's chain, which hands
+// them to the open catalogue, and through a store of the test's own.
 
 #include "ArchiveListing.h"
 #include "catalogue/EngineAttachment.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/EngineStatement.h"
-#include "scanning/archives/CatalogueEntryStore.h"
+#include "scanning/chain/CatalogueEntryStore.h"
+#include "scanning/chain/FileInfoChain.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ TEST(ArchiveCatalogue, MembersBecomeEntriesBelowTheArchive)
     ASSERT_GT(archive->ID, 0);
     TScanningParams params;
     params.Database = &db;
-    ReadArchiveInfo(archiveFile, *archive, params);
+    RunFileInfoChain(archiveFile, *archive, params);
     db.Commit();
 
     EXPECT_EQ(params.FilesScanned, 3);

@@ -1,4 +1,4 @@
-#include "catalogue/PropertyList.h"
+#include "entry/PropertyList.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "support/TestSupport.h"
 

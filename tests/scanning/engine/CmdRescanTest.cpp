@@ -7,8 +7,8 @@
 #include "support/TestSupport.h"
 
 #include "catalogue/BookmarkList.h"
-#include "catalogue/PropertyList.h"
 #include "catalogue/RenamedEntries.h"
+#include "entry/PropertyList.h"
 
 #include <QDir>
 #include <QElapsedTimer>

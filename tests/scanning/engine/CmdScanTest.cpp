@@ -2,7 +2,7 @@
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
-#include "catalogue/PropertyList.h"
+#include "entry/PropertyList.h"
 #include "scanning/engine/DiskName.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ScanFixture.h"
 #include "support/TestSupport.h"
 
-#include "catalogue/PropertyList.h"
+#include "entry/PropertyList.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/Rescan.h"
 #include "scanning/engine/VolumeScan.h"

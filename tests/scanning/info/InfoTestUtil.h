@@ -1,7 +1,7 @@
 #pragma once
 // Running one extractor on a file and looking at what it added.
 
-#include "catalogue/PropertyList.h"
+#include "entry/PropertyList.h"
 #include "scanning/ScanningParams.h"
 
 #include <QMap>

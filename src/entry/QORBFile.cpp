@@ -1,4 +1,4 @@
-#include "catalogue/QORBFile.h"
+#include "entry/QORBFile.h"
 
 #include "shell/ErrorReport.h"
 

@@ -1,4 +1,4 @@
-#include "scanning/archives/CatalogueEntryStore.h"
+#include "scanning/chain/CatalogueEntryStore.h"
 
 #include "catalogue/QORBDatabase.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/PropertyList.h"
+#include "entry/PropertyList.h"
 
 namespace quorbis {
 
