@@ -29,7 +29,7 @@ bool TDialogRepair::CanStart(const QString &fileName)
 
 void TDialogRepair::Launch(const QString &fileName)
 {
-    RunOnThread([fileName](ToolProgress &) {
+    RunOnThread([fileName](RunControl &) {
         return RepairCatalogue(fileName) == 0 ? ToolResult::Ok : ToolResult::Failed;
     });
 }
