@@ -12,7 +12,36 @@ namespace {
 
 constexpr int kDefaultStopWaitMs = 20000;
 
+std::vector<JobProgress *> &RunningList()
+{
+    static std::vector<JobProgress *> running;
+    return running;
+}
+
 } // namespace
+
+const std::vector<JobProgress *> &JobProgress::RunningJobs()
+{
+    return RunningList();
+}
+
+void JobProgress::StopAll()
+{
+    for (JobProgress *job : std::vector<JobProgress *>(RunningList())) {
+        job->StopNow();
+        if (job->m_control)
+            job->m_control->AbandonReads();
+    }
+}
+
+void JobProgress::SetRunning(bool running)
+{
+    m_running = running;
+    std::vector<JobProgress *> &list = RunningList();
+    std::erase(list, this);
+    if (running)
+        list.push_back(this);
+}
 
 JobProgress::JobProgress(QWidget &dialog, const char *questionKey, int refreshMs)
     : m_dialog(dialog), m_questionKey(questionKey)
@@ -28,6 +57,7 @@ JobProgress::~JobProgress()
 {
     if (m_running && m_control)
         m_control->RequestStop();
+    SetRunning(false);
     LeaveTray();
 }
 
@@ -41,7 +71,7 @@ std::shared_ptr<RunControl> JobProgress::Begin(bool quickMode)
 {
     m_control = std::make_shared<RunControl>();
     m_control->SetQuickMode(quickMode);
-    m_running = true;
+    SetRunning(true);
     m_stopConfirmed = false;
     m_endedWhileAsking = nullptr;
     m_clock.start();
@@ -54,7 +84,7 @@ void JobProgress::Ended(std::function<void()> finish)
 {
     if (!m_running)
         return;
-    m_running = false;
+    SetRunning(false);
     m_poll.stop();
     m_stopWait.stop();
     Refresh();
@@ -104,7 +134,7 @@ void JobProgress::StopWaiting()
 {
     if (m_control)
         m_control->AbandonReads();
-    m_running = false;
+    SetRunning(false);
     m_poll.stop();
     m_stopWait.stop();
     m_endedWhileAsking = nullptr;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -61,6 +62,13 @@ public:
     void MinimizeToTray();
     void Refresh();
 
+    // The jobs of the program's dialogs that are running, the latest last (the
+    // user-interface thread's own list).
+    static const std::vector<JobProgress *> &RunningJobs();
+    // Every running job stopped at once, its blocked reads given up (the display
+    // went away: nobody can answer, nothing is waited for).
+    static void StopAll();
+
     bool Running() const { return m_running; }
     bool Asking() const { return m_asking; }
     bool StopConfirmed() const { return m_stopConfirmed; }
@@ -71,6 +79,7 @@ public:
 private:
     void StopWaitExpired();
     void LeaveTray();
+    void SetRunning(bool running);
 
     QWidget &m_dialog;
     const char *const m_questionKey;
