@@ -1,4 +1,4 @@
-#include "tools/gui/DialogRescan.h"
+#include "scanning/gui/DialogRescan.h"
 
 #include "catalogue/CatalogueOwner.h"
 #include "scanning/chain/FileInfoChain.h"
