@@ -7,7 +7,6 @@
 #include "catalogue/QORBDatabase.h"
 #include "search/CatalogueImage.h"
 #include "search/SearchCriteria.h"
-#include "search/SearchRun.h"
 #include "search/SearchWalker.h"
 
 #include <QCoreApplication>
@@ -157,9 +156,9 @@ void TimeSearch(QTextStream &out, TQORBDatabase &db, const char *what, const Sea
     FillSearchingParams(criteria, db, folder, params);
     params.Receiver = CollectInto(results);
     const TStopwatch clock;
-    SearchRun run(params);
-    run.Execute();
-    Report(out, what, params.Scanned, clock, params.Found);
+    RunControl control;
+    RunSearch(db, params, control);
+    Report(out, what, params.Scanned(), clock, params.Found);
 }
 
 // The walk read one given way, on this thread, for comparison.
@@ -173,7 +172,7 @@ void TimeWalker(QTextStream &out, TQORBDatabase &db, const char *what,
     params.Receiver = CollectInto(results);
     const TStopwatch clock;
     SearchWalker(params, reading).Run();
-    Report(out, what, params.Scanned, clock, params.Found);
+    Report(out, what, params.Scanned(), clock, params.Found);
     db.Commit();
 }
 

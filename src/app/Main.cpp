@@ -55,12 +55,13 @@ TDialogMain *windowOfTheDisplay = nullptr;
 QtMessageHandler previousMessageHandler = nullptr;
 
 // Qt ends the process with exit() right after this warning when the X server goes
-// away; the catalogue is closed (and so committed) first, as a normal end would.
+// away; a running scan stops where it is (what it wrote stays), and the catalogue is
+// kept in the recent list and closed (and so committed) first, as a normal end would.
 void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && windowOfTheDisplay
         && message.startsWith(QLatin1String("The X11 connection broke")))
-        windowOfTheDisplay->Catalogue().CloseNow();
+        windowOfTheDisplay->EndWithoutDisplay();
     if (previousMessageHandler)
         previousMessageHandler(type, context, message);
 }

@@ -8,6 +8,7 @@
 #include "shell/Languager.h"
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/FileDialogSpec.h"
+#include "shell/gui/JobProgress.h"
 #include "shell/gui/LanguagerForms.h"
 #include "shell/gui/PauseHolder.h"
 
@@ -110,7 +111,23 @@ TDialogMain::~TDialogMain()
 
 void TDialogMain::closeEvent(QCloseEvent *event)
 {
+    // A job of a dialog (a scan) is not left running unseen: the user is asked
+    // whether to stop it, as its own Cancel asks; the window stays meanwhile.
+    if (!JobProgress::RunningJobs().empty()) {
+        event->ignore();
+        JobProgress::RunningJobs().back()->AskToStop();
+        return;
+    }
     event->accept();
+}
+
+void TDialogMain::EndWithoutDisplay()
+{
+    JobProgress::StopAll();
+    if (m_catalogue.IsOpen())
+        AddRecent(m_catalogue.FileName());
+    SaveRecents();
+    m_catalogue.CloseNow();
 }
 
 void TDialogMain::BuildPanels()

@@ -68,6 +68,10 @@ public:
     void OpenDatabase(const QString &fileName, std::function<void(OpenResult)> done = {});
     // Remembers the catalogue in the recent list and closes it; empties the panels.
     void CloseDatabase();
+    // The display went away and the program ends at once: running jobs stop (what
+    // they wrote stays), the catalogue stays in the recent list and is closed
+    // without touching a window.
+    void EndWithoutDisplay();
     // The one owner of the open catalogue: every read and write goes through it.
     CatalogueOwner &Catalogue() { return m_catalogue; }
     bool IsDatabaseOpen() const { return m_catalogue.IsOpen(); }

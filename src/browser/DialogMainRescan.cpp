@@ -4,8 +4,8 @@
 
 #include "scanning/engine/Rescan.h"
 #include "shell/gui/CommandFailure.h"
-#include "tools/gui/DialogRescan.h"
-#include "tools/gui/DialogRescanPath.h"
+#include "scanning/gui/DialogRescan.h"
+#include "scanning/gui/DialogRescanPath.h"
 
 #include <QIcon>
 

@@ -79,7 +79,7 @@ void ApplyScanOptions(const CliArgs &args, TScanningParams &params, CliScanChoic
         if (args.Has(Opt(option.name)))
             params.*option.field = false;
     params.CacheAudio = args.Has(QStringLiteral("--audio-previews"));
-    params.QuickMode = args.Has(QStringLiteral("--quick"));
+    params.Control->SetQuickMode(args.Has(QStringLiteral("--quick")));
     params.ComputeChecksums = args.Has(QStringLiteral("--checksums"));
     choices.ForceRemovable = args.Has(QStringLiteral("--removable"));
     choices.Caption = args.Value(QStringLiteral("--caption"), choices.Caption);

@@ -20,14 +20,15 @@ constexpr qsizetype kPathRoom = 60;
 
 } // namespace
 
-CliToolWatch::CliToolWatch(ToolProgress &progress)
+CliToolWatch::CliToolWatch(RunControl &progress, QString unit)
     : m_progress(progress)
+    , m_unit(std::move(unit))
     , m_showProgress(::isatty(STDERR_FILENO) != 0)
     , m_start(std::chrono::steady_clock::now())
     , m_thread([this](const std::stop_token &stop) { Watch(stop); })
 {
     m_previousHandler = SetFatalQuestionHandler([this](const QString &entryText) {
-        m_progress.Cancel();
+        m_progress.RequestStop();
         return m_previousHandler ? m_previousHandler(entryText) : false;
     });
 }
@@ -49,25 +50,26 @@ void CliToolWatch::Watch(const std::stop_token &stop)
     std::condition_variable_any wake;
     std::unique_lock hold(lock);
     while (!wake.wait_for(hold, stop, kWatchPeriod, [&stop] { return stop.stop_requested(); })) {
-        if (CliCancelRequested())
-            m_progress.Cancel();
+        if (CliCancelRequested() || CliFailureCount() > 0)
+            m_progress.RequestStop();
         ShowLine();
     }
 }
 
 void CliToolWatch::ShowLine()
 {
-    const ToolProgress::Snapshot state = m_progress.Read();
+    const RunProgress state = m_progress.Read();
     // Nothing before the first entry: a password prompt may stand on the line.
     if (!m_showProgress || state.Counter == 0)
         return;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-    QString path = m_progress.Cancelled() ? QStringLiteral("stopping...") : state.CurrentPath;
+    QString path = m_progress.StopRequested() ? QStringLiteral("stopping...") : state.Path;
     if (path.size() > kPathRoom)
         path = QStringLiteral("...") + path.right(kPathRoom - 3);
-    const QString line = QStringLiteral("\r\x1b[K%1 done  %2  %3")
+    const QString line = QStringLiteral("\r\x1b[K%1 %2  %3  %4")
                              .arg(state.Counter)
+                             .arg(m_unit)
                              .arg(QTime(0, 0).addMSecs(static_cast<int>(elapsed.count())).toString(QStringLiteral("HH:mm:ss")),
                                   path);
     std::fputs(line.toUtf8().constData(), stderr);

@@ -1,10 +1,10 @@
 #pragma once
-// What a terminal shows of a maintenance tool that runs on qrb's main thread: a
-// thread of its own passes Ctrl+C on to the tool's progress and, when stderr is a
-// terminal, rewrites one progress line (entries done, elapsed, the current path).
-// A failure the engine reports while the tool runs cancels it at once, so that a
-// compress never puts a copy with a hole in the catalogue's place; the command then
-// ends with that failure.
+// What a terminal shows of a long job (a tool, a scan, a rescan, a search) that runs
+// on qrb's main thread: a thread of its own passes Ctrl+C on to the job's control
+// and, when stderr is a terminal, rewrites one progress line (entries handled,
+// elapsed, the current path). A failure the engine reports while the job runs stops
+// it at once, so that a compress never puts a copy with a hole in the catalogue's
+// place and a scan ends between entries; the command then ends with that failure.
 
 #include "cli/CliCatalogue.h"
 #include "shell/ErrorReport.h"
@@ -18,7 +18,8 @@ namespace quorbis {
 
 class CliToolWatch {
 public:
-    explicit CliToolWatch(ToolProgress &progress);
+    // unit names the counter on the line ("done", "scanned").
+    explicit CliToolWatch(RunControl &progress, QString unit = QStringLiteral("done"));
     // Stops the thread, clears the progress line, puts the failure handler back.
     ~CliToolWatch();
     CliToolWatch(const CliToolWatch &) = delete;
@@ -28,8 +29,9 @@ private:
     void Watch(const std::stop_token &stop);
     void ShowLine();
 
-    ToolProgress &m_progress;
+    RunControl &m_progress;
     FatalQuestionHandler m_previousHandler;
+    const QString m_unit;
     const bool m_showProgress;
     bool m_lineShown = false; // the thread's own until it is joined
     const std::chrono::steady_clock::time_point m_start;

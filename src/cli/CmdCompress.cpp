@@ -14,7 +14,7 @@ int Compress(CliContext &context)
         throw CliUsageError(QStringLiteral("give the catalogue"));
     const QString fileName = args.Positional(0);
     const PasswordRequest password = CheckedSourcePassword(context, fileName, CliAccess::Write);
-    ToolProgress progress;
+    RunControl progress;
     ToolResult result = ToolResult::Failed;
     {
         const CliToolWatch watch(progress);

@@ -2,6 +2,7 @@
 
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
+#include "cli/CliToolRun.h"
 #include "search/DuplicateFinder.h"
 
 #include <QFile>
@@ -124,7 +125,8 @@ int Dupes(CliContext &context)
     options.By = KeyFrom(args);
     if (args.Has(QStringLiteral("--min-size")))
         options.MinSize = std::int64_t{args.Number(QStringLiteral("--min-size"), 0, kMaxKB)} * 1024;
-    options.Stopped = [] { return CliCancelRequested(); };
+    RunControl control; // Ctrl+C stops it (CliToolWatch)
+    options.Control = &control;
 
     const QStringList names = DistinctCatalogues(args.Positional());
     std::vector<std::unique_ptr<TQORBDatabase>> open;
@@ -133,6 +135,7 @@ int Dupes(CliContext &context)
         open.push_back(OpenCatalogue(context, file, CliAccess::Read));
         catalogues.push_back(open.back().get());
     }
+    const CliToolWatch watch(control);
     DuplicateFinder finder(catalogues, options);
     DupesPrinter printer(context, names);
     if (args.Has(QStringLiteral("--unique"))) {

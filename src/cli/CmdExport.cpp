@@ -17,7 +17,7 @@ int Export(CliContext &context)
     if (id != 0)
         ReadWholeEntry(*db, id);
     const QString newFile = args.Positional(2);
-    ToolProgress progress;
+    RunControl progress;
     ToolResult result = ToolResult::Failed;
     {
         const CliToolWatch watch(progress);

@@ -19,7 +19,7 @@ int Import(CliContext &context)
     if (id != 0)
         ReadWholeEntry(*db, id);
     const PasswordRequest password = CheckedSourcePassword(context, source, CliAccess::Read);
-    ToolProgress progress;
+    RunControl progress;
     std::int32_t newFolder = 0;
     ToolResult result = ToolResult::Failed;
     {

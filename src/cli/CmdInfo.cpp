@@ -91,7 +91,7 @@ int Info(CliContext &context)
     // Archive members go to a tree in memory; the record itself has ID 0.
     ArchiveTree members(1);
     params.ArchiveStore = &members;
-    if (!params.QuickMode)
+    if (!params.QuickMode())
         RunFileInfoChain(info.absoluteFilePath(), *file, params);
     if (context.json) {
         PrintJson(context.out, EntryWithMembers(*file, members));

@@ -3,6 +3,7 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliFailureWatch.h"
 #include "cli/CliOutput.h"
+#include "cli/CliToolRun.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/Rescan.h"
 
@@ -16,38 +17,6 @@ namespace {
 
 // The progress line on a terminal: names looked at and the current path, rewritten
 // at most every so often so that the terminal does not slow the walk down.
-class RescanProgressLine {
-public:
-    explicit RescanProgressLine(QTextStream &err) : m_err(err), m_shown(isatty(STDERR_FILENO) != 0)
-    {
-        m_clock.start();
-    }
-    ~RescanProgressLine()
-    {
-        if (m_shown)
-            m_err << "\r\x1b[K" << Qt::flush;
-    }
-    RescanProgressLine(const RescanProgressLine &) = delete;
-    RescanProgressLine &operator=(const RescanProgressLine &) = delete;
-
-    void Show(const QString &path, std::int32_t scanned)
-    {
-        constexpr qsizetype kPathRoom = 60;
-        constexpr qint64 kRefreshMs = 250;
-        if (!m_shown || m_clock.elapsed() < m_next)
-            return;
-        m_next = m_clock.elapsed() + kRefreshMs;
-        const QString shown = path.size() > kPathRoom ? QStringLiteral("...") + path.right(kPathRoom - 3) : path;
-        m_err << "\r\x1b[K" << scanned << " scanned  " << shown << Qt::flush;
-    }
-
-private:
-    QTextStream &m_err;
-    const bool m_shown;
-    QElapsedTimer m_clock;
-    qint64 m_next = 0;
-};
-
 int RescanCommand(CliContext &context)
 {
     const CliArgs args(context.args, {});
@@ -58,14 +27,11 @@ int RescanCommand(CliContext &context)
     Rescan rescan(*db, id, RunFileInfoChain);
     bool completed = false;
     {
-        RescanProgressLine line(context.err);
         // A failure the engine reported ends the walk between names as Ctrl+C does;
         // the command then fails with its message.
-        completed = rescan.Run(args.Positional(2), ScanSettings{}, [&](const QString &path, std::int32_t scanned) {
-            if (CliCancelRequested() || CliFailureCount() > 0)
-                rescan.Interrupt();
-            line.Show(path, scanned);
-        });
+        RunControl control;
+        const CliToolWatch watch(control, QStringLiteral("scanned"));
+        completed = rescan.Run(args.Positional(2), ScanSettings{}, control);
     }
     ThrowIfFailureReported();
     if (!rescan.UsedStoredOptions())

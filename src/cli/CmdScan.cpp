@@ -3,6 +3,7 @@
 #include "cli/CliCatalogue.h"
 #include "cli/CliPathArgument.h"
 #include "cli/CliFailureWatch.h"
+#include "cli/CliToolRun.h"
 #include "cli/CliScanOptions.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/VolumeScan.h"
@@ -60,21 +61,10 @@ ScanSettings SettingsFrom(const CliArgs &args, const TScanningParams &options,
     settings.CacheText = options.CacheText;
     settings.CacheLimitCut = options.CacheLimitCut;
     settings.CacheLimitKB = options.CacheLimit / 1024.0;
-    settings.QuickMode = options.QuickMode;
+    settings.QuickMode = options.QuickMode();
     settings.ComputeChecksums = options.ComputeChecksums;
     settings.ForceRemovable = choices.ForceRemovable;
     return settings;
-}
-
-// One line, rewritten in place: entries looked at, elapsed time, the current path.
-void ShowProgress(const ScanProgress &progress, QTextStream &err)
-{
-    constexpr qsizetype kPathRoom = 60;
-    const QString elapsed = QTime(0, 0).addMSecs(static_cast<int>(progress.ElapsedMs)).toString(QStringLiteral("HH:mm:ss"));
-    QString path = progress.Waiting ? QStringLiteral("stopping...") : progress.Path;
-    if (path.size() > kPathRoom)
-        path = QStringLiteral("...") + path.right(kPathRoom - 3);
-    err << "\r\x1b[K" << progress.Scanned << " scanned  " << elapsed << "  " << path << Qt::flush;
 }
 
 int Scan(CliContext &context)
@@ -97,18 +87,15 @@ int Scan(CliContext &context)
     ScanSettings settings = SettingsFrom(args, options, choices, QDir::cleanPath(folder.absoluteFilePath()));
     if (ReadablePath(settings.FolderPath) != settings.FolderPath)
         settings.StoredPath = ReadablePath(settings.FolderPath); // not the descriptor's path
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
     VolumeScan scan(*db, choices.ParentID, RunFileInfoChain);
-    const bool completed = scan.Run(settings, [&](const ScanProgress &progress) {
+    RunControl control;
+    bool completed = false;
+    {
         // A failure the engine reported (a full disk, say) ends the walk between
         // entries as Ctrl+C does; the command then fails with its message.
-        if (CliCancelRequested() || CliFailureCount() > 0)
-            scan.Interrupt();
-        if (showProgress)
-            ShowProgress(progress, context.err);
-    });
-    if (showProgress)
-        context.err << "\r\x1b[K" << Qt::flush;
+        const CliToolWatch watch(control, QStringLiteral("scanned"));
+        completed = scan.Run(settings, control);
+    }
     ThrowIfFailureReported();
     // The root stays, with what was written, also after Ctrl+C: its ID is the handle
     // to remove it.

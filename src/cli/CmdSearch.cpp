@@ -2,8 +2,9 @@
 
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
+#include "cli/CliToolRun.h"
 #include "search/SearchCriteria.h"
-#include "search/SearchRun.h"
+#include "search/SearchWalker.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -57,21 +58,6 @@ SearchCriteria CriteriaFrom(const CliArgs &args)
     return criteria;
 }
 
-// "path  N scanned, N found, elapsed" on one terminal line.
-void ShowProgress(TSearchingParams &params, std::int64_t elapsedMs, QTextStream &err)
-{
-    QString path;
-    std::int32_t scanned = 0;
-    {
-        const std::lock_guard<std::mutex> guard(params.Lock);
-        path = params.CurrentPath;
-        scanned = params.Scanned;
-    }
-    err << "\r\x1b[K" << path.right(60) << "  " << scanned << " scanned, " << params.Found.load()
-        << " found, " << QTime(0, 0).addMSecs(static_cast<int>(elapsedMs)).toString(QStringLiteral("H:mm:ss"))
-        << Qt::flush;
-}
-
 int Search(CliContext &context)
 {
     const CliArgs args(context.args, kOptions);
@@ -86,7 +72,7 @@ int Search(CliContext &context)
     TSearchingParams params;
     FillSearchingParams(criteria, *db, folderId, params);
     QJsonArray hits;
-    // On the worker, which waits meanwhile: the catalogue is free for the path.
+    // Inside the search, which waits meanwhile: the catalogue is free for the path.
     params.Receiver = [&](FilePtr record) {
         const TQORBFile &hit = *record;
         const QString folder = db->GetEntryPath(hit.ID, 1);
@@ -103,25 +89,14 @@ int Search(CliContext &context)
         context.out << '\n' << Qt::flush;
     };
 
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
-    SearchRun run(params);
-    bool cancelled = false;
-    run.Execute(
-        [&](std::int64_t elapsedMs) {
-            if (showProgress)
-                ShowProgress(params, elapsedMs, context.err);
-        },
-        [&] {
-            if (!cancelled && CliCancelRequested()) {
-                cancelled = true;
-                run.Stop();
-            }
-        });
-    if (showProgress)
-        context.err << "\r\x1b[K" << Qt::flush;
+    {
+        RunControl control;
+        const CliToolWatch watch(control, QStringLiteral("scanned"));
+        RunSearch(*db, params, control);
+    }
     if (context.json)
         PrintJson(context.out, hits);
-    return cancelled ? ExitCancelled : ExitOk;
+    return CliCancelRequested() ? ExitCancelled : ExitOk;
 }
 
 const CliRegistration registration(

@@ -13,7 +13,7 @@ int Total(CliContext &context)
     std::int32_t id = 0;
     const CliArgs args(context.args, {});
     auto db = OpenBranch(context, args, id);
-    ToolProgress progress;
+    RunControl progress;
     ToolResult result = ToolResult::Failed;
     {
         const CliToolWatch watch(progress);
@@ -21,7 +21,7 @@ int Total(CliContext &context)
     }
     if (result != ToolResult::Ok)
         return ToolExit(result, args.Positional(0), QStringLiteral("cannot add up the sizes"));
-    const ToolProgress::Snapshot total = progress.Read();
+    const RunProgress total = progress.Read();
     if (context.json) {
         PrintJson(context.out, QJsonObject{{QStringLiteral("entries"), static_cast<qint64>(total.Counter)},
                                            {QStringLiteral("size"), static_cast<qint64>(total.Total)}});

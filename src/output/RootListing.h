@@ -5,7 +5,7 @@
 
 #include "catalogue/QORBDatabase.h"
 #include "tools/CatalogueTools.h"
-#include "tools/ToolProgress.h"
+#include "shell/RunControl.h"
 
 #include <QString>
 #include <vector>
@@ -24,7 +24,7 @@ using RootListing = std::vector<RootListingLine>;
 // Composes the listing of folderId's children, folders first, then by name. The
 // entries below the top-level folders advance progress (path from "\" below the
 // top-level folder, counter); Cancelled leaves listing empty.
-ToolResult ComposeRootListing(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress,
+ToolResult ComposeRootListing(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress,
                               RootListing &listing);
 
 } // namespace quorbis

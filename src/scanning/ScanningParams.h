@@ -2,6 +2,7 @@
 // The record a scan hands to its worker and to every extractor of the chain.
 
 #include "entry/QORBFile.h"
+#include "shell/RunControl.h"
 #include "shell/ShrUtils.h"
 
 #include <QString>
@@ -22,15 +23,12 @@ struct TScanningParams {
     ArchiveEntryStore *ArchiveStore = nullptr;
     TQORBFile *RootFile = nullptr;     // the root entry of this scan while the walk runs
     std::int32_t RootID = -1;
-    // Set by the user-interface thread, read by the worker between names and inside
-    // the extractors that wait.
-    std::atomic<bool> Interrupted{false};
-    // Set when a stopped walk did not end in time: a read that blocks is given up.
-    std::atomic<bool> ReadsAbandoned{false};
+    // The walk's control: stop, giving up a blocked read, quick mode (which may
+    // change while the walk runs), the count of names and the path being looked at.
+    // A walk nobody else controls (qrb info, a lone extractor) uses its own.
+    RunControl OwnControl;
+    RunControl *Control = &OwnControl;
     QString RootPath; // the scanned folder, always ending with "/"
-    QString CurrentPath;          // guarded by Lock
-    std::int32_t FilesScanned = 0; // guarded by Lock
-    std::atomic<int> Progress{0};  // 0..100, set only by the audio preview maker
     QStringList IncludeMasks;
     QStringList ExcludeMasks;
     QStringList CacheMasks;
@@ -56,20 +54,17 @@ struct TScanningParams {
     bool CacheText = true;
     bool CacheLimitCut = true;
     std::int32_t CacheLimit = 4 * 1024; // bytes
-    std::mutex Lock;
-    std::atomic<bool> QuickMode{false}; // may change while the walk runs
     std::int32_t TrackCount = 0;        // at most 100
     std::array<std::int32_t, 100> TrackStart{};  // frames of 1/75 s
     std::array<std::int32_t, 100> TrackLength{}; // frames of 1/75 s
     std::array<std::int32_t, 100> TrackEntry{};  // entry IDs of the track files
 
-    // FilesScanned += 1 and CurrentPath = path, under the Lock.
-    void CountName(const QString &path)
-    {
-        const std::lock_guard<std::mutex> guard(Lock);
-        ++FilesScanned;
-        CurrentPath = path;
-    }
+    // Read by the walk between names and inside the extractors that wait.
+    bool Stopped() const { return Control->StopRequested(); }
+    bool QuickMode() const { return Control->QuickMode(); }
+    // One more name looked at, shown as path.
+    void CountName(const QString &path) { Control->Advance(path); }
+    std::int64_t FilesScanned() const { return Control->Read().Counter; }
 };
 
 // Every extractor of the chain has this shape: the file's full path, the entry record

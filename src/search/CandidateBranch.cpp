@@ -61,12 +61,12 @@ bool CandidateBranch::Read(TQORBContext &context, const TSearchingParams &params
 
     std::vector<std::pair<std::vector<std::int32_t>, std::size_t>> keyed;
     bool failed = false;
-    for (std::size_t row = 0; row < m_entries.Count() && !failed && !params.Stopped; ++row) {
+    for (std::size_t row = 0; row < m_entries.Count() && !failed && !params.Stopped(); ++row) {
         std::vector<std::int32_t> chain = ChainOf(m_entries.Row(row), failed);
         if (!chain.empty())
             keyed.emplace_back(std::move(chain), row);
     }
-    if (failed || params.Stopped)
+    if (failed || params.Stopped())
         return false;
     // A chain that is the start of another sorts first: a folder before its contents.
     std::sort(keyed.begin(), keyed.end());
@@ -89,7 +89,7 @@ bool CandidateBranch::ReadRows(TQORBContext &context, const TSearchingParams &pa
     if (!read.Execute(context.Transaction(), kTagExecute))
         return false;
     while (read.Fetch(kTagFetch)) {
-        if (m_entries.Count() == maxCount || params.Stopped) {
+        if (m_entries.Count() == maxCount || params.Stopped()) {
             read.CloseCursor();
             return false;
         }

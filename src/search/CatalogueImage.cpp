@@ -29,7 +29,7 @@ bool CatalogueImage::Read(TQORBContext &context, const TSearchingParams &params)
         return false;
     while (read.Fetch(kTagFetch)) {
         // A cancel is honoured inside the read too: it may take a while.
-        if (params.Stopped) {
+        if (params.Stopped()) {
             read.CloseCursor();
             m_entries.Clear();
             return false;

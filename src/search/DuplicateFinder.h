@@ -6,6 +6,8 @@
 // occurs more than once are read further (their names, and their properties when
 // checksums are compared), so a large catalogue is never read whole into memory.
 
+#include "shell/RunControl.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -25,7 +27,8 @@ struct DuplicateOptions {
     DuplicateKey By = DuplicateKey::Automatic;
     std::int64_t MinSize = 1;  // bytes; empty files are never compared
     std::int32_t FolderID = 0; // only files below this folder of each catalogue (0: all)
-    std::function<bool()> Stopped; // asked between rows; true ends the run with an empty result
+    // Asked between rows; a stop ends the run with an empty result (null: never stopped).
+    const RunControl *Control = nullptr;
 };
 
 struct DuplicateFile {
@@ -67,7 +70,7 @@ private:
     std::vector<DuplicateFile> Candidates(bool all, std::vector<std::int64_t> &singleSizes);
     std::vector<std::vector<DuplicateFile>> Grouped(std::vector<DuplicateFile> files) const;
     DuplicateKey Resolve(const std::vector<DuplicateFile> &candidates) const;
-    bool Stopped() const { return m_options.Stopped && m_options.Stopped(); }
+    bool Stopped() const { return m_options.Control != nullptr && m_options.Control->StopRequested(); }
 
     std::vector<TQORBDatabase *> m_catalogues;
     DuplicateOptions m_options;

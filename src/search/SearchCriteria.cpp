@@ -35,12 +35,6 @@ void FillSearchingParams(const SearchCriteria &criteria, TQORBDatabase &database
     PrepareSearchMasks(criteria, params);
     params.Database = &database;
     params.FolderID = folderId;
-    params.Stopped = false;
-    {
-        const std::lock_guard<std::mutex> guard(params.Lock);
-        params.Scanned = 0;
-        params.CurrentPath.clear();
-    }
     params.Found = 0;
     params.FileSize = KindOrZero(criteria.FileSize, 1);
     params.FileSizeFrom = Rounded(criteria.SizeFrom);

@@ -35,7 +35,7 @@ struct SearchCriteria {
 void PrepareSearchMasks(const SearchCriteria &criteria, TSearchingParams &params);
 
 // Fills params for a search of folderId: masks, bounds rounded, kinds outside their
-// range as 0, the counters and Stopped cleared, the hit notes from the language
+// range as 0, the hit count cleared, the hit notes from the language
 // file. The receiver is left to the caller.
 void FillSearchingParams(const SearchCriteria &criteria, TQORBDatabase &database,
                          std::int32_t folderId, TSearchingParams &params);

@@ -104,20 +104,19 @@ bool SearchWalker::SearchCandidates(const QString &path)
         return false;
     CandidateBranch branch;
     if (!branch.Read(context, m_params, prefilter, path, kMaxCandidates))
-        return m_params.Stopped; // stopped: nothing is left to walk
+        return m_params.Stopped(); // stopped: nothing is left to walk
     m_prefiltered = true;
     const SearchEntries &entries = branch.Entries();
     for (const CandidateBranch::Candidate &candidate : branch.InWalkOrder()) {
-        if (m_params.Stopped)
+        if (m_params.Stopped())
             return true;
         const SearchEntry &entry = entries.Row(candidate.Row);
         Examine(entry, entries.Name(entry), candidate.ParentPath);
     }
-    if (m_params.Stopped)
+    if (m_params.Stopped())
         return true;
     const std::int32_t rows = CandidateBranch::CountBranch(context, m_params.FolderID);
-    const std::lock_guard<std::mutex> guard(m_params.Lock);
-    m_params.Scanned = std::max(m_params.Scanned, rows);
+    m_params.Control->RaiseCounter(rows);
     return true;
 }
 
@@ -131,7 +130,7 @@ void SearchWalker::ReadChildren(std::int32_t id, SearchEntries &children)
     if (!m_readChildren.Execute(context.Transaction(), kTagExecute))
         return;
     while (m_readChildren.Fetch(kTagFetch)) {
-        if (m_params.Stopped) { // a large folder is a long read
+        if (m_params.Stopped()) { // a large folder is a long read
             m_readChildren.CloseCursor();
             return;
         }
@@ -167,7 +166,7 @@ void SearchWalker::SearchFolder(std::int32_t id, const QString &path)
     SearchEntries children;
     ReadChildren(id, children);
     for (const SearchEntry &child : children.Rows()) {
-        if (m_params.Stopped)
+        if (m_params.Stopped())
             break;
         const QString entryPath = Examine(child, children.Name(child), path);
         // Below an entry that failed too: the tests judge only the entry itself.
@@ -180,7 +179,7 @@ void SearchWalker::SearchImageFolder(CatalogueImage::RowSlot slot, const QString
 {
     const SearchEntries &entries = m_image->Entries();
     for (const std::uint32_t row : m_image->Children(slot)) {
-        if (m_params.Stopped)
+        if (m_params.Stopped())
             break;
         const SearchEntry &child = entries.Row(row);
         const QString entryPath = Examine(child, entries.Name(child), path);
@@ -272,15 +271,19 @@ void SearchWalker::AddHit(std::int32_t id, const QString &note)
         if (m_params.Receiver)
             m_params.Receiver(std::move(hit));
         if (found >= m_params.SearchLimit)
-            m_params.Stopped = true;
+            m_params.Control->RequestStop();
     });
 }
 
-void SearchThread(TSearchingParams &params)
+void RunSearch(TQORBDatabase &database, TSearchingParams &params, RunControl &control)
 {
+    const JobScope job(control);
+    params.Database = &database;
+    params.Control = &control;
     Guarded(kTagThread, [&] {
         SearchWalker walker(params);
         walker.Run();
+        database.Commit(); // ends the reading transaction; nothing was changed
     });
 }
 

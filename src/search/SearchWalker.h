@@ -73,7 +73,10 @@ private:
     bool m_prefiltered = false;
 };
 
-// The worker's entry point: runs a SearchWalker; failures are reported and passed on.
-void SearchThread(TSearchingParams &params);
+// The whole search of params (FillSearchingParams) in database, on the calling thread
+// (the catalogue's, or qrb's main thread): hits go to params.Receiver, control stops
+// it and shows the entries looked at; the hit limit stops it too. Commits at the end;
+// failures are reported and passed on.
+void RunSearch(TQORBDatabase &database, TSearchingParams &params, RunControl &control);
 
 } // namespace quorbis

@@ -3,6 +3,7 @@
 // it (the search window, qrb, the tests).
 
 #include "entry/QORBFile.h"
+#include "shell/RunControl.h"
 #include "shell/ShrUtils.h"
 
 #include <QString>
@@ -37,12 +38,13 @@ enum SearchAttach : std::int32_t {
 };
 
 struct TSearchingParams {
-    TQORBDatabase *Database = nullptr; // lent to the worker while it runs
-    std::atomic<bool> Stopped{false};  // Cancel, or the hit limit reached
+    TQORBDatabase *Database = nullptr; // the open catalogue the search reads
+    // The search's control: Cancel or the hit limit stops it; it shows the entries
+    // looked at. A search nobody else controls uses its own.
+    RunControl OwnControl;
+    RunControl *Control = &OwnControl;
     std::int32_t FolderID = 0;
     SearchReceiver Receiver;           // empty: hits are only counted
-    QString CurrentPath;               // guarded by Lock
-    std::int32_t Scanned = 0;          // guarded by Lock
     std::atomic<std::uint32_t> Found{0}; // written by the worker only
     QStringList IncludeMasks;          // empty: every name passes
     QStringList ExcludeMasks;          // empty: no name is excluded
@@ -59,19 +61,15 @@ struct TSearchingParams {
     bool WholeWord = false;
     bool MatchCase = false;
     std::uint32_t SearchLimit = 500;
-    std::mutex Lock;
     // The notes of a content hit, each with %1 for the excerpt (from the language file).
     QString NoteComment;
     QString NoteProperties;
     QString NoteAttach;
 
-    // Scanned += 1 and CurrentPath = path, under the Lock.
-    void CountEntry(const QString &path)
-    {
-        const std::lock_guard<std::mutex> guard(Lock);
-        ++Scanned;
-        CurrentPath = path;
-    }
+    bool Stopped() const { return Control->StopRequested(); }
+    // One more entry looked at, shown as path.
+    void CountEntry(const QString &path) { Control->Advance(path); }
+    std::int64_t Scanned() const { return Control->Read().Counter; }
 };
 
 } // namespace quorbis

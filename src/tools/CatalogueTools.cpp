@@ -124,7 +124,7 @@ ToolResult CheckFree(const QString &fileName)
 
 // Builds the renumbered copy of path in packed. created tells whether packed was
 // made by this run (a leftover one in use elsewhere is not).
-ToolResult BuildPacked(const QString &path, const QString &packed, ToolProgress &progress,
+ToolResult BuildPacked(const QString &path, const QString &packed, RunControl &progress,
                        const PasswordRequest &password, bool &created)
 {
     TQORBDatabase source;
@@ -138,7 +138,7 @@ ToolResult BuildPacked(const QString &path, const QString &packed, ToolProgress 
     IdMap idMap;
     if (!CopyChildren(target, 0, source, 0, QString(), progress, &idMap))
         return ToolResult::Failed;
-    if (progress.Cancelled())
+    if (progress.StopRequested())
         return ToolResult::Cancelled;
     const KeptValues values = RenumberedValues(source, idMap);
     WriteValues(target, values);
@@ -170,12 +170,12 @@ ToolResult ReplaceWithPacked(const QString &path, const QString &packed)
 }
 
 void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &displayPath,
-              ToolProgress &progress)
+              RunControl &progress)
 {
     std::vector<std::int32_t> ids;
     catalogue.ReadChildIDs(folderId, ids);
     for (const std::int32_t id : ids) {
-        if (progress.Cancelled())
+        if (progress.StopRequested())
             return;
         const FilePtr file = TQORBFile::Acquire(id);
         if (!catalogue.ReadEntry(*file))
@@ -191,7 +191,7 @@ void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &di
 // run made the file. A cancelled copy is kept as far as it went. One that the target
 // did not take whole (a write the engine refused is reported, not returned) fails.
 ToolResult BuildExport(TQORBDatabase &catalogue, std::int32_t folderId, const QString &path,
-                       ToolProgress &progress, bool &created)
+                       RunControl &progress, bool &created)
 {
     created = TQORBDatabase::CreateDatabase(path);
     TQORBDatabase target;
@@ -203,7 +203,7 @@ ToolResult BuildExport(TQORBDatabase &catalogue, std::int32_t folderId, const QS
     target.Commit();
     if (CountBranch(target, 0) != static_cast<std::int64_t>(idMap.size()))
         return ToolResult::Failed;
-    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
+    return progress.StopRequested() ? ToolResult::Cancelled : ToolResult::Ok;
 }
 
 // Puts the finished file built in path's place with one rename, once it is on disk. An
@@ -234,13 +234,13 @@ std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId)
 }
 
 bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabase &source,
-                  std::int32_t sourceParent, const QString &displayPath, ToolProgress &progress,
+                  std::int32_t sourceParent, const QString &displayPath, RunControl &progress,
                   std::map<std::int32_t, std::int32_t> *idMap)
 {
     std::vector<std::int32_t> ids;
     source.ReadChildIDs(sourceParent, ids);
     for (const std::int32_t oldId : ids) {
-        if (progress.Cancelled())
+        if (progress.StopRequested())
             return true;
         QString path;
         std::int32_t newId = -1;
@@ -262,7 +262,7 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
     return true;
 }
 
-ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress, const PasswordRequest &password)
+ToolResult CompressCatalogue(const QString &fileName, RunControl &progress, const PasswordRequest &password)
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
     const ToolResult free = CheckFree(path);
@@ -272,7 +272,7 @@ ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress, co
     bool created = false;
     ToolResult result = BuildPacked(path, packed, progress, password, created);
     // A cancel that came while the copy was being finished still keeps the old file.
-    if (result == ToolResult::Ok && progress.Cancelled())
+    if (result == ToolResult::Ok && progress.StopRequested())
         result = ToolResult::Cancelled;
     if (result == ToolResult::Ok)
         result = ReplaceWithPacked(path, packed);
@@ -287,7 +287,7 @@ ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &
 }
 
 ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
-                        ToolProgress &progress)
+                        RunControl &progress)
 {
     const QString path = QFileInfo(newFile).absoluteFilePath();
     // A catalogue in use (this one too) is never replaced.
@@ -306,7 +306,7 @@ ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const Q
 }
 
 ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
-                           ToolProgress &progress, std::int32_t *newFolderId, const PasswordRequest &password)
+                           RunControl &progress, std::int32_t *newFolderId, const PasswordRequest &password)
 {
     if (newFolderId)
         *newFolderId = 0;
@@ -338,19 +338,19 @@ ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, cons
 
     if (!CopyChildren(catalogue, folder->ID, source, 0, QString(), progress))
         return ToolResult::Failed;
-    if (progress.Cancelled())
+    if (progress.StopRequested())
         return ToolResult::Cancelled;
     folder->Properties.clear();
     catalogue.WriteNotes(*folder);
     return ToolResult::Ok;
 }
 
-ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress)
+ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress)
 {
     if (!catalogue.IsOpen())
         return ToolResult::Failed;
     AddSizes(catalogue, folderId, QString(), progress);
-    return progress.Cancelled() ? ToolResult::Cancelled : ToolResult::Ok;
+    return progress.StopRequested() ? ToolResult::Cancelled : ToolResult::Ok;
 }
 
 } // namespace quorbis

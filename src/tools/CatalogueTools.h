@@ -7,7 +7,7 @@
 
 #include "catalogue/CatalogueValidation.h"
 #include "catalogue/QORBDatabase.h"
-#include "tools/ToolProgress.h"
+#include "shell/RunControl.h"
 
 #include <QString>
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace quorbis {
 enum class ToolResult {
     Ok,
     Failed,    // could not open, create, copy or replace (msgOperationFail)
-    Cancelled, // stopped by ToolProgress::Cancel; what was written stays, as each tool says
+    Cancelled, // stopped by RunControl::RequestStop; what was written stays, as each tool says
     InUse,     // the catalogue file is attached elsewhere (msgErrDatabaseShare)
 };
 
@@ -32,7 +32,7 @@ std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId);
 // False when the target refused a new entry (the copy stops there); a cancel
 // returns true.
 bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabase &source,
-                  std::int32_t sourceParent, const QString &displayPath, ToolProgress &progress,
+                  std::int32_t sourceParent, const QString &displayPath, RunControl &progress,
                   std::map<std::int32_t, std::int32_t> *idMap = nullptr);
 
 // Rebuilds fileName into fileName + ".packed" (IDs renumbered from 1 in copy order,
@@ -41,7 +41,7 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
 // one atomic rename after syncing it to disk: at every moment either the old file or
 // the new one is whole. A cancelled or failed run leaves the catalogue untouched and
 // no ".packed". password asks for the source's password (empty: the default request).
-ToolResult CompressCatalogue(const QString &fileName, ToolProgress &progress,
+ToolResult CompressCatalogue(const QString &fileName, RunControl &progress,
                              const PasswordRequest &password = {});
 
 // Validates and mends fileName with the engine (see ValidateCatalogue): Sound when
@@ -51,17 +51,17 @@ ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &
 // Writes the contents of folderId (0: the whole catalogue) into a new catalogue
 // newFile (an existing file is replaced), at its top level.
 ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
-                        ToolProgress &progress);
+                        RunControl &progress);
 
 // Adds under folderId a new folder named after sourceFile's file name, dated now, and
 // copies sourceFile's whole contents into it. *newFolderId gets its ID (0 when
 // nothing was added: the source could not be opened, InUse, Failed).
 ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
-                           ToolProgress &progress, std::int32_t *newFolderId = nullptr,
+                           RunControl &progress, std::int32_t *newFolderId = nullptr,
                            const PasswordRequest &password = {});
 
 // Counts every entry below folderId and adds up their sizes (folders included) in
 // progress's counter and total.
-ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress);
+ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress);
 
 } // namespace quorbis

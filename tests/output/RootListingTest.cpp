@@ -44,7 +44,7 @@ TEST_F(RootListingTest, FoldersTotalledAndUpperCaseFirstThenFilesLowerCase)
     Add(cd, "Zero.bin", faArchive, 0);
     Add(cd, "Empty", faDirectory);
 
-    ToolProgress progress;
+    RunControl progress;
     RootListing listing;
     ASSERT_EQ(ComposeRootListing(m_db, cd, progress, listing), ToolResult::Ok);
     const RootListing expected = {{QStringLiteral("EMPTY "), QStringLiteral("0 KB ")},
@@ -54,22 +54,22 @@ TEST_F(RootListingTest, FoldersTotalledAndUpperCaseFirstThenFilesLowerCase)
                                   {QStringLiteral("zero.bin "), QStringLiteral("0 KB ")}};
     EXPECT_EQ(listing, expected);
     // Only the entries below the top-level folders count, with paths from below them.
-    const ToolProgress::Snapshot seen = progress.Read();
+    const RunProgress seen = progress.Read();
     EXPECT_EQ(seen.Counter, 3);
-    EXPECT_EQ(seen.CurrentPath, QStringLiteral("\\Deeper\\b.mp3"));
+    EXPECT_EQ(seen.Path, QStringLiteral("\\Deeper\\b.mp3"));
 }
 
 TEST_F(RootListingTest, EmptyFolderAndCancel)
 {
     const std::int32_t empty = Add(0, "E", faDirectory);
-    ToolProgress progress;
+    RunControl progress;
     RootListing listing{{QStringLiteral("old "), QStringLiteral("1 KB ")}};
     EXPECT_EQ(ComposeRootListing(m_db, empty, progress, listing), ToolResult::Ok);
     EXPECT_TRUE(listing.empty());
 
     const std::int32_t cd = Add(0, "CD", faDirectory);
     Add(Add(cd, "F", faDirectory), "x", faArchive, 5);
-    progress.Cancel();
+    progress.RequestStop();
     EXPECT_EQ(ComposeRootListing(m_db, cd, progress, listing), ToolResult::Cancelled);
     EXPECT_TRUE(listing.empty());
 }

@@ -1,7 +1,6 @@
 #include "SearchTestCatalogue.h"
 
 #include "search/SearchCriteria.h"
-#include "search/SearchRun.h"
 #include "search/SearchWalker.h"
 #include "shell/Languager.h"
 
@@ -56,18 +55,19 @@ protected:
         TSearchingParams params;
         FillSearchingParams(criteria, m_cat->Database(), folder, params);
         m_results.Clear();
-        m_receivedOnWorker = true;
+        m_receivedOnCaller = true;
         const std::thread::id caller = std::this_thread::get_id();
         params.Receiver = [this, caller](FilePtr hit) {
-            // Fully loaded, and handed over on the worker while the walk waits.
-            m_receivedOnWorker = m_receivedOnWorker && std::this_thread::get_id() != caller;
+            // Fully loaded, and handed over on the thread that runs the search.
+            m_receivedOnCaller = m_receivedOnCaller && std::this_thread::get_id() == caller;
             m_results.Add(std::move(hit));
         };
-        SearchRun run(params);
-        run.Execute();
-        EXPECT_TRUE(m_receivedOnWorker);
-        m_scanned = params.Scanned;
-        m_stopped = params.Stopped;
+        RunControl control;
+        RunSearch(m_cat->Database(), params, control);
+        EXPECT_TRUE(m_receivedOnCaller);
+        EXPECT_EQ(control.ThreadId(), 0); // ended
+        m_scanned = static_cast<std::int32_t>(params.Scanned());
+        m_stopped = params.Stopped();
         QStringList names;
         for (const auto &hit : m_results)
             names << hit->Name;
@@ -87,7 +87,7 @@ protected:
     static inline std::int32_t m_volume = -1;
     static inline std::int32_t m_docs = -1;
     TQORBFileList m_results;
-    bool m_receivedOnWorker = true;
+    bool m_receivedOnCaller = true;
     std::int32_t m_scanned = 0;
     bool m_stopped = false;
 };
@@ -270,13 +270,13 @@ TEST_F(SearchEngineTest, StopFromTheReceiverEndsTheWalk)
     m_results.Clear();
     params.Receiver = [&](FilePtr hit) {
         m_results.Add(std::move(hit));
-        params.Stopped = true;
+        params.Control->RequestStop();
     };
-    int progressCalls = 0;
-    SearchRun run(params);
-    run.Execute([&](std::int64_t) { ++progressCalls; }, [] {});
+    RunControl control;
+    RunSearch(m_cat->Database(), params, control);
     EXPECT_EQ(m_results.Count(), 1);
-    EXPECT_EQ(params.Scanned, 1);
+    EXPECT_EQ(params.Scanned(), 1);
+    EXPECT_EQ(control.Read().Counter, 1);
 }
 
 TEST_F(SearchEngineTest, ChildrenComeInIdOrderFromEveryReadPath)
@@ -329,7 +329,7 @@ TEST_F(SearchEngineTest, WholeCatalogueReadFindsWhatPerFolderQueriesFind)
         QStringList hits;
         for (const auto &hit : results)
             hits << QString::number(hit->ID) + QLatin1Char(' ') + hit->SearchNote;
-        return std::make_pair(hits, params.Scanned);
+        return std::make_pair(hits, params.Scanned());
     };
     SearchCriteria dates;
     dates.FileDate = 2;

@@ -67,9 +67,9 @@ protected:
         WalkOutcome outcome;
         for (const auto &hit : results)
             outcome.Hits << QString::number(hit->ID) + QLatin1Char(' ') + hit->SearchNote;
-        outcome.Stopped = params.Stopped;
+        outcome.Stopped = params.Stopped();
         if (!outcome.Stopped)
-            outcome.Scanned = params.Scanned;
+            outcome.Scanned = static_cast<int>(params.Scanned());
         return outcome;
     }
 

@@ -118,16 +118,17 @@ TEST(TrayerTest, WorkerRunsLowerWhileInTheTray)
 {
     WaitingWorker worker;
     const int before = worker.Nice();
+    // Raising it again needs the system's leave (RLIMIT_NICE); without it the thread
+    // (which may outlive the job) is not lowered at all.
+    rlimit limit{};
+    const bool restorable = geteuid() == 0
+                            || (getrlimit(RLIMIT_NICE, &limit) == 0
+                                && limit.rlim_cur >= static_cast<rlim_t>(20 - before));
     TTrayer trayer(true);
     trayer.HideToTray(worker.Id());
-    EXPECT_GT(worker.Nice(), before);
+    EXPECT_EQ(worker.Nice() > before, restorable);
     trayer.RestoreFromTray();
-    // Raising it again needs the system's leave (RLIMIT_NICE); where it is granted the
-    // worker is back where it was.
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= static_cast<rlim_t>(20 - before)) {
-        EXPECT_EQ(worker.Nice(), before);
-    }
+    EXPECT_EQ(worker.Nice(), before); // never left lower
 }
 
 TEST(TrayerTest, WithoutNotificationAreaOnlyMinimises)

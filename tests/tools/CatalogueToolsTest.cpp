@@ -185,7 +185,7 @@ TEST_F(CatalogueToolsTest, CompressRenumbersDepthFirstAndKeepsEveryField)
     ASSERT_EQ(before.size(), 5U);
     ASSERT_NE(before.front().ID, 1) << "the gaps make the renumbering visible";
 
-    ToolProgress progress;
+    RunControl progress;
     ASSERT_EQ(CompressCatalogue(m_file, progress), ToolResult::Ok);
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
     EXPECT_EQ(progress.Read().Counter, 5);
@@ -210,12 +210,12 @@ TEST_F(CatalogueToolsTest, CopyChildrenReportsEveryEntryWithItsPath)
     TQORBDatabase copy;
     ASSERT_TRUE(copy.Open(target));
 
-    ToolProgress progress;
+    RunControl progress;
     std::map<std::int32_t, std::int32_t> idMap;
     EXPECT_TRUE(CopyChildren(copy, 0, m_db, cd, QStringLiteral("\\CD1"), progress, &idMap));
-    const ToolProgress::Snapshot state = progress.Read();
+    const RunProgress state = progress.Read();
     EXPECT_EQ(state.Counter, 2);
-    EXPECT_EQ(state.CurrentPath, QStringLiteral("\\CD1\\Docs\\b.txt"));
+    EXPECT_EQ(state.Path, QStringLiteral("\\CD1\\Docs\\b.txt"));
     EXPECT_EQ(idMap.size(), 2U);
     for (const auto &[oldId, newId] : idMap) {
         FilePtr original = TQORBFile::Acquire(oldId);
@@ -226,8 +226,8 @@ TEST_F(CatalogueToolsTest, CopyChildrenReportsEveryEntryWithItsPath)
     }
 
     // A cancel stops before the next entry.
-    ToolProgress cancelled;
-    cancelled.Cancel();
+    RunControl cancelled;
+    cancelled.RequestStop();
     EXPECT_TRUE(CopyChildren(copy, 0, m_db, 0, QString(), cancelled));
     EXPECT_EQ(cancelled.Read().Counter, 0);
 }
@@ -254,12 +254,12 @@ TEST_F(CatalogueToolsTest, CompressKeepsPasswordAndRenumbersBookmarks)
         return db.ReadValue(QStringLiteral("DB_PASSWORD"));
     }();
 
-    ToolProgress wrong;
+    RunControl wrong;
     EXPECT_EQ(CompressCatalogue(m_file, wrong, Answer(QStringLiteral("guess"))), ToolResult::Failed);
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
 
     int asked = 0;
-    ToolProgress progress;
+    RunControl progress;
     ASSERT_EQ(CompressCatalogue(m_file, progress,
                                 [&asked](const QString &, QString &password) {
                                     ++asked;
@@ -297,8 +297,8 @@ TEST_F(CatalogueToolsTest, CancelledCompressLeavesTheCatalogueAsItWas)
     const std::vector<WalkedEntry> before = WalkFile(m_file);
     const ino_t inode = Inode(m_file);
 
-    ToolProgress progress;
-    progress.Cancel();
+    RunControl progress;
+    progress.RequestStop();
     EXPECT_EQ(CompressCatalogue(m_file, progress), ToolResult::Cancelled);
     EXPECT_EQ(Inode(m_file), inode) << "not replaced";
     const std::vector<WalkedEntry> after = WalkFile(m_file);
@@ -315,7 +315,7 @@ TEST_F(CatalogueToolsTest, CompressReplacesALeftoverPackedFile)
     m_db.Close();
     TestSupport::WriteFile(m_file + QStringLiteral(".packed"), QByteArray(5000, 'x'));
 
-    ToolProgress progress;
+    RunControl progress;
     ASSERT_EQ(CompressCatalogue(m_file, progress), ToolResult::Ok);
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
     const std::vector<WalkedEntry> after = WalkFile(m_file);
@@ -325,7 +325,7 @@ TEST_F(CatalogueToolsTest, CompressReplacesALeftoverPackedFile)
 
 TEST_F(CatalogueToolsTest, CompressRefusesACatalogueInUseOrMissing)
 {
-    ToolProgress progress;
+    RunControl progress;
     EXPECT_EQ(CompressCatalogue(m_file, progress), ToolResult::InUse) << "m_db holds it";
     EXPECT_EQ(progress.Read().Counter, 0);
     EXPECT_EQ(CompressCatalogue(m_folder + QStringLiteral("/none.qrb"), progress), ToolResult::Failed);
@@ -385,7 +385,7 @@ TEST_F(CatalogueToolsTest, ExportWritesTheFolderContentsAtTheTopLevel)
     const QString newFile = m_folder + QStringLiteral("/export.qrb");
     TestSupport::WriteFile(newFile, "an older file in the way");
 
-    ToolProgress progress;
+    RunControl progress;
     ASSERT_EQ(ExportFolder(m_db, folder, newFile, progress), ToolResult::Ok);
     EXPECT_EQ(progress.Read().Counter, 4);
 
@@ -401,11 +401,11 @@ TEST_F(CatalogueToolsTest, ExportWritesTheFolderContentsAtTheTopLevel)
     EXPECT_EQ(topLevel, QStringList({QStringLiteral("Sub"), QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
 
     // A cancelled export leaves its partial file; a target in use is refused.
-    ToolProgress cancelled;
-    cancelled.Cancel();
+    RunControl cancelled;
+    cancelled.RequestStop();
     EXPECT_EQ(ExportFolder(m_db, folder, newFile, cancelled), ToolResult::Cancelled);
     EXPECT_TRUE(WalkFile(newFile).empty());
-    ToolProgress intoItself;
+    RunControl intoItself;
     EXPECT_EQ(ExportFolder(m_db, folder, m_file, intoItself), ToolResult::Failed);
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), (QStringList{QStringLiteral("export.qrb"), QStringLiteral("music.qrb")}))
         << "no file of the runs left beside them";
@@ -426,7 +426,7 @@ TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
     const ino_t sourceInode = Inode(source);
     const std::int32_t target = AddFolder(0, QStringLiteral("F"));
 
-    ToolProgress progress;
+    RunControl progress;
     std::int32_t newFolder = 0;
     const DateTime start = NowDateTime();
     ASSERT_EQ(ImportCatalogue(m_db, target, source, progress, &newFolder), ToolResult::Ok);
@@ -455,8 +455,8 @@ TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
     EXPECT_EQ(FieldsOf(imported), FieldsOf(sourceEntries));
 
     // A stopped import leaves its folder marked, as a stopped scan leaves its volume.
-    ToolProgress cancelled;
-    cancelled.Cancel();
+    RunControl cancelled;
+    cancelled.RequestStop();
     std::int32_t stopped = 0;
     EXPECT_EQ(ImportCatalogue(m_db, target, source, cancelled, &stopped), ToolResult::Cancelled);
     FilePtr marked = TQORBFile::Acquire(stopped);
@@ -488,7 +488,7 @@ TEST_F(CatalogueToolsTest, ImportThatCannotReadItsSourceAddsNothing)
                           {m_folder + QStringLiteral("/none.qrb"), ToolResult::Failed},
                           {m_file, ToolResult::InUse}};
     for (const Case &c : cases) {
-        ToolProgress progress;
+        RunControl progress;
         std::int32_t newFolder = -7;
         EXPECT_EQ(ImportCatalogue(m_db, target, c.source, progress, &newFolder, Answer(QStringLiteral("wrong"))),
                   c.result)
@@ -516,13 +516,13 @@ TEST_F(CatalogueToolsTest, TotalSizeCountsEveryEntryBelowTheFolder)
     };
     const Case cases[] = {{empty, 0, 0}, {two, 2, 2001000}, {nested, 2, 1000}, {0, 7, 2002000}};
     for (const Case &c : cases) {
-        ToolProgress progress;
+        RunControl progress;
         EXPECT_EQ(TotalSize(m_db, c.folder, progress), ToolResult::Ok);
         EXPECT_EQ(progress.Read().Counter, c.entries) << c.folder;
         EXPECT_EQ(progress.Read().Total, c.size) << c.folder;
     }
-    ToolProgress cancelled;
-    cancelled.Cancel();
+    RunControl cancelled;
+    cancelled.RequestStop();
     EXPECT_EQ(TotalSize(m_db, two, cancelled), ToolResult::Cancelled);
     EXPECT_EQ(cancelled.Read().Counter, 0);
 }

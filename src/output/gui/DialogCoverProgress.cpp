@@ -12,7 +12,7 @@ const ToolDialog::Shape kShape{"DialogCoverProgress", "Compose the root folder",
                                ToolDialog::FileRow::None, true, false, false, true};
 
 // The folder's own entry and notes, then its listing.
-ToolResult ReadCoverFolder(TQORBDatabase &catalogue, std::int32_t folderId, ToolProgress &progress,
+ToolResult ReadCoverFolder(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress,
                            CoverFolder &folder)
 {
     const FilePtr entry = TQORBFile::Acquire(folderId);
@@ -54,7 +54,7 @@ void DialogCoverProgress::Launch(const QString &)
         CatalogueOwner::Wait::None, this,
         [folderId](TQORBDatabase &catalogue) { return catalogue.GetEntryPath(folderId, 0); },
         CatalogueOwner::IfDone([this](const QString &path) { SetRootFolder(path); }));
-    RunOnCatalogue(m_catalogue, [folderId, folder = m_folder](TQORBDatabase &catalogue, ToolProgress &progress) {
+    RunOnCatalogue(m_catalogue, [folderId, folder = m_folder](TQORBDatabase &catalogue, RunControl &progress) {
         *folder = {};
         return ReadCoverFolder(catalogue, folderId, progress, *folder);
     });

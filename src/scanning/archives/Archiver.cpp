@@ -88,7 +88,7 @@ bool TArchiver::Add(const TArchiveFile &member)
         return false;
     m_writer.Write(member);
     m_params.CountName(m_fileName);
-    return !m_params.Interrupted.load();
+    return !m_params.Stopped();
 }
 
 QByteArray FixedText(const QByteArray &field)

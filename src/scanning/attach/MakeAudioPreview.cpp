@@ -44,11 +44,11 @@ std::vector<std::int16_t> Capture(PreviewSource &source, TScanningParams &params
         if (got <= 0)
             break;
         std::transform(slice.begin(), slice.begin() + got, std::back_inserter(samples), ToSample);
-        params.Progress = static_cast<int>(std::lround(samples.size() * 100.0 / wanted));
-        if (params.Interrupted)
+        params.Control->SetPercent(static_cast<int>(std::lround(samples.size() * 100.0 / wanted)));
+        if (params.Stopped())
             break;
     }
-    params.Progress = 0;
+    params.Control->SetPercent(0);
     return samples;
 }
 

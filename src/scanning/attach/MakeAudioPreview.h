@@ -15,8 +15,8 @@ inline constexpr char AudioStreamGate[] = "<mp3><mp2><wav><ogg>";
 inline constexpr char AudioModuleGate[] = "<mod><s3m><xm><it>";
 
 // Extractor. A file that cannot be opened or decoded gets no attachment. While it
-// decodes, params.Progress runs from 0 to 100 (and is 0 again at the end); a set
-// params.Interrupted ends the capture after the current half second, and what was
+// decodes, the control's percent runs from 0 to 100 (and is 0 again at the end); a set
+// stop ends the capture after the current half second, and what was
 // captured is still stored.
 void MakeAudioPreview(const QString &fileName, TQORBFile &file, TScanningParams &params);
 

@@ -3,7 +3,7 @@
 // the query and read commands, and what a reply holds (the matches of a query, the
 // value of a key in a read reply).
 
-#include "scanning/engine/ScanControl.h"
+#include "scanning/engine/VolumeScan.h"
 
 #include <QString>
 #include <vector>

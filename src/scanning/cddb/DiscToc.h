@@ -4,7 +4,7 @@
 // the drive's device (or a mount point on it) the table of contents stands in for
 // the track files.
 
-#include "scanning/engine/ScanControl.h"
+#include "scanning/engine/VolumeScan.h"
 
 #include <QString>
 #include <vector>

@@ -39,7 +39,7 @@ void CheckFileReadable(const QString &fileName, TQORBFile &file, TScanningParams
     Guarded(kCheckTag, [&] {
         // The check reads every byte anyway: the checksum comes from that one read.
         QByteArray sha256;
-        if (ReadThrough(fileName, params.Interrupted, params.ReadsAbandoned, kSlowReadMs,
+        if (ReadThrough(fileName, params.Control->StopFlag(), params.Control->AbandonFlag(), kSlowReadMs,
                         params.ComputeChecksums ? &sha256 : nullptr)
             != ReadThroughResult::Complete)
             file.Attributes |= faUnreadable;
@@ -62,7 +62,7 @@ void RunFileInfoChain(const QString &fileName, TQORBFile &file, TScanningParams 
         if (file.Attributes & faUnreadable)
             return;
         if (params.ComputeChecksums && !params.Removable)
-            file.AddProperty(kChecksumProperty, QString::fromLatin1(FileChecksum(fileName, params.Interrupted)));
+            file.AddProperty(kChecksumProperty, QString::fromLatin1(FileChecksum(fileName, params.Control->StopFlag())));
         if (params.ScanArchives)
             ListArchiveMembers(fileName, file, params);
         if (params.ScanExecutives)

@@ -2,12 +2,17 @@
 // One folder of a scan opened for listing. Folders below the scanned one are opened
 // relative to their parent's descriptor and never through a symbolic link, so a
 // link to a folder (or a link loop) is catalogued as itself and never walked.
+// The folder is opened, listed and every name's status read on a disposable thread
+// (AbandonableCall.h): a listing blocked on a dead mount is given up when the walk's
+// control abandons reads, and the walk's thread (the catalogue's) goes on.
 
+#include "shell/RunControl.h"
 #include "shell/ShrUtils.h"
 
 #include <QByteArray>
 #include <cstdint>
-#include <dirent.h>
+#include <memory>
+#include <vector>
 
 namespace quorbis {
 
@@ -24,15 +29,17 @@ struct DiskEntry {
 
 class FolderListing {
 public:
-    // Opens the scanned folder itself (a link naming it is followed: the user chose it).
-    explicit FolderListing(const QByteArray &path);
+    // Opens the scanned folder itself (a link naming it is followed: the user chose
+    // it). control (may be null) stops the listing early and gives it up when blocked;
+    // subfolders opened from this one share it.
+    explicit FolderListing(const QByteArray &path, const RunControl *control = nullptr);
     // Opens the subfolder name of parent, refusing a symbolic link.
     FolderListing(const FolderListing &parent, const QByteArray &name);
-    ~FolderListing();
     FolderListing(const FolderListing &) = delete;
     FolderListing &operator=(const FolderListing &) = delete;
 
-    // False when the folder could not be opened; it then lists nothing.
+    // False when the folder could not be opened (or its listing was given up); it
+    // then lists nothing.
     bool IsOpen() const { return m_dir != nullptr; }
     // The next name: "." and ".." first, then the folder's names in the order the
     // file system gives them, hidden ones included. False at the end.
@@ -41,10 +48,20 @@ public:
     // vanished or cannot be asked.
     bool Stat(const QByteArray &name, DiskEntry &entry) const;
 
-private:
-    void Adopt(int descriptor);
+    struct Folder; // the open folder, shared with the thread that lists it
+    struct Name {
+        QByteArray name;
+        bool known = false; // its status could be read
+        DiskEntry entry;
+    };
 
-    DIR *m_dir = nullptr;
+private:
+    void List(std::shared_ptr<const Folder> parent, QByteArray path);
+
+    const RunControl *m_control;
+    std::shared_ptr<const Folder> m_dir;
+    std::vector<Name> m_names;
+    std::size_t m_next = 0;
     int m_dotsGiven = 0;
 };
 

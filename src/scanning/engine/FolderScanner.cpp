@@ -42,7 +42,7 @@ FolderScanner::FolderScanner(TScanningParams &params, ExtractorFunction chain,
 
 void FolderScanner::ScanFolder(std::int32_t parentId, const QString &relativePath)
 {
-    FolderListing listing(QFile::encodeName(m_params.RootPath + relativePath));
+    FolderListing listing(QFile::encodeName(m_params.RootPath + relativePath), m_params.Control);
     ScanListing(listing, parentId, {relativePath, QFile::encodeName(relativePath)});
 }
 
@@ -50,7 +50,7 @@ void FolderScanner::ScanListing(FolderListing &listing, std::int32_t parentId,
                                 const RelativePath &relative)
 {
     QByteArray rawName;
-    while (!m_params.Interrupted && listing.Next(rawName))
+    while (!m_params.Stopped() && listing.Next(rawName))
         ScanName(listing, rawName, parentId, relative);
 }
 
@@ -96,7 +96,7 @@ void FolderScanner::ScanFile(const DiskEntry &entry, const QString &path,
                              const QByteArray &rawPath, TQORBFile &file)
 {
     // Only regular files are ever opened: links, FIFOs and devices are listed only.
-    if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode || m_chain == nullptr) {
+    if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode() || m_chain == nullptr) {
         m_writer.InsertEntry(file);
         return;
     }
@@ -110,7 +110,7 @@ void FolderScanner::ScanFile(const DiskEntry &entry, const QString &path,
     m_chain(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
     // Stopped meanwhile, the chain may have read the file only in part (an archive
     // only up to some member).
-    if (m_params.Interrupted)
+    if (m_params.Stopped())
         m_writer.WritePartly(file);
     else
         m_writer.WriteEntry(file);

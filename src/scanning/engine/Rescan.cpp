@@ -110,17 +110,18 @@ QString Rescan::RecordedPath(TQORBDatabase &database, std::int32_t rootId)
     return {};
 }
 
-bool Rescan::Run(const QString &path, const ScanSettings &fallback, const NameCallback &onName)
+bool Rescan::Run(const QString &path, const ScanSettings &fallback, RunControl &control)
 {
-    m_onName = onName;
+    const JobScope job(control);
+    m_params.Control = &control;
     Prepare(path, fallback);
     MarkRoot(true, m_params.RootPath);
     m_database.Commit(); // the mark holds from here on, should the rescan be killed
-    FolderListing listing(QFile::encodeName(m_params.RootPath));
+    FolderListing listing(QFile::encodeName(m_params.RootPath), m_params.Control);
     if (!listing.IsOpen())
         throw QrbError(QStringLiteral("%1 cannot be read").arg(m_params.RootPath));
     RescanFolder(listing, m_rootId, {});
-    const bool completed = !m_params.Interrupted;
+    const bool completed = !m_params.Stopped();
     if (completed)
         MarkRoot(false, m_params.RootPath);
     m_database.Commit();
@@ -177,10 +178,10 @@ void Rescan::RescanFolder(FolderListing &listing, std::int32_t folderId, const F
         children.byName.insert(renamed == m_renamed.end() ? row.Name : renamed->second, i);
     }
     QByteArray rawName;
-    while (!m_params.Interrupted && listing.Next(rawName))
+    while (!m_params.Stopped() && listing.Next(rawName))
         RescanName(listing, rawName, folderId, folder, children);
     // Only a listing read to its end tells which names have vanished.
-    if (m_params.Interrupted || !listing.IsOpen())
+    if (m_params.Stopped() || !listing.IsOpen())
         return;
     for (int i = 0; i < children.rows.Count(); ++i) {
         if (!children.matched[static_cast<std::size_t>(i)])
@@ -213,8 +214,6 @@ void Rescan::RescanName(FolderListing &listing, const QByteArray &rawName, std::
     const QString name = QFile::decodeName(rawName);
     const QString path = m_params.RootPath + folder.text + name;
     m_params.CountName(path);
-    if (m_onName)
-        m_onName(path, m_params.FilesScanned);
     DiskEntry entry;
     if (IsDots(rawName) || !listing.Stat(rawName, entry))
         return;
@@ -308,7 +307,7 @@ void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const
     // Size and time last: until then it still looks changed. Stopped while the file
     // was read (an archive listed only up to some member), it keeps the old ones,
     // so that the next rescan reads it again.
-    if (!m_params.Interrupted)
+    if (!m_params.Stopped())
         m_database.WriteEntry(fresh);
     ++m_summary.Changed;
 }
@@ -316,7 +315,7 @@ void Rescan::UpdateFile(const DiskEntry &entry, const QByteArray &rawPath, const
 void Rescan::AddFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFile &fresh)
 {
     ++m_summary.Added;
-    if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode || m_chain == nullptr) {
+    if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode() || m_chain == nullptr) {
         m_writer->InsertEntry(fresh); // one statement: there or not
         return;
     }
@@ -327,7 +326,7 @@ void Rescan::AddFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFil
         return;
     m_writer->NameEntry(fresh); // as not yet read, until the chain has run to its end
     ReadFile(entry, rawPath, fresh);
-    if (m_params.Interrupted)
+    if (m_params.Stopped())
         m_writer->WritePartly(fresh);
     else
         m_writer->WriteEntry(fresh);
@@ -336,7 +335,7 @@ void Rescan::AddFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFil
 void Rescan::ReadFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFile &file)
 {
     // Only regular files are ever opened: links, FIFOs and devices are listed only.
-    if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode || m_chain == nullptr)
+    if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode() || m_chain == nullptr)
         return;
     const QString path = QFile::decodeName(rawPath);
     m_chain(m_alias.PathFor(path, rawPath, file.Name), file, m_params);

@@ -47,10 +47,6 @@ struct RescanSummary {
 
 class Rescan {
 public:
-    // Called for every name looked at, on the rescan's thread: its path and the
-    // names looked at so far.
-    using NameCallback = std::function<void(const QString &path, std::int32_t scanned)>;
-
     // chain runs on the regular files read again (nullptr: none).
     Rescan(TQORBDatabase &database, std::int32_t rootId, ExtractorFunction chain);
     ~Rescan();
@@ -65,13 +61,12 @@ public:
 
     // The whole rescan of the folder path (empty: the recorded one), on the calling
     // thread, which must be the catalogue's; commits at the end. fallback gives the
-    // options of a volume that has none stored. True when the walk ran to its end,
-    // false when it was interrupted. Throws QrbError when rootId is no volume folder,
+    // options of a volume that has none stored. control stops it between two names
+    // and shows the names looked at. True when the walk ran to its end, false when it
+    // was stopped. Throws QrbError when rootId is no volume folder,
     // or the path is none or not a folder; the catalogue is then unchanged.
-    bool Run(const QString &path, const ScanSettings &fallback, const NameCallback &onName = {});
-
-    // Any thread, while Run works: stops it between two names.
-    void Interrupt() { m_params.Interrupted = true; }
+    bool Run(const QString &path, const ScanSettings &fallback, RunControl &control);
+    bool Run(const QString &path, const ScanSettings &fallback) { return Run(path, fallback, m_params.OwnControl); }
     const RescanSummary &Summary() const { return m_summary; }
     // False when the volume had no stored options and fallback was used.
     bool UsedStoredOptions() const { return m_usedStored; }
@@ -115,7 +110,6 @@ private:
     TScanningParams m_params;
     std::unique_ptr<ScanEntryWriter> m_writer; // made once the rescan is prepared
     RawPathAlias m_alias;
-    NameCallback m_onName;
     RescanSummary m_summary;
     std::unordered_set<std::int32_t> m_userComments; // entries whose comment the user wrote
     std::unordered_map<std::int32_t, QString> m_renamed; // entries the user renamed: their disk names

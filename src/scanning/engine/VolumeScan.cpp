@@ -9,9 +9,7 @@
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/ErrorReport.h"
 
-#include <chrono>
 #include <cmath>
-#include <unistd.h>
 
 namespace quorbis {
 
@@ -20,7 +18,6 @@ namespace {
 const char kTagWalk[] = "{66236DCF-0F48-4FDB-8237-E64BF6032D31}";
 const char kTagStart[] = "{13FE29AA-97E4-4A08-B4A3-8CD69E023549}";
 const char kTagFinish[] = "{D5044657-368C-4B20-A31D-C28AFC7AD9EA}";
-const char kTagOneWalk[] = "{F0AC3545-3613-4172-BF2E-7DEA170B3B5C}";
 const char kTagDeleteUnfinished[] = "{75991363-17E6-4855-B50C-9853EF333D31}";
 
 constexpr std::uint32_t kVolumeRootAttributes = faVolume | faDirectory;
@@ -33,83 +30,56 @@ VolumeScan::VolumeScan(TQORBDatabase &database, std::int32_t parentId, Extractor
     m_params.Database = &database;
 }
 
-VolumeScan::~VolumeScan()
+bool VolumeScan::Run(const ScanSettings &settings, RunControl &control)
 {
-    if (m_worker.joinable()) {
-        Interrupt();
-        m_worker.join();
-        m_database.AdoptOnThisThread();
-    }
-}
-
-bool VolumeScan::Run(const ScanSettings &settings, const ProgressCallback &progress)
-{
-    Start(settings);
-    while (!WaitFor(kRefreshMs)) {
-        if (progress)
-            progress(Snapshot());
-    }
-    return Finish();
-}
-
-void VolumeScan::Start(const ScanSettings &settings)
-{
-    // One walk at a time: a second start while the worker runs would lose it.
-    if (!CheckConsistency(!m_worker.joinable(), kTagOneWalk))
-        return;
-    Guarded(kTagStart, [&] {
+    const JobScope job(control);
+    m_params.Control = &control;
+    Guarded(kTagStart, [&] { // reported here, passed on
         m_includeShown = NormaliseIncludeMasks(settings.IncludeField);
         FillParams(settings, m_params);
         CreateRootEntry(settings);
-        std::promise<void> finished;
-        m_finished = finished.get_future();
-        m_elapsed.start();
-        m_worker = std::thread([this, done = std::move(finished)]() mutable {
-            m_database.AdoptOnThisThread(); // lent to the walk until Finish
-            m_workerThread = static_cast<long>(gettid());
-            Walk();
-            m_workerThread = 0;
-            done.set_value();
-        });
     });
-}
-
-bool VolumeScan::WaitFor(int ms)
-{
-    return !m_finished.valid()
-           || m_finished.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    Walk();
+    return Finish();
 }
 
 bool VolumeScan::Finish()
 {
+    m_interrupted = m_params.Stopped();
     return Guarded(kTagFinish, [&] {
-        if (m_worker.joinable())
-            m_worker.join();
-        m_database.AdoptOnThisThread();
-        m_finished = {};
         m_params.RootFile = nullptr;
-        if (m_root && !m_params.Interrupted) {
+        if (m_root && !m_interrupted) {
             m_root->Properties = m_finishedProperties;
             m_database.WriteNotes(*m_root);
         }
         m_root.reset();
         m_database.Commit();
-        return !m_params.Interrupted;
+        return !m_interrupted;
     });
 }
 
-ScanProgress VolumeScan::Snapshot() const
+ScanTracks VolumeScan::Tracks() const
 {
-    ScanProgress progress;
-    {
-        const std::lock_guard<std::mutex> guard(m_params.Lock);
-        progress.Path = m_params.CurrentPath;
-        progress.Scanned = m_params.FilesScanned;
+    ScanTracks tracks;
+    tracks.Count = m_params.TrackCount;
+    tracks.Start = m_params.TrackStart;
+    tracks.Length = m_params.TrackLength;
+    tracks.Entry = m_params.TrackEntry;
+    return tracks;
+}
+
+ScanOutcome ScanVolume(TQORBDatabase &database, std::int32_t parentId, ExtractorFunction chain,
+                       const ScanSettings &settings, RunControl &control)
+{
+    ScanOutcome outcome;
+    VolumeScan scan(database, parentId, chain);
+    try {
+        outcome.Completed = scan.Run(settings, control);
+    } catch (...) { // reported where it happened
     }
-    progress.Waiting = m_params.Interrupted;
-    progress.ElapsedMs = m_elapsed.isValid() ? m_elapsed.elapsed() : 0;
-    progress.Progress = m_params.Progress;
-    return progress;
+    outcome.RootID = scan.RootID();
+    outcome.Tracks = scan.Tracks();
+    return outcome;
 }
 
 void VolumeScan::DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId)
@@ -120,20 +90,12 @@ void VolumeScan::DeleteUnfinished(TQORBDatabase &database, std::int32_t rootId)
     });
 }
 
-// Every field is set afresh for each walk; only QuickMode is the caller's.
+// Every field is set afresh for each walk; the control (stop, counters) is the caller's.
 void VolumeScan::FillParams(const ScanSettings &settings, TScanningParams &params)
 {
     TScanningParams &p = params;
     const QString folder = settings.FolderPath.trimmed();
-    p.Interrupted = false;
-    p.ReadsAbandoned = false;
     p.RootPath = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    {
-        const std::lock_guard<std::mutex> guard(p.Lock);
-        p.CurrentPath.clear();
-        p.FilesScanned = 0;
-    }
-    p.Progress = 0;
     p.IncludeMasks = SplitMaskList(NormaliseIncludeMasks(settings.IncludeField));
     p.ExcludeMasks = SplitMaskList(settings.ExcludeField);
     p.CacheMasks = SplitMaskList(settings.CacheField);
@@ -162,7 +124,7 @@ void VolumeScan::FillParams(const ScanSettings &settings, TScanningParams &param
     p.TrackLength.fill(0);
     p.TrackEntry.fill(0);
     p.Removable = settings.ForceRemovable || IsRemovableDrive(folder);
-    p.QuickMode = settings.QuickMode;
+    p.Control->SetQuickMode(settings.QuickMode);
     p.ComputeChecksums = settings.ComputeChecksums;
 }
 

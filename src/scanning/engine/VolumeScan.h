@@ -1,17 +1,15 @@
 #pragma once
-// Starting and running one volume scan: the include field normalised, the scan
+// One volume scan, run where it is called: the include field normalised, the scan
 // parameters filled from the wizard's fields, the volume root entry created, the
-// walk run on a worker thread while the caller polls its progress, and the commit
-// at the end.
+// walk, and the commit at the end.
 
 #include "scanning/ScanningParams.h"
 
-#include <QElapsedTimer>
+#include "shell/RunControl.h"
+
 #include <QString>
+#include <array>
 #include <cstdint>
-#include <functional>
-#include <future>
-#include <thread>
 
 namespace quorbis {
 
@@ -51,54 +49,45 @@ struct ScanSettings {
     bool ComputeChecksums = false; // each regular file's SHA-256 as a property
 };
 
-// What the display shows at one refresh.
-struct ScanProgress {
-    QString Path;            // the name being looked at
-    bool Waiting = false;    // Interrupted is set: the display shows its waiting text
-    std::int32_t Scanned = 0;
-    std::int64_t ElapsedMs = 0;
-    int Progress = 0;        // 0 hides the progress bar
+// The audio-CD tracks a scan found, in the order found (frames of 1/75 s).
+struct ScanTracks {
+    std::int32_t Count = 0;
+    std::array<std::int32_t, 100> Start{};
+    std::array<std::int32_t, 100> Length{};
+    std::array<std::int32_t, 100> Entry{};
+};
+
+// How a scan job ended.
+struct ScanOutcome {
+    std::int32_t RootID = -1; // -1: no root entry was created
+    bool Completed = false;   // the walk ran to its end
+    ScanTracks Tracks;
 };
 
 class VolumeScan {
 public:
-    static constexpr int kRefreshMs = 750;
-    using ProgressCallback = std::function<void(const ScanProgress &)>;
-
     // chain runs on every regular file that passes the filters (nullptr: none).
     VolumeScan(TQORBDatabase &database, std::int32_t parentId, ExtractorFunction chain);
-    ~VolumeScan(); // stops and waits for a walk still running
     VolumeScan(const VolumeScan &) = delete;
     VolumeScan &operator=(const VolumeScan &) = delete;
 
-    // The whole scan: Start, a progress call every 750 ms until the walk ends, then
-    // Finish. True when the walk ran to its end, false when it was interrupted.
-    bool Run(const ScanSettings &settings, const ProgressCallback &progress = {});
+    // The whole scan on the calling thread (the catalogue's): the root entry made
+    // with the property "Scan=unfinished", the walk, the mark taken off a root whose
+    // walk ran to its end, the commit. control carries the stop, quick mode and the
+    // giving up of blocked reads, and shows the names looked at; settings.QuickMode
+    // is its starting quick mode. True when the walk ran to its end. Throws QrbError
+    // when the root entry cannot be created.
+    bool Run(const ScanSettings &settings, RunControl &control);
+    // The same under a control of its own (nobody stops it).
+    bool Run(const ScanSettings &settings) { return Run(settings, m_params.OwnControl); }
 
-    // Creates the root entry, with the property "Scan=unfinished" until Finish, and
-    // starts the worker. Throws QrbError when the root entry cannot be created.
-    void Start(const ScanSettings &settings);
-    // Waits up to ms for the worker; true when it has ended (or none runs).
-    bool WaitFor(int ms);
-    // After the worker ended: joins it, takes the "unfinished" mark off a root whose
-    // walk ran to the end, commits. True when not interrupted.
-    bool Finish();
-    ScanProgress Snapshot() const;
-
-    // Any thread, any time while the walk runs.
-    void Interrupt() { m_params.Interrupted = true; }
-    void SetQuickMode(bool on) { m_params.QuickMode = on; }
-    // Gives up a read that blocks (the read-through check of removable media).
-    void AbandonReads() { m_params.ReadsAbandoned = true; }
-
-    // The walk's thread as the system numbers it (0 while none runs).
-    long WorkerThreadId() const { return m_workerThread; }
-    bool WasInterrupted() const { return m_params.Interrupted; }
+    bool WasInterrupted() const { return m_interrupted; }
     bool TracksFound() const { return m_params.TrackCount > 0; }
     std::int32_t RootID() const { return m_params.RootID; }
     // The include field's text as the scan used it (shown back in the field).
     const QString &IncludeShown() const { return m_includeShown; }
     const TScanningParams &Params() const { return m_params; }
+    ScanTracks Tracks() const;
 
     // Removes the root of a scan the user did not finish, with everything below it,
     // and commits.
@@ -110,18 +99,21 @@ public:
 private:
     void CreateRootEntry(const ScanSettings &settings);
     void Walk();
+    bool Finish();
 
     TQORBDatabase &m_database;
     std::int32_t m_parentId;
     ExtractorFunction m_chain;
-    mutable TScanningParams m_params; // the Lock is taken by const readers
+    TScanningParams m_params;
     FilePtr m_root;
     QString m_finishedProperties; // the root's properties once its walk has ended
     QString m_includeShown;
-    std::thread m_worker;
-    std::atomic<long> m_workerThread{0};
-    std::future<void> m_finished;
-    QElapsedTimer m_elapsed;
+    bool m_interrupted = false;
 };
+
+// A scan job as a window or qrb runs it on the catalogue's thread: a root that could
+// not be created gives RootID -1 (the failure is reported), never an exception.
+ScanOutcome ScanVolume(TQORBDatabase &database, std::int32_t parentId, ExtractorFunction chain,
+                       const ScanSettings &settings, RunControl &control);
 
 } // namespace quorbis

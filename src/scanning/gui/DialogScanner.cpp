@@ -60,7 +60,7 @@ TDialogScanner::TDialogScanner(CatalogueOwner &catalogue, std::int32_t parentId,
                                QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::WindowContextHelpButtonHint),
-      m_catalogue(catalogue), m_parentId(parentId), m_chain(chain)
+      m_catalogue(catalogue), m_parentId(parentId), m_chain(chain), m_job(*this, "msgInterruptScanning", kRefreshMs)
 {
     setObjectName(QStringLiteral("DialogScanner"));
     setWindowTitle(QStringLiteral("Scan folders"));
@@ -72,15 +72,16 @@ TDialogScanner::TDialogScanner(CatalogueOwner &catalogue, std::int32_t parentId,
     TranslateForm(*this);
     m_albumTree.setHeaderLabels({AlbumColumnCaption()});
 
-    m_refresh.setInterval(kRefreshMs);
-    m_stopWait.setSingleShot(true);
-    connect(&m_refresh, &QTimer::timeout, this, [this] { RefreshProgress(); });
-    connect(&m_stopWait, &QTimer::timeout, this, [this] { AbandonBlockedRead(); });
+    m_job.SetRefresh([this](const RunProgress &progress) { RefreshProgress(progress); });
+    m_job.SetTrayTip([this](const RunProgress &) {
+        return Text("msgScanningHint").arg(m_scannedEdit.text(), m_elapsedEdit.text());
+    });
+    m_job.SetStopWait(kStopWaitMs);
     connect(&m_nextButton, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(&m_backButton, &QPushButton::clicked, this, [this] { OnBack(); });
     connect(&m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { MinimizeToTray(); });
+    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
     connect(&m_quickModeCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (m_control)
             m_control->SetQuickMode(on);

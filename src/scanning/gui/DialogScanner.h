@@ -9,8 +9,10 @@
 #include "catalogue/QORBDatabase.h"
 #include "scanning/ScanningParams.h"
 #include "scanning/cddb/CddbLookup.h"
-#include "scanning/engine/ScanControl.h"
+#include "scanning/engine/VolumeScan.h"
 #include "scanning/gui/ScanFilesPage.h"
+#include "shell/RunControl.h"
+#include "shell/gui/JobProgress.h"
 #include "shell/gui/Utf8LengthValidator.h"
 
 #include <QCheckBox>
@@ -66,7 +68,7 @@ public:
     // The new folder's entry once one was made in this run, else -1.
     std::int32_t RootID() const { return m_rootId; }
     // How long a stopped walk may take before its blocked read is abandoned.
-    void SetStopWait(int ms) { m_stopWaitMs = ms; }
+    void SetStopWait(int ms) { m_job.SetStopWait(ms); }
 
     // Escape and Cancel: while scanning, asks whether to stop.
     void reject() override;
@@ -109,13 +111,12 @@ private:
     // The scan (DialogScannerRun.cpp).
     ScanSettings CollectScanSettings() const;
     void StartScan();
-    void RefreshProgress();
+    void RefreshProgress(const RunProgress &progress);
     void ScanEnded(const ScanOutcome &outcome);
+    void ScanFinished(const ScanOutcome &outcome);
     // Without track files: the tracks of an audio CD in the scanned drive, if any.
     void ReadTracksFromDrive();
     void AskStopScan();
-    void AbandonBlockedRead();
-    void MinimizeToTray();
 
     // The audio disc description (DialogScannerLookup.cpp).
     CddbConnection ConnectionSettings() const;
@@ -130,14 +131,10 @@ private:
     std::int32_t m_rootId = -1;
     bool m_busy = false;     // a request of this wizard is on its way to the catalogue
     bool m_scanning = false; // a walk exists
-    bool m_asking = false;   // the stop question is up
-    int m_stopWaitMs = kStopWaitMs;
-    std::shared_ptr<ScanControl> m_control;
+    JobProgress m_job;
+    std::shared_ptr<RunControl> m_control; // the walk's, while it runs
     ScanTracks m_tracks;
     CddbLookup m_lookup;
-    QElapsedTimer m_clock;
-    QTimer m_refresh;
-    QTimer m_stopWait;
 
     QStackedWidget m_pages;
     std::array<QString, PageCount> m_topics;

@@ -10,7 +10,6 @@
 #include "shell/ShrUtils.h"
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/FormHelpers.h"
-#include "shell/gui/Trayer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,7 +22,6 @@ namespace {
 const char kTagStart[] = "{5E2B8D07-C93F-4A16-B8D4-0F7A63E91C25}";
 const char kTagStop[] = "{A3D61F98-24B7-4C0E-9F53-E8B20C7D46A1}";
 const char kTagEnded[] = "{0C7F4A2E-B516-4D89-A3E0-96D1F85B27C4}";
-const char kTagTray[] = "{F92A05C3-7E48-4B61-8D2F-1B6C03E9A7D5}";
 const char kTagToc[] = "{1A6E9D34-B70C-4F25-93D8-C52F0E7B86A1}";
 
 } // namespace
@@ -73,44 +71,39 @@ void TDialogScanner::StartScan()
         SaveSettings(); // the include field as typed
         const ScanSettings settings = CollectScanSettings();
         m_filesPage.Filter().Include().setText(NormaliseIncludeMasks(settings.IncludeField));
-        m_control = std::make_shared<ScanControl>();
-        m_control->SetQuickMode(m_quickModeCheck.isChecked());
+        m_control = m_job.Begin(m_quickModeCheck.isChecked());
         auto outcome = std::make_shared<ScanOutcome>();
         m_catalogue.Post(
             CatalogueOwner::Wait::None, this,
             [control = m_control, outcome, parentId = m_parentId, chain = m_chain,
-             settings](TQORBDatabase &database) { *outcome = control->Run(database, parentId, chain, settings); },
+             settings](TQORBDatabase &database) {
+                *outcome = ScanVolume(database, parentId, chain, settings, *control);
+            },
             [this, outcome](CatalogueOwner::Outcome) { ScanEnded(*outcome); });
-        m_clock.start();
-        RefreshProgress();
-        m_refresh.start();
         m_cancelButton.setFocus();
     });
 }
 
-void TDialogScanner::RefreshProgress()
+void TDialogScanner::RefreshProgress(const RunProgress &progress)
 {
-    if (!m_control)
-        return;
-    const ScanProgress progress = m_control->Read();
-    m_scanningPathEdit.setText(m_control->StopRequested() ? Text("msgScanningWaiting") : progress.Path);
+    m_scanningPathEdit.setText(progress.Stopping ? Text("msgScanningWaiting") : progress.Path);
     m_scanningPathEdit.home(false); // a long path shows its start; the tip has it whole
     m_scanningPathEdit.setToolTip(progress.Path);
-    m_scannedEdit.setText(QString::number(progress.Scanned));
-    m_elapsedEdit.setText(FormatElapsed(m_clock.isValid() ? m_clock.elapsed() : 0));
-    m_progressBar.setVisible(progress.Progress != 0);
-    m_progressBar.setValue(progress.Progress);
-    TTrayer &trayer = TTrayer::Instance();
-    if (trayer.IsInTray())
-        trayer.SetTip(Text("msgScanningHint").arg(m_scannedEdit.text(), m_elapsedEdit.text()));
+    m_scannedEdit.setText(QString::number(progress.Counter));
+    m_elapsedEdit.setText(FormatElapsed(m_job.ElapsedMs()));
+    m_progressBar.setVisible(progress.Percent != 0);
+    m_progressBar.setValue(progress.Percent);
 }
 
 void TDialogScanner::ScanEnded(const ScanOutcome &outcome)
 {
+    // Once a stop question still up has been answered.
+    m_job.Ended([this, outcome] { ScanFinished(outcome); });
+}
+
+void TDialogScanner::ScanFinished(const ScanOutcome &outcome)
+{
     RunCommand(kTagEnded, [&] {
-        RefreshProgress();
-        m_refresh.stop();
-        m_stopWait.stop();
         const bool stopped = m_control->StopRequested() || !outcome.Completed;
         m_control.reset();
         m_scanning = false;
@@ -119,12 +112,8 @@ void TDialogScanner::ScanEnded(const ScanOutcome &outcome)
             m_rootId = outcome.RootID;
         m_tracks = outcome.Tracks;
         SortTracks(m_tracks);
-        TTrayer::Instance().RestoreFromTray();
         if (!isActiveWindow())
             QApplication::alert(this, 0);
-        // The stop question may still be up: its answer no longer matters.
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_asking)
-            box->reject();
         if (outcome.RootID < 0) {
             ShowPage(Error);
         } else if (stopped) {
@@ -168,38 +157,9 @@ void TDialogScanner::ReadTracksFromDrive()
 
 void TDialogScanner::AskStopScan()
 {
-    RunCommand(kTagStop, [&] {
-        if (m_asking || !m_control || m_control->StopRequested())
-            return;
-        m_asking = true;
-        const auto answer = QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgInterruptScanning"),
-                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        m_asking = false;
-        if (answer != QMessageBox::Yes || !m_control)
-            return;
-        m_control->RequestStop();
-        m_stopWait.start(m_stopWaitMs);
-        RefreshProgress();
-    });
-}
-
-void TDialogScanner::AbandonBlockedRead()
-{
-    // The walk did not end by itself: a read that blocks (a scratched disc) is given
-    // up, and the walk ends as after any stop. The walk's thread is never killed:
-    // it owns the catalogue's writes until it returns.
-    if (m_control)
-        m_control->AbandonReads();
-}
-
-void TDialogScanner::MinimizeToTray()
-{
-    RunCommand(kTagTray, [&] {
-        if (!m_control)
-            return;
-        TTrayer::Instance().HideToTray(m_control->WorkerThreadId());
-        RefreshProgress();
-    });
+    // Yes stops the walk at its next name; a read or listing that blocks is given up
+    // after the stop wait, and the walk ends as after any stop.
+    RunCommand(kTagStop, [&] { m_job.AskToStop(); });
 }
 
 } // namespace quorbis

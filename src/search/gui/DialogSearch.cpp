@@ -9,7 +9,6 @@
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
-#include "shell/gui/Trayer.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -21,7 +20,6 @@
 #include <QShowEvent>
 #include <QTime>
 #include <QVBoxLayout>
-#include <unistd.h>
 #include <atomic>
 
 namespace quorbis {
@@ -81,8 +79,7 @@ const QString Accumulate = QStringLiteral("Accumulate");
 // may outlive a wizard that stopped waiting for it.
 struct TDialogSearch::Run {
     TSearchingParams Params;
-    std::atomic<bool> Cancelled{false}; // survives the worker's filling of Params
-    std::atomic<long> WorkerThread{0};  // the system's number of the searching thread
+    std::shared_ptr<RunControl> Control; // a stop asked before the search began holds
 };
 
 bool TDialogSearch::ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId, const QString &folderPath,
@@ -99,7 +96,8 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, c
                              const TSearchExpress *express, SearchHitList &results, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint),
-      m_catalogue(catalogue), m_folderId(folderId), m_results(results)
+      m_catalogue(catalogue), m_folderId(folderId), m_results(results),
+      m_job(*this, "msgInterruptScanning", kProgressPeriodMs)
 {
     if (express)
         m_express = *express;
@@ -120,23 +118,20 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, c
     }
     m_files.SetFolder(folderPath);
 
-    m_progress.setInterval(kProgressPeriodMs);
-    connect(&m_progress, &QTimer::timeout, this, [this] { ShowProgress(); });
-    m_stopWait.setSingleShot(true);
-    m_stopWait.setInterval(kStopWaitMs);
-    connect(&m_stopWait, &QTimer::timeout, this, [this] {
-        if (!m_running)
-            return;
-        m_running = false;
-        m_progress.stop();
-        RestoreFromTray();
+    m_job.SetRefresh([this](const RunProgress &progress) { ShowProgress(progress); });
+    m_job.SetTrayTip([this](const RunProgress &) {
+        return Text("msgSearchHint").arg(m_scannedEdit.text(), m_foundEdit.text(), m_elapsedEdit.text());
+    });
+    // A stopped search that does not end in time is no longer waited for.
+    m_job.SetStopWait(kStopWaitMs, [this] {
+        m_job.StopWaiting();
         done(QDialog::Rejected);
     });
     connect(&m_nextButton, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(&m_backButton, &QPushButton::clicked, this, [this] { OnBack(); });
     connect(&m_okButton, &QPushButton::clicked, this, [this] { accept(); });
     connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { OnMinimize(); });
+    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
     ShowPage(m_express ? PageScanning : PageFiles);
 }
 
@@ -144,10 +139,8 @@ TDialogSearch::~TDialogSearch()
 {
     // Torn down under a search (the program ending, or the wait for a stop ran
     // out): the worker stops at its next entry and its late hits are dropped.
-    if (m_run) {
-        m_run->Cancelled = true;
-        m_run->Params.Stopped = true;
-    }
+    if (m_run)
+        m_run->Control->RequestStop();
 }
 
 void TDialogSearch::BuildPages()
@@ -371,15 +364,12 @@ void TDialogSearch::RunSearch()
     if (!criteria.Accumulate)
         m_results.ClearHits();
     m_started = true;
-    m_running = true;
     m_nextButton.setEnabled(false);
     m_backButton.setEnabled(false);
     m_minimizeButton.show();
     m_cancelButton.setFocus();
     m_run = std::make_shared<Run>();
-    m_clock.start();
-    m_progress.start();
-    ShowProgress();
+    m_run->Control = m_job.Begin();
 
     const std::shared_ptr<Run> run = m_run;
     const std::int32_t folderId = m_folderId;
@@ -387,12 +377,9 @@ void TDialogSearch::RunSearch()
     m_catalogue.Post(
         CatalogueOwner::Wait::None, this,
         [run, criteria, folderId, self](TQORBDatabase &database) {
-            run->WorkerThread = static_cast<long>(gettid());
             TSearchingParams &params = run->Params;
             FillSearchingParams(criteria, database, folderId, params);
-            if (run->Cancelled) // asked before the worker began
-                params.Stopped = true;
-            // On the worker, which waits meanwhile: the catalogue is free for the
+            // Inside the search, which waits meanwhile: the catalogue is free for the
             // folder path. The hit and its folder go to the wizard's thread.
             params.Receiver = [&database, self](FilePtr hit) {
                 const QString folder = database.GetEntryPath(hit->ID, 1);
@@ -402,10 +389,9 @@ void TDialogSearch::RunSearch()
                         self->HitArrived(std::move(*record), folder);
                 });
             };
-            SearchThread(params);
-            database.Commit(); // ends the reading transaction
+            quorbis::RunSearch(database, params, *run->Control);
         },
-        [this, run](CatalogueOwner::Outcome) { SearchEnded(run->Params.Stopped); });
+        [this, run](CatalogueOwner::Outcome) { SearchEnded(run->Control->StopRequested()); });
 }
 
 void TDialogSearch::HitArrived(FilePtr hit, const QString &folder)
@@ -413,47 +399,30 @@ void TDialogSearch::HitArrived(FilePtr hit, const QString &folder)
     RunCommand(kTagHit, [&] { m_results.AddHit(std::move(hit), folder); });
 }
 
-void TDialogSearch::ShowProgress()
+void TDialogSearch::ShowProgress(const RunProgress &progress)
 {
-    if (!m_running || !m_run)
-        return;
-    TSearchingParams &params = m_run->Params;
-    QString path;
-    std::int32_t scanned = 0;
-    {
-        const std::lock_guard<std::mutex> guard(params.Lock);
-        path = params.Stopped ? Text("msgScanningWaiting") : params.CurrentPath;
-        scanned = params.Scanned;
-    }
-    m_pathEdit.setText(path);
+    m_pathEdit.setText(progress.Stopping ? Text("msgScanningWaiting") : progress.Path);
     m_pathEdit.setCursorPosition(0); // a long text shows its start
-    m_scannedEdit.setText(QString::number(scanned));
-    m_foundEdit.setText(QString::number(params.Found.load()));
-    m_elapsedEdit.setText(ElapsedText(m_clock.elapsed()));
-    if (m_hidden && TTrayer::Instance().IsInTray())
-        TTrayer::Instance().SetTip(
-            Text("msgSearchHint").arg(m_scannedEdit.text(), m_foundEdit.text(), m_elapsedEdit.text()));
+    m_scannedEdit.setText(QString::number(progress.Counter));
+    if (m_run)
+        m_foundEdit.setText(QString::number(m_run->Params.Found.load()));
+    m_elapsedEdit.setText(ElapsedText(m_job.ElapsedMs()));
 }
 
 void TDialogSearch::SearchEnded(bool stopped)
 {
     RunCommand(kTagEnded, [&] {
-        if (!m_running)
+        if (!m_job.Running())
             return; // the wizard stopped waiting for it
-        ShowProgress();
-        m_progress.stop();
-        m_stopWait.stop();
-        m_running = false;
-        m_minimizeButton.setEnabled(false);
-        m_results.HitsEnded();
-        RestoreFromTray();
-        if (!isActiveWindow())
-            QApplication::alert(this);
-        if (m_asking) {
-            m_endedWhileAsking = stopped; // finished once the question is answered
-            return;
-        }
-        Finish(stopped);
+        // Finished once a stop question still up is answered: a Yes then counts as
+        // a stop too.
+        m_job.Ended([this, stopped] {
+            m_minimizeButton.setEnabled(false);
+            m_results.HitsEnded();
+            if (!isActiveWindow())
+                QApplication::alert(this);
+            Finish(stopped || m_job.StopConfirmed());
+        });
     });
 }
 
@@ -469,62 +438,20 @@ void TDialogSearch::Finish(bool stopped)
 void TDialogSearch::OnCancel()
 {
     RunCommand(kTagCancel, [&] {
-        if (!m_running && !m_endedWhileAsking) {
+        if (!m_job.Running() && !m_job.Asking()) {
             done(QDialog::Rejected);
             return;
         }
-        if (m_asking)
-            return;
-        m_asking = true;
-        const bool yes = QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgInterruptScanning"),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                         == QMessageBox::Yes;
-        m_asking = false;
-        if (yes && m_running) {
-            m_run->Cancelled = true;
-            m_run->Params.Stopped = true;
-            ShowProgress();
-            m_stopWait.start();
-        }
-        if (m_endedWhileAsking) {
-            const bool stopped = *m_endedWhileAsking || yes;
-            m_endedWhileAsking.reset();
-            Finish(stopped);
-        }
+        m_job.AskToStop();
     });
 }
 
 void TDialogSearch::reject()
 {
-    if (m_running || m_asking)
+    if (m_job.Running() || m_job.Asking())
         OnCancel();
     else
         QDialog::reject();
-}
-
-void TDialogSearch::OnMinimize()
-{
-    if (m_running)
-        HideToTray();
-}
-
-void TDialogSearch::HideToTray()
-{
-    // The search goes on out of sight, at a lower priority, until it ends.
-    if (m_hidden || TTrayer::Instance().IsInTray())
-        return;
-    m_hidden = true;
-    TTrayer::Instance().HideToTray(m_run ? m_run->WorkerThread.load() : 0);
-    ShowProgress();
-}
-
-void TDialogSearch::RestoreFromTray()
-{
-    if (!m_hidden)
-        return;
-    m_hidden = false;
-    TTrayer::Instance().RestoreFromTray();
-    activateWindow();
 }
 
 void TDialogSearch::showEvent(QShowEvent *event)

@@ -10,6 +10,8 @@
 #include "search/gui/SearchAdvancedPage.h"
 #include "search/gui/SearchFilesPage.h"
 
+#include "shell/gui/JobProgress.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -55,7 +57,7 @@ public:
 
     void ShowPage(int page);
     int CurrentPage() const { return m_page; }
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_job.Running(); }
     QString HelpTopic() const;
 
     // The criteria as the fields hold them, and back.
@@ -80,30 +82,20 @@ private:
     void OnNext();
     void OnBack();
     void OnCancel();
-    void OnMinimize();
     void RunSearch();
-    void ShowProgress();
+    void ShowProgress(const RunProgress &progress);
     void HitArrived(FilePtr hit, const QString &folder);
     void SearchEnded(bool stopped);
     void Finish(bool stopped);
-    // The one place that hides the program while it searches and brings it back.
-    void HideToTray();
-    void RestoreFromTray();
 
     CatalogueOwner &m_catalogue;
     const std::int32_t m_folderId;
     std::optional<TSearchExpress> m_express;
     SearchHitList &m_results;
     int m_page = PageFiles;
-    bool m_running = false;
-    bool m_asking = false; // the cancel question is up
     bool m_started = false;
-    std::optional<bool> m_endedWhileAsking; // stopped or not
-    bool m_hidden = false; // this wizard put the program into the tray
+    JobProgress m_job;
     std::shared_ptr<Run> m_run;
-    QElapsedTimer m_clock;
-    QTimer m_progress;
-    QTimer m_stopWait;
 
     QStackedWidget m_pages;
     QGroupBox m_filesPage;

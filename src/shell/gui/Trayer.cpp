@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quorbis {
 
@@ -36,6 +37,19 @@ QIcon MakeFrame(int frame)
     painter.setBrush(QColor(40, 60, 110));
     painter.drawEllipse(QPointF(kSize / 2.0, kSize / 2.0), 4, 4);
     return QIcon(pixmap);
+}
+
+// Whether this process may set a thread's nice value back to nice (RLIMIT_NICE, or
+// the right to raise priorities at all).
+bool CanRaiseNiceTo(int nice)
+{
+    if (geteuid() == 0)
+        return true;
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0)
+        return false;
+    const auto ceiling = static_cast<rlim_t>(20 - nice); // the limit's scale: 1..40 for 19..-20
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= ceiling;
 }
 
 // The scheduler's niceness of a thread of this process, or false when it cannot be read.
@@ -98,7 +112,9 @@ void TTrayer::HideToTray(long workerThread)
     MinimiseWindows();
     m_workerThread = workerThread;
     m_lowered = false;
-    if (workerThread != 0 && ReadNice(workerThread, m_savedNice))
+    // The job may run on a thread that outlives it (the catalogue's): lowered only
+    // where the system lets the priority be given back afterwards.
+    if (workerThread != 0 && ReadNice(workerThread, m_savedNice) && CanRaiseNiceTo(m_savedNice))
         m_lowered = setpriority(PRIO_PROCESS, static_cast<id_t>(workerThread), m_savedNice + kNiceStep) == 0;
 }
 
@@ -110,8 +126,7 @@ void TTrayer::RestoreFromTray()
     if (m_icon)
         m_icon->hide();
     RestoreWindows();
-    // The system may refuse to raise a priority again (RLIMIT_NICE); the worker then
-    // keeps the lower one until it ends. A thread that has ended is left alone.
+    // A thread that has ended is left alone.
     int nice = 0;
     if (m_lowered && ReadNice(m_workerThread, nice))
         setpriority(PRIO_PROCESS, static_cast<id_t>(m_workerThread), m_savedNice);

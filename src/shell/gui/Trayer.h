@@ -36,8 +36,10 @@ public:
     static TTrayer &Instance();
 
     // Minimises the program's windows and shows the icon with frame 0 and the
-    // program's title as tip; workerThread (the system's thread number, 0 for
-    // none) runs at a lower priority until RestoreFromTray. Nothing when in the tray.
+    // program's title as tip; workerThread (the system's thread number of the job's
+    // thread, 0 for none) runs at a lower priority until RestoreFromTray, where the
+    // system lets it be given back then (a thread that outlives the job is never left
+    // lowered). Nothing when in the tray.
     void HideToTray(long workerThread = 0);
     // Removes the icon, brings the windows back and gives the worker its priority
     // back. Nothing when not in the tray.

@@ -29,7 +29,7 @@ bool TDialogCompress::CanStart(const QString &fileName)
 
 void TDialogCompress::Launch(const QString &fileName)
 {
-    RunOnThread([fileName](ToolProgress &progress) { return CompressCatalogue(fileName, progress); });
+    RunOnThread([fileName](RunControl &progress) { return CompressCatalogue(fileName, progress); });
 }
 
 } // namespace quorbis

@@ -29,7 +29,7 @@ void TDialogExport::Execute(CatalogueOwner &catalogue, std::int32_t folderId, QW
 void TDialogExport::Launch(const QString &fileName)
 {
     const std::int32_t folderId = m_folderId;
-    RunOnCatalogue(m_catalogue, [folderId, fileName](TQORBDatabase &catalogue, ToolProgress &progress) {
+    RunOnCatalogue(m_catalogue, [folderId, fileName](TQORBDatabase &catalogue, RunControl &progress) {
         return ExportFolder(catalogue, folderId, fileName, progress);
     });
 }

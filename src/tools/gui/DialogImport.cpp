@@ -34,7 +34,7 @@ bool TDialogImport::CanStart(const QString &fileName)
 void TDialogImport::Launch(const QString &fileName)
 {
     const std::int32_t folderId = m_folderId;
-    RunOnCatalogue(m_catalogue, [folderId, fileName](TQORBDatabase &catalogue, ToolProgress &progress) {
+    RunOnCatalogue(m_catalogue, [folderId, fileName](TQORBDatabase &catalogue, RunControl &progress) {
         return ImportCatalogue(catalogue, folderId, fileName, progress);
     });
 }

@@ -29,8 +29,8 @@ bool TDialogRepair::CanStart(const QString &fileName)
 
 void TDialogRepair::Launch(const QString &fileName)
 {
-    RunOnThread([fileName](ToolProgress &progress) {
-        const ValidationResult result = RepairCatalogue(fileName, [&progress] { return progress.Cancelled(); });
+    RunOnThread([fileName](RunControl &control) {
+        const ValidationResult result = RepairCatalogue(fileName, [&control] { return control.StopRequested(); });
         switch (result.outcome) {
         case ValidationResult::Outcome::Sound: return ToolResult::Ok;
         case ValidationResult::Outcome::Stopped: return ToolResult::Cancelled;

@@ -29,7 +29,7 @@ void TDialogTotal::Execute(CatalogueOwner &catalogue, std::int32_t folderId, QWi
 void TDialogTotal::Launch(const QString &)
 {
     const std::int32_t folderId = m_folderId;
-    RunOnCatalogue(m_catalogue, [folderId](TQORBDatabase &catalogue, ToolProgress &progress) {
+    RunOnCatalogue(m_catalogue, [folderId](TQORBDatabase &catalogue, RunControl &progress) {
         return TotalSize(catalogue, folderId, progress);
     });
 }

@@ -9,7 +9,6 @@
 #include "shell/gui/CommandFailure.h"
 #include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
-#include "shell/gui/Trayer.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,7 +18,6 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 namespace quorbis {
 
@@ -40,7 +38,7 @@ ToolDialog::ToolDialog(const Shape &shape, QWidget *parent)
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
                           | Qt::WindowContextHelpButtonHint),
       m_fileRow(shape.file), m_autoStart(!shape.startButton),
-      m_helpTopic(QString::fromLatin1(shape.helpTopic))
+      m_helpTopic(QString::fromLatin1(shape.helpTopic)), m_job(*this, "msgOperationCancel", kRefreshMs)
 {
     setObjectName(QString::fromLatin1(shape.name));
     setWindowTitle(QString::fromLatin1(shape.caption));
@@ -49,10 +47,12 @@ ToolDialog::ToolDialog(const Shape &shape, QWidget *parent)
     BuildFrame(shape);
     TranslateForm(*this);
 
-    m_refresh.setInterval(kRefreshMs);
-    connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
+    m_job.SetRefresh([this](const RunProgress &progress) { ShowFigures(progress); });
+    m_job.SetTrayTip([this](const RunProgress &) {
+        return QStringLiteral("%1: %2, %3").arg(windowTitle(), m_counterEdit.text(), m_elapsedEdit.text());
+    });
     connect(&m_startButton, &QPushButton::clicked, this, [this] { Start(); });
-    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { OnMinimize(); });
+    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
     connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(&m_browseButton, &QToolButton::clicked, this, [this] { Browse(); });
     connect(&m_databaseEdit, &QLineEdit::textChanged, this, [this] { UpdateStartEnabled(); });
@@ -63,7 +63,8 @@ ToolDialog::~ToolDialog()
 {
     // Only when the dialog is torn down under a run (the program ending): the worker
     // stops at its next entry and is waited for, never killed.
-    m_progress->Cancel();
+    if (m_control)
+        m_control->RequestStop();
     const UiThreadWait waiting; // the worker's questions get their defaults meanwhile
     if (m_thread.joinable())
         m_thread.join();
@@ -200,7 +201,7 @@ bool ToolDialog::CheckFileWritable(const QString &fileName)
 void ToolDialog::Start()
 {
     RunCommand(kTagStart, [&] {
-        if (m_running)
+        if (m_job.Running())
             return;
         const QString fileName = FileName();
         if (m_fileRow != FileRow::None && fileName.isEmpty())
@@ -208,16 +209,10 @@ void ToolDialog::Start()
         if (!CanStart(fileName))
             return;
         m_runFile = fileName;
-        m_progress->Reset();
-        m_cancelConfirmed = false;
-        m_endedWhileAsking.reset();
-        m_running = true;
+        m_control = m_job.Begin();
         m_startButton.setEnabled(false);
         m_minimizeButton.setEnabled(true);
         m_cancelButton.setFocus();
-        m_clock.start();
-        Refresh();
-        m_refresh.start();
         Launch(fileName);
     });
 }
@@ -228,11 +223,10 @@ void ToolDialog::SetRootFolder(const QString &path)
     m_rootFolderEdit.setCursorPosition(0);
 }
 
-void ToolDialog::RunOnThread(std::function<ToolResult(ToolProgress &)> work)
+void ToolDialog::RunOnThread(std::function<ToolResult(RunControl &)> work)
 {
-    m_workerThread->store(0);
-    m_thread = std::thread([this, progress = m_progress, workerThread = m_workerThread, work = std::move(work)] {
-        workerThread->store(static_cast<long>(gettid()));
+    m_thread = std::thread([this, progress = m_control, work = std::move(work)] {
+        const JobScope job(*progress);
         ToolResult result = ToolResult::Failed;
         // A failure is reported (the error log) and the run counts as failed.
         Reported(kTagWorker, [&] { result = work(*progress); });
@@ -242,14 +236,13 @@ void ToolDialog::RunOnThread(std::function<ToolResult(ToolProgress &)> work)
 }
 
 void ToolDialog::RunOnCatalogue(CatalogueOwner &catalogue,
-                                std::function<ToolResult(TQORBDatabase &, ToolProgress &)> work)
+                                std::function<ToolResult(TQORBDatabase &, RunControl &)> work)
 {
     auto result = std::make_shared<ToolResult>(ToolResult::Failed);
-    m_workerThread->store(0);
     catalogue.Post(
         CatalogueOwner::Wait::None, this,
-        [result, progress = m_progress, workerThread = m_workerThread, work = std::move(work)](TQORBDatabase &database) {
-            workerThread->store(static_cast<long>(gettid()));
+        [result, progress = m_control, work = std::move(work)](TQORBDatabase &database) {
+            const JobScope job(*progress);
             *result = work(database, *progress);
         },
         [this, result](CatalogueOwner::Outcome) { WorkerEnded(*result); });
@@ -260,15 +253,7 @@ void ToolDialog::WorkerEnded(ToolResult result)
     RunCommand(kTagEnded, [&] {
         if (m_thread.joinable())
             m_thread.join(); // its last act was posting this call
-        m_refresh.stop();
-        Refresh();
-        m_running = false;
-        RestoreWindows();
-        if (m_asking) {
-            m_endedWhileAsking = result; // reported once the question is answered
-            return;
-        }
-        Report(result);
+        m_job.Ended([this, result] { Report(result); });
     });
 }
 
@@ -276,9 +261,9 @@ void ToolDialog::Report(ToolResult result)
 {
     if (result == ToolResult::Ok) {
         QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), Text("msgOperationOK"));
-        if (m_cancelConfirmed) // the user asked to close; the work was done first
+        if (CancelConfirmed()) // the user asked to close; the work was done first
             done(QDialog::Rejected);
-    } else if (m_progress->Cancelled()) {
+    } else if (CancelRequested()) {
         done(QDialog::Rejected);
     } else if (result == ToolResult::InUse) {
         ShowWarning(QStringLiteral("msgErrDatabaseShare"), m_runFile);
@@ -296,73 +281,35 @@ void ToolDialog::SetIdle()
 
 void ToolDialog::UpdateStartEnabled()
 {
-    m_startButton.setEnabled(!m_running && (m_fileRow == FileRow::None || !FileName().isEmpty()));
+    m_startButton.setEnabled(!m_job.Running() && (m_fileRow == FileRow::None || !FileName().isEmpty()));
 }
 
-void ToolDialog::Refresh()
+void ToolDialog::ShowFigures(const RunProgress &progress)
 {
-    m_elapsedEdit.setText(FormatElapsed(m_clock.isValid() ? m_clock.elapsed() : 0));
-    const ToolProgress::Snapshot state = m_progress->Read();
-    m_currentFolderEdit.setText(state.CurrentPath);
-    m_counterEdit.setText(QString::number(state.Counter));
-    m_sizeEdit.setText(QStringLiteral("%1 (%2)").arg(FormatKBMB(state.Total), FormatBytes(state.Total)));
-    if (m_inTray && TTrayer::Instance().IsInTray())
-        TTrayer::Instance().SetTip(QStringLiteral("%1: %2, %3").arg(windowTitle(), m_counterEdit.text(),
-                                                                     m_elapsedEdit.text()));
+    m_elapsedEdit.setText(FormatElapsed(m_job.ElapsedMs()));
+    m_currentFolderEdit.setText(progress.Path);
+    m_counterEdit.setText(QString::number(progress.Counter));
+    m_sizeEdit.setText(QStringLiteral("%1 (%2)").arg(FormatKBMB(progress.Total), FormatBytes(progress.Total)));
 }
 
 void ToolDialog::OnCancel()
 {
     RunCommand(kTagCancel, [&] {
-        if (!m_running) {
+        if (!m_job.Running() && !m_job.Asking()) {
             done(QDialog::Rejected);
             return;
         }
-        if (m_asking)
-            return;
-        m_asking = true;
-        const bool yes = QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgOperationCancel"),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                         == QMessageBox::Yes;
-        m_asking = false;
-        if (yes) {
-            // The worker stops after its entry; the dialog closes when it has ended.
-            m_progress->Cancel();
-            m_cancelConfirmed = true;
-        }
-        if (m_endedWhileAsking) {
-            const ToolResult result = *m_endedWhileAsking;
-            m_endedWhileAsking.reset();
-            Report(result);
-        }
+        // Yes: the worker stops after its entry; the dialog closes when it has ended.
+        m_job.AskToStop();
     });
 }
 
 void ToolDialog::reject()
 {
-    if (m_running || m_asking)
+    if (m_job.Running() || m_job.Asking())
         OnCancel();
     else
         QDialog::reject();
-}
-
-void ToolDialog::OnMinimize()
-{
-    // The worker goes on out of sight, at a lower priority, until the run ends.
-    if (!m_running || TTrayer::Instance().IsInTray())
-        return;
-    m_inTray = true;
-    TTrayer::Instance().HideToTray(m_workerThread->load());
-    Refresh();
-}
-
-void ToolDialog::RestoreWindows()
-{
-    if (!m_inTray)
-        return;
-    m_inTray = false;
-    TTrayer::Instance().RestoreFromTray();
-    activateWindow();
 }
 
 void ToolDialog::ShowWarning(const QString &key, const QString &argument)

@@ -2,24 +2,22 @@
 // The frame shared by the maintenance tools' dialogs: the catalogue file row, the
 // progress rows, Start / Minimize / Cancel, and one run at a time on a worker (a
 // thread of the dialog's own, or the thread of the window's open catalogue). The
-// dialog keeps its event loop while the worker runs: a timer refreshes the figures
-// every 500 ms, and the worker's end comes back as a queued call.
+// dialog keeps its event loop while the worker runs; its JobProgress refreshes the
+// figures every 500 ms, and the worker's end comes back as a queued call.
 
 #include "shell/gui/FileDialogSpec.h"
+#include "shell/gui/JobProgress.h"
 #include "tools/CatalogueTools.h"
-#include "tools/ToolProgress.h"
+#include "shell/RunControl.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <thread>
 
 namespace quorbis {
@@ -50,7 +48,7 @@ public:
     ToolDialog &operator=(const ToolDialog &) = delete;
 
     QString HelpTopic() const { return m_helpTopic; }
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const { return m_job.Running(); }
     // The catalogue file of the file row.
     QString FileName() const;
     void SetFileName(const QString &fileName);
@@ -68,10 +66,10 @@ protected:
     // The Start button (also the automatic start).
     void Start();
     // Runs work on a thread of the dialog's own.
-    void RunOnThread(std::function<ToolResult(ToolProgress &)> work);
+    void RunOnThread(std::function<ToolResult(RunControl &)> work);
     // Runs work on the open catalogue's thread; Failed when no catalogue is open there.
     void RunOnCatalogue(CatalogueOwner &catalogue,
-                        std::function<ToolResult(TQORBDatabase &, ToolProgress &)> work);
+                        std::function<ToolResult(TQORBDatabase &, RunControl &)> work);
     // For the tools that need the file to themselves: false (and the user told)
     // when it is missing or attached by this or another process.
     bool CheckFileFree(const QString &fileName);
@@ -87,8 +85,8 @@ protected:
     virtual void Report(ToolResult result);
     // After a run: Start (when there is one) enabled again, Minimize disabled.
     void SetIdle();
-    bool CancelConfirmed() const { return m_cancelConfirmed; }
-    bool CancelRequested() const { return m_progress->Cancelled(); }
+    bool CancelConfirmed() const { return m_job.StopConfirmed(); }
+    bool CancelRequested() const { return m_control && m_control->StopRequested(); }
 
     void showEvent(QShowEvent *event) override;
 
@@ -96,31 +94,21 @@ private:
     void BuildFrame(const Shape &shape);
     void Browse();
     void OnCancel();
-    void OnMinimize();
-    void Refresh();
+    void ShowFigures(const RunProgress &progress);
     void WorkerEnded(ToolResult result);
-    void RestoreWindows();
     void UpdateStartEnabled();
 
     const FileRow m_fileRow;
     const bool m_autoStart;
     QString m_helpTopic;
 
-    // Shared with the worker, which may outlive a dialog torn down by force.
-    std::shared_ptr<ToolProgress> m_progress = std::make_shared<ToolProgress>();
+    JobProgress m_job;
+    // The run's control, shared with the worker, which may outlive a dialog torn
+    // down by force.
+    std::shared_ptr<RunControl> m_control;
     std::thread m_thread; // the dialog's own worker, joined when it has ended
-    // The system's number of the thread running the work, for the tray to lower its
-    // priority (0 until the work has begun).
-    std::shared_ptr<std::atomic<long>> m_workerThread = std::make_shared<std::atomic<long>>(0);
-    bool m_running = false;
-    bool m_asking = false; // the cancel question is up
-    bool m_cancelConfirmed = false;
     bool m_shownOnce = false;
-    std::optional<ToolResult> m_endedWhileAsking;
     QString m_runFile;
-    QElapsedTimer m_clock;
-    QTimer m_refresh;
-    bool m_inTray = false; // this dialog's run put the program into the tray
 
     QLabel m_rootFolderLabel;
     QLineEdit m_rootFolderEdit;

@@ -48,7 +48,7 @@ TEST(ArchiveCatalogue, MembersBecomeEntriesBelowTheArchive)
     RunFileInfoChain(archiveFile, *archive, params);
     db.Commit();
 
-    EXPECT_EQ(params.FilesScanned, 3);
+    EXPECT_EQ(params.FilesScanned(), 3);
     std::vector<std::int32_t> top;
     EXPECT_EQ(db.ReadChildIDs(archive->ID, top), 1);
     const FilePtr docs = Child(db, archive->ID, QStringLiteral("docs"));
@@ -158,7 +158,7 @@ TEST(ArchiveCatalogue, NoMemberRowIsEverCommittedWithoutItsName)
         TScanningParams params;
         params.ArchiveStore = &store;
         ReadArchiveInfo(archiveFile, *archive, params);
-        EXPECT_EQ(params.FilesScanned, 700);
+        EXPECT_EQ(params.FilesScanned(), 700);
         EXPECT_EQ(store.MostNameless(), 0);
     }
 }

@@ -32,7 +32,7 @@ Listing Listed(const ArchiveTree &tree, const TScanningParams &params)
 {
     Listing listing;
     Flatten(tree, kArchiveId, QString(), listing);
-    listing.FilesScanned = params.FilesScanned;
+    listing.FilesScanned = static_cast<int>(params.FilesScanned());
     return listing;
 }
 
@@ -60,7 +60,8 @@ Listing ListArchiveFile(const QString &fileName, bool interrupted)
     ArchiveTree tree(kArchiveId + 1);
     TScanningParams params;
     params.ArchiveStore = &tree;
-    params.Interrupted = interrupted;
+    if (interrupted)
+        params.Control->RequestStop();
     FilePtr archive = TQORBFile::Acquire(kArchiveId);
     ReadArchiveInfo(fileName, *archive, params);
     return Listed(tree, params);

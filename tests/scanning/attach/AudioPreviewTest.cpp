@@ -217,12 +217,12 @@ TEST_F(AudioPreviewTest, DamagedOrForeignFilesGetNoAttachment)
 TEST_F(AudioPreviewTest, InterruptedScanKeepsWhatWasCapturedAndClearsProgress)
 {
     TScanningParams params;
-    params.Interrupted = true;
-    params.Progress = 55;
+    params.Control->RequestStop();
+    params.Control->SetPercent(55);
     const FilePtr entry = Preview(Path("sweep15.wav"), params);
     const std::vector<std::int16_t> samples = Frames(*entry, 25); // the half second in hand
     EXPECT_NEAR(HertzAround(samples, 0.5), 225 / 2.0, 5); // half a second around 225 Hz
-    EXPECT_EQ(params.Progress, 0);
+    EXPECT_EQ(params.Control->Percent(), 0);
 }
 
 TEST_F(AudioPreviewTest, ChainMakesThePreviewOnlyWhenAskedAndTheTextCacheComesLast)

@@ -75,7 +75,7 @@ TEST(FileInfoChainTest, ReadThroughCheckSizes)
         EXPECT_EQ(file->Attributes & faUnreadable, 0u) << size;
     }
     // A stop request leaves bytes unread: the file counts as unreadable.
-    params.Interrupted = true;
+    params.Control->RequestStop();
     FilePtr file = TQORBFile::Acquire(1);
     CheckFileReadable(folder + QStringLiteral("/f100000"), *file, params);
     EXPECT_NE(file->Attributes & faUnreadable, 0u);

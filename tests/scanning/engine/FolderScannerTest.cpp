@@ -156,9 +156,9 @@ void RecordingChain(const QString &fileName, TQORBFile &file, TScanningParams &p
     log.parentStates << QLatin1Char('<') + parent->Name + QLatin1Char('>');
     file.AddProperty(QStringLiteral("Chain"), QString::number(call));
     if (call == log.interruptAt)
-        params.Interrupted = true;
+        params.Control->RequestStop();
     if (call == log.quickAt) {
-        params.QuickMode = true;
+        params.Control->SetQuickMode(true);
         const std::lock_guard<std::mutex> guard(log.mutex);
         log.quickOn = true;
         log.quickSwitched.notify_all();
@@ -198,8 +198,8 @@ TEST(FolderScanner, CountsEveryListedNameDotsAndDroppedOnesIncluded)
         params.IncludeMasks = {QStringLiteral("*.txt")};
         params.ScanSubfolders = subfolders;
         FolderScanner(params, nullptr).ScanFolder(rootId, QString());
-        EXPECT_EQ(params.FilesScanned, scanned) << subfolders;
-        EXPECT_TRUE(params.CurrentPath.startsWith(tree + QLatin1Char('/')));
+        EXPECT_EQ(params.FilesScanned(), scanned) << subfolders;
+        EXPECT_TRUE(params.Control->Read().Path.startsWith(tree + QLatin1Char('/')));
     }
 }
 
@@ -247,17 +247,16 @@ TEST(FolderScanner, QuickModeSwitchedDuringTheWalkStopsAndResumesTheChain)
     g_log = &log;
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
-    // Switches quick mode off again once two names have gone by in quick mode;
-    // holding the Lock while it does so pins the walk between two names.
+    // Switches quick mode off again once two names have gone by in quick mode (a few
+    // more may pass meanwhile: the pattern below allows it).
     std::thread user([&] {
         std::unique_lock<std::mutex> wait(log.mutex);
         log.quickSwitched.wait(wait, [&] { return log.quickOn; });
         wait.unlock();
         const int switchedAt = 2 + 5; // the dots and the five files that had the chain
         for (;; std::this_thread::yield()) {
-            const std::lock_guard<std::mutex> guard(params.Lock);
-            if (params.FilesScanned >= switchedAt + 2) {
-                params.QuickMode = false;
+            if (params.FilesScanned() >= switchedAt + 2) {
+                params.Control->SetQuickMode(false);
                 return;
             }
         }
@@ -274,7 +273,7 @@ TEST(FolderScanner, QuickModeSwitchedDuringTheWalkStopsAndResumesTheChain)
             pattern += chained ? QLatin1Char('C') : QLatin1Char('-');
     EXPECT_EQ(pattern, QStringLiteral("C-C"));
     EXPECT_EQ(withChain.size(), std::size_t(kFiles));
-    EXPECT_FALSE(params.QuickMode);
+    EXPECT_FALSE(params.QuickMode());
 }
 
 TEST(FolderScanner, ListsLinksAndFifosWithoutFollowingOrOpeningThem)

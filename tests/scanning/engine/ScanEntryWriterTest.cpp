@@ -53,7 +53,7 @@ QStringList ScanWith(ScanEntryWriter::WriteMode mode, const QString &tree, std::
                                                                         : QStringLiteral("protocol"));
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
-    params.QuickMode = true;
+    params.Control->SetQuickMode(true);
     FolderScanner(params, nullptr, mode).ScanFolder(rootId, QString());
 
     // A record with every column filled, the name longer than the column.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quorbis;
 
@@ -37,11 +38,13 @@ TEST(VolumeScan, CreatesTheVolumeRootRunsTheChainAndCommits)
     settings.IncludeField = QStringLiteral("*");
     settings.ForceRemovable = true;
     VolumeScan scan(*database, 0, RunFileInfoChain);
-    EXPECT_TRUE(scan.Run(settings));
+    RunControl control;
+    EXPECT_TRUE(scan.Run(settings, control));
     EXPECT_EQ(scan.IncludeShown(), QString());
     EXPECT_FALSE(scan.TracksFound());
     EXPECT_EQ(scan.Params().RootPath, tree + QLatin1Char('/'));
-    EXPECT_EQ(scan.Snapshot().Scanned, 3 + 2 + 1 + 2);
+    EXPECT_EQ(control.Read().Counter, 3 + 2 + 1 + 2);
+    EXPECT_EQ(control.ThreadId(), 0); // the job has ended
 
     database->Close();
     ASSERT_TRUE(database->Open(file));
@@ -73,7 +76,7 @@ void SlowChain(const QString &, TQORBFile &file, TScanningParams &)
 TEST(VolumeScan, StoppedScanKeepsWhatItWroteUntilDeleted)
 {
     const QString tree = TestSupport::NewFolder(QStringLiteral("stopped"));
-    constexpr int kFiles = 40; // four seconds of chain: longer than one refresh
+    constexpr int kFiles = 40; // four seconds of chain: time enough to stop it
     for (int i = 0; i < kFiles; ++i)
         WriteFile(tree + QStringLiteral("/f%1").arg(i), "x");
     auto database = NewCatalogue(QStringLiteral("stopped"));
@@ -83,18 +86,24 @@ TEST(VolumeScan, StoppedScanKeepsWhatItWroteUntilDeleted)
     settings.FolderPath = tree;
     settings.Caption = QStringLiteral("Stopped");
     VolumeScan scan(*database, 0, SlowChain);
-    std::vector<ScanProgress> seen;
-    const bool completed = scan.Run(settings, [&](const ScanProgress &progress) {
-        seen.push_back(progress);
-        scan.Interrupt();
+    // The display's side: it sees the walk on the scan's thread and stops it.
+    RunControl control;
+    RunProgress seen;
+    long walkThread = 0;
+    std::thread display([&] {
+        while ((seen = control.Read()).Counter <= 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        walkThread = control.ThreadId();
+        control.RequestStop();
     });
+    const bool completed = scan.Run(settings, control);
+    display.join();
     EXPECT_FALSE(completed);
     EXPECT_TRUE(scan.WasInterrupted());
-    ASSERT_FALSE(seen.empty());
-    EXPECT_GE(seen.front().ElapsedMs, VolumeScan::kRefreshMs);
-    EXPECT_GT(seen.front().Scanned, 2);
-    EXPECT_TRUE(seen.front().Path.startsWith(tree + QLatin1Char('/')));
-    EXPECT_TRUE(scan.Snapshot().Waiting);
+    EXPECT_EQ(walkThread, static_cast<long>(gettid())); // the walk ran on the caller's thread
+    EXPECT_GT(seen.ElapsedMs, 0);
+    EXPECT_TRUE(seen.Path.startsWith(tree + QLatin1Char('/')));
+    EXPECT_TRUE(control.Read().Stopping);
 
     database->Close();
     ASSERT_TRUE(database->Open(file));
@@ -114,7 +123,7 @@ TEST(VolumeScan, StoppedScanKeepsWhatItWroteUntilDeleted)
 // archive is then listed up to its first member only.
 void StoppingChain(const QString &fileName, TQORBFile &file, TScanningParams &params)
 {
-    params.Interrupted = true;
+    params.Control->RequestStop();
     RunFileInfoChain(fileName, file, params);
 }
 

@@ -522,6 +522,76 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
     EXPECT_EQ(RepairCatalogue(m_fileName).outcome, ValidationResult::Outcome::Sound);
 }
 
+// Closing the main window during a scan asks whether to stop it and stops it; when
+// the display goes away mid-scan the scan stops where it is, what it wrote stays
+// (marked unfinished), the catalogue is closed within 5 s and stays in Recent.
+TEST_F(ScannerWizardTest, ClosingTheWindowOrLosingTheDisplayStopsTheScan)
+{
+    m_owner.Close();
+    ASSERT_TRUE(Settle());
+    const QString disk = TestSupport::NewFolder(QStringLiteral("display"));
+    TestSupport::WriteFile(disk + QStringLiteral("/stuck.bin"), "b");
+    for (const bool displayLost : {false, true}) {
+        SCOPED_TRACE(displayLost ? "display lost" : "window closed");
+        LeasedFile leased(TestSupport::NewFolder(QStringLiteral("lease")) + QStringLiteral("/held.bin"), "held");
+        g_blockingFile = leased.Path();
+        g_blocked = false;
+        TDialogMain window;
+        ShowActive(window);
+        ASSERT_EQ(OpenAndSettle(window, m_fileName), TDialogMain::OpenResult::Opened);
+        QStringList texts;
+        qint64 endMs = -1;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            TDialogScanner *wizard = ShownWizard();
+            ASSERT_NE(wizard, nullptr);
+            Child<QLineEdit>(*wizard, "dxedtFolderPath")->setText(disk);
+            for (int page = 0; page < 4; ++page)
+                Click(*wizard, "btnNext");
+            ASSERT_TRUE(QTest::qWaitFor([] { return g_blocked.load(); }, 30000));
+            QElapsedTimer clock;
+            clock.start();
+            if (!displayLost) {
+                AnswerMessageBoxes({QMessageBox::Yes}, &texts);
+                window.close();
+                stayedOpen = window.isVisible();
+                // Stopped: the blocked read is given up at its own limit at the latest.
+                ASSERT_TRUE(WaitPage(*wizard, TDialogScanner::Error, 30000));
+                endMs = clock.elapsed();
+                AnswerMessageBoxes({QMessageBox::No}); // keep the unfinished folder
+                Click(*wizard, "btnCancel");
+                return;
+            }
+            window.EndWithoutDisplay();
+            endMs = clock.elapsed();
+            wizard->done(QDialog::Rejected); // the program ends here; nobody answers
+        });
+        ExecuteScanner(window.Catalogue(), 0, QString(), &window, TestChain);
+        EXPECT_GE(endMs, 0);
+        if (displayLost) {
+            EXPECT_LT(endMs, 5000); // the program may end at once: nothing waits for the read
+            EXPECT_FALSE(window.IsDatabaseOpen());
+            EXPECT_TRUE(window.Recents().contains(m_fileName));
+        } else {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(texts, QStringList{Text("msgInterruptScanning")});
+            window.CloseDatabase();
+        }
+        ASSERT_TRUE(quorbis::Settle(window));
+    }
+    // Both volumes are kept as written: the root marked unfinished, the file in hand named.
+    TQORBDatabase db;
+    ASSERT_TRUE(db.Open(m_fileName));
+    TQORBFileList roots;
+    db.ReadChildren(0, roots);
+    ASSERT_EQ(roots.Count(), 2);
+    for (int i = 0; i < roots.Count(); ++i) {
+        const ReadBack back = ReadEntry(db, roots.Items(i).ID);
+        EXPECT_TRUE(back.properties.contains(QStringLiteral("unfinished"))) << i;
+        EXPECT_EQ(back.children, QStringList{QStringLiteral("stuck.bin")}) << i;
+    }
+}
+
 TEST_F(ScannerWizardTest, AddCommandOfTheMainWindow)
 {
     TDialogMain window;

@@ -1,4 +1,4 @@
-#include "tools/gui/DialogRescan.h"
+#include "scanning/gui/DialogRescan.h"
 
 #include "catalogue/CatalogueOwner.h"
 #include "scanning/chain/FileInfoChain.h"
@@ -48,16 +48,12 @@ void DialogRescan::Launch(const QString &)
     const std::int32_t rootId = m_rootId;
     const QString path = m_path;
     *m_outcome = {};
-    RunOnCatalogue(m_catalogue, [rootId, path, outcome = m_outcome](TQORBDatabase &catalogue, ToolProgress &progress) {
+    RunOnCatalogue(m_catalogue, [rootId, path, outcome = m_outcome](TQORBDatabase &catalogue, RunControl &progress) {
         Rescan rescan(catalogue, rootId, RunFileInfoChain);
         bool completed = false;
         try {
             // The wizard's default options stand in for options never stored.
-            completed = rescan.Run(path, ScanSettings{}, [&](const QString &name, std::int32_t) {
-                if (progress.Cancelled())
-                    rescan.Interrupt();
-                progress.Advance(name);
-            });
+            completed = rescan.Run(path, ScanSettings{}, progress);
         } catch (const QrbError &error) {
             outcome->Error = QString::fromUtf8(error.what());
             return ToolResult::Failed;

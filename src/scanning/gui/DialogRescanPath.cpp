@@ -1,4 +1,4 @@
-#include "tools/gui/DialogRescanPath.h"
+#include "scanning/gui/DialogRescanPath.h"
 
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"

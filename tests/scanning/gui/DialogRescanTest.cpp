@@ -8,8 +8,8 @@
 #include "scanning/engine/VolumeScan.h"
 #include "shell/Languager.h"
 #include "support/TestSupport.h"
-#include "tools/gui/DialogRescan.h"
-#include "tools/gui/DialogRescanPath.h"
+#include "scanning/gui/DialogRescan.h"
+#include "scanning/gui/DialogRescanPath.h"
 
 #include <QDir>
 #include <QFile>
