@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
     THelpViewer helpViewer; // before any window: every help request of the program ends in it
 
     PrepareEngineEnvironment();
-    const QuitOnSignal quitOnSignal;
+    QuitOnSignal quitOnSignal;
 
     const QString folder = AppPaths::WritableFolder();
     PrepareProgramFolder(folder);
@@ -105,6 +105,7 @@ int main(int argc, char *argv[])
     TDialogMain window;
     windowOfTheDisplay = &window;
     previousMessageHandler = qInstallMessageHandler(OnQtMessage);
+    quitOnSignal.SetBeforeQuit([&window] { window.EndWithoutDisplay(); });
     window.show();
     // The command line is handled once the window is shown.
     QTimer::singleShot(0, &window, [&window, arguments, screenshot] {
@@ -115,6 +116,7 @@ int main(int argc, char *argv[])
             });
     });
     const int result = QApplication::exec();
+    quitOnSignal.SetBeforeQuit({});
     // No event loop runs from here on: a worker's question gets its default.
     SetUiThreadEnding(true);
     qInstallMessageHandler(previousMessageHandler);

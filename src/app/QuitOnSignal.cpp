@@ -66,7 +66,11 @@ void QuitOnSignal::OnSignal()
     char bytes[16];
     while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::quit();
+    if (m_beforeQuit)
+        m_beforeQuit();
+    // exit, not quit: quit asks the windows to close, and a window with a job
+    // running would ask the user, who may not be there.
+    QCoreApplication::exit(0);
 }
 
 } // namespace quorbis
