@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueOwner.h"
 
-#include "catalogue/CatalogueValidation.h"
+#include "catalogue/CatalogueFileCheck.h"
 
 #include "shell/ErrorReport.h"
 #include "shell/ThreadHandOff.h"
@@ -181,8 +181,7 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
             const bool readOnlyFile = TQORBDatabase::IsReadOnlyFile(fileName);
             // The window writes to what it opens: a damaged catalogue is refused
             // before the engine writes to it, as qrb's writers refuse it.
-            if (!readOnlyFile && TQORBDatabase::CanOpenExclusive(fileName)
-                && ValidateCatalogue(fileName, ValidationMode::Check).outcome == ValidationResult::Outcome::Damaged) {
+            if (!readOnlyFile && !FileStructureDamage(fileName).isEmpty()) {
                 *result = OpenResult::Damaged;
                 return Outcome::Done;
             }

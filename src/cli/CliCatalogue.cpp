@@ -1,5 +1,6 @@
 #include "cli/CliCatalogue.h"
 
+#include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/CatalogueValidation.h"
 #include "cli/CliFailureWatch.h"
 #include "cli/CliPathArgument.h"
@@ -118,19 +119,17 @@ void CheckCatalogueFree(const QString &fileName, CliAccess access)
 
 namespace {
 
-// The engine notices a damaged page only when it reads it, and a command that
-// writes reads little (a new password is written without a look at the entries):
-// its validation, which changes nothing, looks at every page first (about 0.2 s
-// for 100 000 entries). Ctrl+C and SIGTERM end it.
+// A file whose fixed pages are damaged is refused before the engine writes to it
+// (or walks it without end). The engine's own validation is left to 'qrb repair':
+// it also reports what a process killed while writing leaves behind (a page used
+// but marked free), which its mending cannot clear, and a writer refusing that
+// would shut the user out of a catalogue a rescan can complete.
 void CheckNotDamaged(const QString &fileName)
 {
-    const ValidationResult check = ValidateCatalogue(fileName, ValidationMode::Check, CliCancelRequested);
-    if (check.outcome == ValidationResult::Outcome::Stopped)
-        throw CliCancelled();
-    if (check.outcome == ValidationResult::Outcome::Damaged)
+    const QString damage = FileStructureDamage(fileName);
+    if (!damage.isEmpty())
         throw QrbError(QStringLiteral("the catalogue is damaged (%1) and was not changed: run 'qrb repair %2' first")
-                           .arg(check.report.join(QStringLiteral("; ")), fileName));
-    // A refused check (not a catalogue) is left to the open, which tells why.
+                           .arg(damage, fileName));
 }
 
 } // namespace

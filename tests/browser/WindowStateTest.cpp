@@ -183,10 +183,9 @@ TEST(StartupCommandLine, NoneCatalogueAndSwitches)
     EXPECT_EQ(*shown, QStringLiteral("quorbis::TDialogSearch"));
 }
 
-// A catalogue with one folder whose data page (the first of a catalogue table:
-// type 5, table 128 or above at byte 20) has its type byte flipped; the engine's
-// validation finds it, opening alone does not.
-QString CatalogueWithAFlippedByte(const QString &fileName)
+// A catalogue with one folder whose inventory of change numbers (page 2) is zeroed:
+// opening it alone does not tell, the check of its fixed pages does.
+QString CatalogueWithPage2Zeroed(const QString &fileName)
 {
     if (!TQORBDatabase::CreateDatabase(fileName))
         return {};
@@ -200,15 +199,11 @@ QString CatalogueWithAFlippedByte(const QString &fileName)
     }
     QByteArray bytes = TestSupport::ReadFile(fileName);
     const int pageSize = static_cast<unsigned char>(bytes.at(16)) | static_cast<unsigned char>(bytes.at(17)) << 8;
-    for (qsizetype at = pageSize; at + pageSize <= bytes.size(); at += pageSize) {
-        const int table = static_cast<unsigned char>(bytes.at(at + 20)) | static_cast<unsigned char>(bytes.at(at + 21)) << 8;
-        if (bytes.at(at) == 5 && table >= 128) {
-            bytes[at] = static_cast<char>(~bytes.at(at));
-            TestSupport::WriteFile(fileName, bytes);
-            return fileName;
-        }
-    }
-    return {};
+    if (bytes.size() < 3 * pageSize)
+        return {};
+    bytes.replace(2 * pageSize, pageSize, QByteArray(pageSize, '\0'));
+    TestSupport::WriteFile(fileName, bytes);
+    return fileName;
 }
 
 TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
@@ -221,7 +216,7 @@ TEST(StartupCommandLine, BadArgumentShowsTheOpenCommandsMessage)
     plain.write(QByteArray(4096, 'x'));
     plain.close();
 
-    const QString damaged = CatalogueWithAFlippedByte(TestSupport::HomeFolder() + QStringLiteral("/damaged.qrb"));
+    const QString damaged = CatalogueWithPage2Zeroed(TestSupport::HomeFolder() + QStringLiteral("/damaged.qrb"));
     ASSERT_FALSE(damaged.isEmpty());
 
     TDialogMain window;

@@ -667,7 +667,6 @@ TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
     const std::pair<const char *, QByteArray> damages[] = {
         {"page 1 zeroed", ZeroPage(sound, 1)},
         {"page 2 zeroed", ZeroPage(sound, 2)},
-        {"a data page's byte flipped", FlipDataPageByte(sound)},
     };
     const QStringList writes[] = {
         {QStringLiteral("password"), m_file, QStringLiteral("secret")},

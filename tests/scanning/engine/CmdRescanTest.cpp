@@ -58,6 +58,22 @@ QJsonObject RescanJson(const QString &catalogue, int rootId, const QStringList &
     return QJsonDocument::fromJson(run.out).object();
 }
 
+// After a kill -9 the engine's validation may find what the lost page buffers left
+// (a page used but marked free): the writers then refuse the catalogue until it is
+// repaired, and the repair mends it. Either way the next rescan completes the volume.
+QJsonObject RescanJsonAfterKill(const QString &catalogue, int rootId)
+{
+    const QStringList rescan{QStringLiteral("rescan"), catalogue, QString::number(rootId), QStringLiteral("--json")};
+    QrbResult run = RunQrb(rescan);
+    if (run.code == 1 && run.err.contains("qrb repair")) {
+        const QrbResult repair = RunQrb({QStringLiteral("repair"), catalogue});
+        EXPECT_EQ(repair.code, 0) << repair.err.toStdString();
+        run = RunQrb(rescan);
+    }
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+}
+
 // The four counts as one line, to compare in one assertion.
 QString Counts(const QJsonObject &summary)
 {
@@ -416,7 +432,7 @@ TEST(QrbRescan, ARescanKilledOrStoppedIsCompletedByTheNextOne)
             ASSERT_TRUE(database.ReadNotes(*root));
             EXPECT_TRUE(root->Properties.contains(QStringLiteral("Scan=unfinished")));
         }
-        const QJsonObject rest = RescanJson(catalogue, rootId);
+        const QJsonObject rest = RescanJsonAfterKill(catalogue, rootId);
         EXPECT_TRUE(rest.value(QStringLiteral("completed")).toBool());
         EXPECT_GT(rest.value(QStringLiteral("unchanged")).toInt(), 0) << "the first run had written nothing";
         EXPECT_EQ(FirstDifference(StableTree(catalogue, rootId), expected).toStdString(), "") << catalogue.toStdString();
@@ -472,11 +488,14 @@ TEST(QrbRescan, AScanKilledInsideArchivesIsCompletedByARescan)
 {
     const QString tree = ArchivesTree(QStringLiteral("kill-archives"), 4, 250);
     const QString whole = NewCatalogueFile(QStringLiteral("kill-archives-whole"));
+    const int wholeId = ScanInto(whole, tree, {QStringLiteral("--caption"), QStringLiteral("Disk")});
+    ASSERT_GT(wholeId, 0);
+    // The time of a whole scan with the tree in the cache, as the stopped runs find
+    // it (the first scan also reads it from the disk).
     QElapsedTimer timer;
     timer.start();
-    const int wholeId = ScanInto(whole, tree, {QStringLiteral("--caption"), QStringLiteral("Disk")});
+    ASSERT_GT(ScanInto(NewCatalogueFile(QStringLiteral("kill-archives-timed")), tree), 0);
     const qint64 scanMs = timer.elapsed();
-    ASSERT_GT(wholeId, 0);
     const QJsonArray expected = StableTree(whole, wholeId);
 
     // The moments as parts of the time the whole scan took, so that they fall in
@@ -513,15 +532,15 @@ TEST(QrbRescan, AScanKilledInsideArchivesIsCompletedByARescan)
             const int status = qrb.WaitForEnd(60000);
             stopped = moment.stop == Stop::Kill ? WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 130;
         }
+        stoppedInTime += stopped ? 1 : 0;
         const int rootId = CheckKilledVolume(catalogue, when);
         if (rootId == 0)
             continue; // stopped before the first batch was committed: nothing to complete
-        stoppedInTime += stopped ? 1 : 0;
-        const QJsonObject rest = RescanJson(catalogue, rootId);
+        const QJsonObject rest = RescanJsonAfterKill(catalogue, rootId);
         EXPECT_TRUE(rest.value(QStringLiteral("completed")).toBool());
         EXPECT_EQ(FirstDifference(StableTree(catalogue, rootId), expected).toStdString(), "");
     }
-    // Most runs were stopped in the middle of the scan.
+    // Most runs were stopped while the scan ran (not after its end).
     EXPECT_GE(stoppedInTime, static_cast<int>(moments.size()) / 2);
 }
 
