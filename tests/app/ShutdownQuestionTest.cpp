@@ -81,6 +81,10 @@ TEST(ShutdownQuestion, AStepFailingWhileTheProgramEndsLetsItEnd)
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(mode));
+        // The child ends with a step still failing on the catalogue's thread: what
+        // is asked here is that it ends, in time and with 0. A leak check at its exit
+        // (sanitizer builds) is this test program's own, not the child's.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ShutdownChild.*")});
@@ -99,6 +103,7 @@ TEST(ShutdownQuestion, AStepFailingWhileTheProgramEndsLetsItEnd)
             child.waitForFinished(5000);
         }
         output += child.readAllStandardOutput();
+        output += child.readAllStandardError();
         ASSERT_TRUE(ended) << "still running 5 s after its end began\n" << output.constData();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << output.constData();
