@@ -47,7 +47,12 @@ stage tsan-configure cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   -DQRB_CORE_ONLY=OFF -DQRB_WERROR=ON >/dev/null
 stage tsan-build cmake --build build-tsan --target "${tsan_tests[@]}"
 tsan_regex="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
-stage tsan-test ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_regex"
+# Without address-space randomisation: ThreadSanitizer's fixed memory layout now and
+# then fails to map its shadow in a randomised one ("failed to allocate"), most
+# often in the child processes the tests start.
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
+stage tsan-test "${no_aslr[@]}" ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_regex"
 
 # Fuzz targets (clang, libFuzzer), built without the tests: each runs over its
 # checked-in seeds, then 2000 mutations from a fixed random seed; a crash, leak or
