@@ -7,6 +7,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/RenamedEntries.h"
 #include "shell/Languager.h"
+#include "support/OwnerOpen.h"
 #include "support/TestPoll.h"
 #include "support/TestSupport.h"
 
@@ -72,13 +73,7 @@ protected:
             add("CD1/Docs/x.txt", docs, faArchive, 10, QStringLiteral("c=3\r\na=1\r\nb=2"));
             add("empty.txt", 0, faArchive, 0);
         }
-        bool opened = false;
-        m_owner.Open(fileName, &m_owner,
-                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
-                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
-                     });
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestSupport::OpenInOwner(m_owner, fileName));
     }
 
     [[nodiscard]] bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000); }

@@ -1,11 +1,11 @@
 #pragma once
 // Repair: asks the engine to validate and mend a catalogue file that is open nowhere.
 
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 namespace quorbis {
 
-class TDialogRepair : public ToolDialog {
+class TDialogRepair : public CatalogueJobDialog {
     Q_OBJECT
 public:
     explicit TDialogRepair(QWidget *parent = nullptr);
