@@ -603,8 +603,34 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
                     return;
                 }
                 RunCommand(kTagFiles, [&] { ShowFiles(std::move(*answer.result)); });
+                FillFolderTotals(ticket);
             });
     });
+}
+
+void TDialogMain::FillFolderTotals(int ticket)
+{
+    std::vector<std::int32_t> folders;
+    for (const FilePtr &record : m_contents.Records())
+        if (record->IsFolder())
+            folders.push_back(record->ID);
+    if (folders.empty())
+        return;
+    m_catalogue.Request<FolderTotalMap>(
+        CatalogueOwner::Wait::None, this,
+        [this, ticket, folders](TQORBDatabase &database) {
+            FolderTotalMap totals;
+            if (ticket != m_filesTicket.load())
+                return totals; // another folder is shown by now
+            for (const std::int32_t id : folders)
+                if (const std::optional<FolderTotal> total = database.FolderTotalOf(id))
+                    totals.emplace(id, *total);
+            return totals;
+        },
+        [this, ticket](CatalogueOwner::Answer<FolderTotalMap> answer) {
+            if (ticket == m_filesTicket.load() && answer.IsDone())
+                m_contents.SetTotals(std::move(answer.result));
+        });
 }
 
 void TDialogMain::ShowFiles(TQORBFileList records)

@@ -148,6 +148,9 @@ private:
     void OnChangeFolder();
     void OnFolderCollapsed(const QModelIndex &index);
     void ShowFiles(TQORBFileList records);
+    // The totals of the shown folder's subfolders, read after its records so that the
+    // list never waits for them.
+    void FillFolderTotals(int ticket);
     void ShowNotes(const EntryNotes &notes);
     // Focuses the entry's row of the Files list, now or once the folder has loaded.
     void FocusFileRowOf(std::int32_t id);

@@ -325,6 +325,8 @@ void TDialogProperty::Load(std::int32_t entryId)
             if (details.found) {
                 details.folder = database.GetEntryPath(entryId, 1);
                 details.original = database.GetOriginalPath(entryId, 1);
+                if (record.IsFolder())
+                    details.total = database.FolderTotalOf(entryId);
             }
             return details;
         },
@@ -354,7 +356,7 @@ void TDialogProperty::Show(EntryDetails details)
     m_comment.document()->setModified(false);
     m_folder.setText(details.folder);
     m_original.setText(details.original);
-    ShowFileTab(record);
+    ShowFileTab(record, details.total);
     for (const PropertyLine &line : SplitProperties(record.Properties))
         AppendPropertyRow(m_propertiesModel.rowCount(), line.first, line.second);
     SortProperties();
@@ -366,7 +368,7 @@ void TDialogProperty::Show(EntryDetails details)
     emit Loaded();
 }
 
-void TDialogProperty::ShowFileTab(const TQORBFile &record)
+void TDialogProperty::ShowFileTab(const TQORBFile &record, const std::optional<FolderTotal> &total)
 {
     const bool folder = record.IsFolder();
     EntryIcons::EnsureTheme();
@@ -374,7 +376,11 @@ void TDialogProperty::ShowFileTab(const TQORBFile &record)
     const QString typeName = EntryIcons::TypeName(record.Name, folder);
     if (!typeName.isEmpty())
         m_fileDescription.setText(typeName);
-    m_size.setText(QStringLiteral("%1 (%2)").arg(FormatKBMB(record.FileSize), FormatBytes(record.FileSize)));
+    // A folder's stored size is 0: it shows what it holds below it instead.
+    if (total)
+        m_size.setText(Text("msgFolderTotal").arg(FormatKBMB(total->bytes), FormatBytes(total->bytes)).arg(total->files));
+    else
+        m_size.setText(QStringLiteral("%1 (%2)").arg(FormatKBMB(record.FileSize), FormatBytes(record.FileSize)));
     m_created.setText(LongDateTimeText(record.Created));
     m_modified.setText(LongDateTimeText(record.Modified));
     m_accessed.setText(LongDateTimeText(record.Accessed));

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <cstdint>
+#include <optional>
 
 namespace quorbis {
 
@@ -73,6 +74,7 @@ private:
         bool found = false; // false: the entry is gone; the dialog says so and closes
         QString folder;
         QString original;
+        std::optional<FolderTotal> total; // a folder's: what it holds below it
     };
 
     void BuildGeneralTab();
@@ -82,7 +84,7 @@ private:
     void TranslateColumns();
     void Load(std::int32_t entryId);
     void Show(EntryDetails details);
-    void ShowFileTab(const TQORBFile &record);
+    void ShowFileTab(const TQORBFile &record, const std::optional<FolderTotal> &total);
     void AppendPropertyRow(int row, const QString &name, const QString &value);
     void SortProperties();
     void MoveFocusedRow(int offset);

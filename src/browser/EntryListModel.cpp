@@ -1,4 +1,5 @@
 #include "browser/EntryListModel.h"
+#include "shell/ShrUtils.h"
 
 #include "browser/EntryIcons.h"
 #include "output/EntryCells.h"
@@ -150,6 +151,17 @@ QString EntryListModel::CellText(const TQORBFile &file, Column column, const QSt
     return EntryCellText(file, static_cast<EntryColumn>(column), folder);
 }
 
+const FolderTotal *EntryListModel::TotalOf(const TQORBFile &) const
+{
+    return nullptr;
+}
+
+std::int64_t EntryListModel::ShownSize(const TQORBFile &file) const
+{
+    const FolderTotal *total = file.IsFolder() ? TotalOf(file) : nullptr;
+    return total ? total->bytes : file.FileSize;
+}
+
 QVariant EntryListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
@@ -161,6 +173,8 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        if (column == ColSize && TotalOf(*file))
+            return FormatKB(ShownSize(*file));
         return CellText(*file, column, FolderOf(RecordIndexAt(index.row())));
     case Qt::DecorationRole:
         if (column != ColName)
@@ -202,7 +216,7 @@ bool EntryListModel::Less(int a, int b, Column column) const
     int order = 0;
     switch (column) {
     case ColName: order = names.compare(x.Name, y.Name); break;
-    case ColSize: order = (x.FileSize > y.FileSize) - (x.FileSize < y.FileSize); break;
+    case ColSize: order = (ShownSize(x) > ShownSize(y)) - (ShownSize(x) < ShownSize(y)); break;
     case ColCreated: order = (x.Created > y.Created) - (x.Created < y.Created); break;
     case ColModified: order = (x.Modified > y.Modified) - (x.Modified < y.Modified); break;
     case ColAccessed: order = (x.Accessed > y.Accessed) - (x.Accessed < y.Accessed); break;

@@ -4,6 +4,7 @@
 // record list: the folder's records for the Files list (FilesListModel), the hits
 // for the Search list (SearchHitsModel).
 
+#include "catalogue/FolderTotals.h"
 #include "entry/QORBFile.h"
 
 #include <QAbstractTableModel>
@@ -57,10 +58,14 @@ protected:
     std::vector<int> &Rows() { return m_rows; }
     // The Folder text of a record ("" for Files rows).
     virtual QString FolderOf(int recordIndex) const;
+    // What a folder holds below it, where it is known: its Size cell shows that.
+    virtual const FolderTotal *TotalOf(const TQORBFile &file) const;
 
 private:
     const TQORBFile *RecordAt(int row) const;
     bool Less(int a, int b, Column column) const;
+    // The size a row shows and sorts by: a folder's total once known.
+    std::int64_t ShownSize(const TQORBFile &file) const;
 
     Kind m_kind;
     const TQORBFileList *m_records;

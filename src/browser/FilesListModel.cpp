@@ -5,7 +5,7 @@
 namespace quorbis {
 
 FilesListModel::FilesListModel(const FolderContents &contents, QObject *parent)
-    : EntryListModel(Kind::Files, contents.Records(), parent)
+    : EntryListModel(Kind::Files, contents.Records(), parent), m_contents(contents)
 {
     // The rows go before the records they point at.
     connect(&contents, &FolderContents::AboutToReplace, this, [this] {
@@ -14,6 +14,21 @@ FilesListModel::FilesListModel(const FolderContents &contents, QObject *parent)
     });
     connect(&contents, &FolderContents::Replaced, this, &FilesListModel::OnReplaced);
     connect(&contents, &FolderContents::RecordChanged, this, &FilesListModel::OnRecordChanged);
+    connect(&contents, &FolderContents::TotalsChanged, this, &FilesListModel::OnTotalsChanged);
+}
+
+const FolderTotal *FilesListModel::TotalOf(const TQORBFile &file) const
+{
+    return file.IsFolder() ? m_contents.TotalOf(file.ID) : nullptr;
+}
+
+void FilesListModel::OnTotalsChanged()
+{
+    if (rowCount() == 0)
+        return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+    if (ColumnAt(SortColumn()) == ColSize)
+        sort(SortColumn(), SortOrder());
 }
 
 void FilesListModel::OnReplaced()

@@ -12,10 +12,16 @@ class FilesListModel : public EntryListModel {
 public:
     explicit FilesListModel(const FolderContents &contents, QObject *parent = nullptr);
 
+protected:
+    const FolderTotal *TotalOf(const TQORBFile &file) const override;
+
 private:
     // A new folder: a row for every record, in the list's sort order.
     void OnReplaced();
     void OnRecordChanged(int recordIndex);
+    void OnTotalsChanged();
+
+    const FolderContents &m_contents;
 };
 
 } // namespace quorbis

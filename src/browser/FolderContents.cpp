@@ -11,6 +11,7 @@ void FolderContents::Replace(TQORBFileList records)
 {
     emit AboutToReplace();
     m_records = std::move(records);
+    m_totals.clear();
     emit Replaced();
 }
 
@@ -32,6 +33,18 @@ bool FolderContents::UpdateEntry(const TQORBFile &fresh)
         return true;
     }
     return false;
+}
+
+void FolderContents::SetTotals(FolderTotalMap totals)
+{
+    m_totals = std::move(totals);
+    emit TotalsChanged();
+}
+
+const FolderTotal *FolderContents::TotalOf(std::int32_t id) const
+{
+    const auto found = m_totals.find(id);
+    return found == m_totals.end() ? nullptr : &found->second;
 }
 
 } // namespace quorbis

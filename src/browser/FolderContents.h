@@ -3,6 +3,7 @@
 // observe them: they change as a whole when a folder has been read or the panels are
 // emptied, or one record at a time when an entry was edited.
 
+#include "catalogue/FolderTotals.h"
 #include "entry/QORBFile.h"
 
 #include <QObject>
@@ -26,14 +27,20 @@ public:
     // The entry's new values for its record (its search note stays); false when the
     // folder does not hold the entry.
     bool UpdateEntry(const TQORBFile &fresh);
+    // The totals of the folder's subfolders, read after its records; a new folder
+    // starts without any.
+    void SetTotals(FolderTotalMap totals);
+    const FolderTotal *TotalOf(std::int32_t id) const;
 
 signals:
     void AboutToReplace();
     void Replaced();
     void RecordChanged(int index);
+    void TotalsChanged();
 
 private:
     TQORBFileList m_records;
+    FolderTotalMap m_totals;
 };
 
 } // namespace quorbis

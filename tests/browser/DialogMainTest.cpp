@@ -6,6 +6,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "shell/Languager.h"
 #include "shell/SettingsStore.h"
+#include "shell/ShrUtils.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -161,6 +162,26 @@ TEST_F(DialogMainTest, FilesRowsKindFirstInBothDirections)
     const int size = FilesModel(m_window).SectionOf(EntryListModel::ColSize);
     files.sortByColumn(size, Qt::AscendingOrder);
     EXPECT_EQ(RowNames(FilesModel(m_window)).mid(4), (QStringList{QStringLiteral("top.txt"), QStringLiteral("pack.zip")}));
+}
+
+TEST_F(DialogMainTest, FoldersShowWhatTheyHoldBelowThemAndSortBySizeByIt)
+{
+    const int size = FilesModel(m_window).SectionOf(EntryListModel::ColSize);
+    const auto sizeOf = [&](const QString &name) {
+        const QStringList names = RowNames(FilesModel(m_window));
+        return FilesModel(m_window).index(static_cast<int>(names.indexOf(name)), size).data().toString();
+    };
+    // Read after the rows; the archive's member stays inside pack.zip's own size.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizeOf(QStringLiteral("Music")) == FormatKB(6072); }, 30000))
+        << sizeOf(QStringLiteral("Music")).toStdString();
+    EXPECT_EQ(sizeOf(QStringLiteral("Disc")), FormatKB(10));
+    EXPECT_EQ(sizeOf(QStringLiteral("same")), FormatKB(20));
+    EXPECT_EQ(sizeOf(QStringLiteral("pack.zip")), FormatKB(5000));
+    // Folders by their totals, then the volume root, then the files.
+    FilesView(m_window).sortByColumn(size, Qt::AscendingOrder);
+    EXPECT_EQ(RowNames(FilesModel(m_window)),
+              (QStringList{QStringLiteral("Same"), QStringLiteral("same"), QStringLiteral("Music"), QStringLiteral("Disc"),
+                           QStringLiteral("top.txt"), QStringLiteral("pack.zip")}));
 }
 
 TEST_F(DialogMainTest, FolderChangeFillsFilesImagesAndStatus)

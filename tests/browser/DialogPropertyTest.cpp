@@ -412,7 +412,8 @@ TEST_F(DialogPropertyTest, FileTabShowsSizePlaceDatesAndAttributes)
         const char *original;
     };
     const Case cases[] = {
-        {"CD1", " KB (0 bytes)", "", ""},
+        // A folder: what it holds below it (its stored size is 0).
+        {"CD1", " MB (2 097 161 bytes) in 3 files", "", ""},
         {"CD1/song.mp3", " MB (1 048 576 bytes)", "CD1\\", "/media/cd1/"},
         {"CD1/small.bin", " KB (1 048 575 bytes)", "CD1\\", "/media/cd1/"},
         {"CD1/Docs/x.txt", " KB (10 bytes)", "CD1\\Docs\\", "/media/cd1/Docs/"},
