@@ -2,6 +2,7 @@
 // place leaves, row for row, and an extractor blocked for good is walked away from
 // once the reads are abandoned, ending later by itself on what it owns.
 
+#include "../archives/ArchiveListing.h"
 #include "ScanFixture.h"
 #include "support/LeasedFile.h"
 #include "support/TestSupport.h"
@@ -25,20 +26,20 @@ using TestSupport::WriteFile;
 
 namespace {
 
-// A ZIP, made by zip, of folders d0 ... d<folders-1> holding perFolder files each:
-// with its folder entries it takes several of the recorder's batches.
+// A ZIP of folders d0 ... d<folders-1> (each with its own folder entry) holding
+// perFolder files each: with the folder entries rewritten as they come, it takes
+// several of the recorder's batches. Written here rather than by zip: a child
+// process started while the scan's threads run confuses ThreadSanitizer.
 void MakeFolderZip(const QString &archive, int folders, int perFolder)
 {
-    const QString members = TestSupport::NewFolder(QStringLiteral("zip-folders"));
-    for (int d = 0; d < folders; ++d)
+    std::vector<ArchiveTesting::ZipMember> members;
+    const std::uint32_t stamp = ArchiveTesting::Dos(2011, 5, 6, 7, 8, 10);
+    for (int d = 0; d < folders; ++d) {
+        members.push_back({QStringLiteral("d%1/").arg(d).toLatin1(), {}, 0, 0x10, stamp});
         for (int f = 0; f < perFolder; ++f)
-            WriteFile(members + QStringLiteral("/d%1/m%2.txt").arg(d).arg(f), "member");
-    QByteArray output;
-    ASSERT_EQ(TestSupport::Run(QStringLiteral("sh"),
-                               {QStringLiteral("-c"), QStringLiteral("cd '%1' && zip -qr '%2' .").arg(members, archive)},
-                               &output),
-              0)
-        << output.toStdString();
+            members.push_back({QStringLiteral("D%1/m%2.txt").arg(d).arg(f).toLatin1(), "member", 0, 0x20, stamp});
+    }
+    WriteFile(archive, ArchiveTesting::ZipBytes(members));
 }
 
 // Reads every file once, so that the access times a scan stores no longer move when
