@@ -4,6 +4,7 @@
 #include "scanning/chain/MemberRecorder.h"
 #include "scanning/chain/MemberReplay.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,6 +21,18 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 // Batches of members waiting for the catalogue's thread before the reader waits for
 // room: what bounds the memory an archive takes, however many members it has.
 constexpr std::size_t kQueuedBatches = 2;
+// How long each side looks for the other's answer before it sleeps: most files are
+// read in less time than a sleeping thread takes to be woken, on a busy machine most
+// of all, and the walk hands over the next file about as soon.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+// Spins (yielding the processor) until flag is set or kSpin has passed.
+void SpinFor(const std::atomic<bool> &flag)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (!flag.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
 
 // The walk's control and the reader's, kept alike while the walk waits: the walk's
 // wishes go to the reader; the wishes the chain made (a stop, quick mode) and the
@@ -103,7 +116,9 @@ struct ChainReader::Worker {
     std::mutex lock;
     std::condition_variable changed; // any field below, either way
     std::shared_ptr<Task> task;      // guarded by lock: the file in hand
-    bool taskEnded = false;          // guarded by lock
+    // Set and cleared under lock; read without it only to spin on.
+    std::atomic<bool> taskEnded{false};
+    std::atomic<bool> taskPending{false}; // posted, not yet taken by the thread
     std::deque<MemberBatch> batches; // guarded by lock: recorded, not yet written
     bool givenUp = false;            // guarded by lock: nobody waits for the task any more
     bool quit = false;               // guarded by lock
@@ -155,7 +170,11 @@ bool ChainReader::RunOnReader(const QString &fileName, TQORBFile &file, TScannin
     std::unique_lock guard(worker.lock);
     worker.task = task;
     worker.taskEnded = false;
+    worker.taskPending = true;
     worker.changed.notify_all();
+    guard.unlock();
+    SpinFor(worker.taskEnded);
+    guard.lock();
     try {
         for (;;) {
             worker.changed.wait_for(guard, kPoll, [&] { return worker.taskEnded || !worker.batches.empty(); });
@@ -209,9 +228,13 @@ void ChainReader::Serve(const std::shared_ptr<Worker> &worker, ExtractorFunction
 {
     std::unique_lock guard(worker->lock);
     for (;;) {
-        worker->changed.wait(guard, [&] { return worker->quit || (worker->task && !worker->taskEnded); });
+        guard.unlock();
+        SpinFor(worker->taskPending);
+        guard.lock();
+        worker->changed.wait(guard, [&] { return worker->quit || worker->taskPending; });
         if (worker->quit)
             return;
+        worker->taskPending = false;
         const std::shared_ptr<Task> task = worker->task;
         guard.unlock();
         Read(*worker, *task, chain);
