@@ -1,9 +1,11 @@
-// Prints what running the extractor chain on the job's reader thread costs: a default
-// scan (every extractor on) of one folder with the chain run in place, as the walk
-// did before it had a reader thread, and on the reader thread, each twice in turn
-// (the best of each counts: the first pass also fills the page cache), with the
-// difference per file. The folder is the first argument, else a generated tree of
-// 20 000 small files and 20 ZIPs of 500 members in the build folder (kept).
+// Prints what running the extractor chain on the job's reader thread costs: a scan
+// of one folder with the chain run in place, as the walk did before it had a reader
+// thread, and on the reader thread, each three times in turn (the best of each
+// counts: the first pass also fills the page cache), with the difference per file.
+// Twice: with every extractor on (a default scan), and with a chain that does
+// nothing, which leaves the hand-over between the threads alone. The folder is the
+// first argument, else a generated tree of 20 000 small files and 20 ZIPs of 500
+// members in the build folder (kept).
 
 #include "catalogue/QORBDatabase.h"
 #include "scanning/chain/FileInfoChain.h"
@@ -15,6 +17,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace quorbis;
 
@@ -49,10 +52,21 @@ void MakeTree(const QString &root)
 
 struct Pass {
     qint64 ms = 0;
+    qint64 cpuMs = 0; // the process's processor time, every thread's
     std::int64_t names = 0;
 };
 
-Pass Scan(const QString &folder, const QString &catalogue, ChainReader::Place place)
+qint64 CpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void NoChain(const QString &, TQORBFile &, TScanningParams &) {}
+
+Pass Scan(const QString &folder, const QString &catalogue, ExtractorFunction chain, ChainReader::Place place)
 {
     QFile::remove(catalogue);
     if (!TQORBDatabase::CreateDatabase(catalogue))
@@ -65,9 +79,10 @@ Pass Scan(const QString &folder, const QString &catalogue, ChainReader::Place pl
     params.RootID = database.CreateEntry(0);
     QElapsedTimer timer;
     timer.start();
-    FolderScanner(params, RunFileInfoChain, ScanEntryWriter::WriteMode::Direct, place).ScanFolder(params.RootID, {});
+    const qint64 cpuStart = CpuMs();
+    FolderScanner(params, chain, ScanEntryWriter::WriteMode::Direct, place).ScanFolder(params.RootID, {});
     database.Commit();
-    return {timer.elapsed(), params.FilesScanned()};
+    return {timer.elapsed(), CpuMs() - cpuStart, params.FilesScanned()};
 }
 
 } // namespace
@@ -83,19 +98,29 @@ int main(int argc, char **argv)
         MakeTree(folder);
     }
     const QString catalogue = work + QStringLiteral("/chain.qrb");
-    qint64 best[2] = {-1, -1};
-    std::int64_t names = 0;
     const ChainReader::Place places[2] = {ChainReader::Place::CallerThread, ChainReader::Place::ReaderThread};
-    for (int round = 0; round < 2; ++round)
-        for (int i = 0; i < 2; ++i) {
-            const Pass pass = Scan(folder, catalogue, places[i]);
-            best[i] = best[i] < 0 ? pass.ms : std::min(best[i], pass.ms);
-            names = pass.names;
-        }
-    std::printf("default scan of %s: %lld names\n", qPrintable(folder), static_cast<long long>(names));
-    std::printf("%-28s %8.2f s\n", "chain in place", best[0] / 1000.0);
-    std::printf("%-28s %8.2f s\n", "chain on the reader thread", best[1] / 1000.0);
-    std::printf("difference: %+.1f %% (%+.1f us a name)\n", (best[1] - best[0]) * 100.0 / std::max<qint64>(best[0], 1),
-                (best[1] - best[0]) * 1000.0 / static_cast<double>(std::max<std::int64_t>(names, 1)));
+    const struct {
+        const char *title;
+        ExtractorFunction chain;
+    } chains[] = {{"every extractor", RunFileInfoChain}, {"a chain that does nothing", NoChain}};
+    for (const auto &[title, chain] : chains) {
+        qint64 best[2] = {-1, -1};
+        qint64 bestCpu[2] = {-1, -1};
+        std::int64_t names = 0;
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 2; ++i) {
+                const Pass pass = Scan(folder, catalogue, chain, places[i]);
+                best[i] = best[i] < 0 ? pass.ms : std::min(best[i], pass.ms);
+                bestCpu[i] = bestCpu[i] < 0 ? pass.cpuMs : std::min(bestCpu[i], pass.cpuMs);
+                names = pass.names;
+            }
+        std::printf("scan of %s with %s: %lld names\n", qPrintable(folder), title, static_cast<long long>(names));
+        std::printf("  %-28s %8.2f s (processor %.2f s)\n", "chain in place", best[0] / 1000.0, bestCpu[0] / 1000.0);
+        std::printf("  %-28s %8.2f s (processor %.2f s)\n", "chain on the reader thread", best[1] / 1000.0,
+                    bestCpu[1] / 1000.0);
+        std::printf("  difference: %+.1f %% (%+.1f us a name)\n",
+                    (best[1] - best[0]) * 100.0 / std::max<qint64>(best[0], 1),
+                    (best[1] - best[0]) * 1000.0 / static_cast<double>(std::max<std::int64_t>(names, 1)));
+    }
     return 0;
 }
