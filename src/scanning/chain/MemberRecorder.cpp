@@ -5,16 +5,15 @@
 namespace quorbis {
 
 MemberRecorder::MemberRecorder(std::int32_t archiveId, std::function<bool(MemberBatch &&)> handOver)
-    : m_nextId(archiveId + 1), m_handOver(std::move(handOver))
+    : m_nextId(std::int64_t{archiveId} + 1), m_handOver(std::move(handOver))
 {
-    m_batch.reserve(kBatchSize);
 }
 
 std::int32_t MemberRecorder::InsertEntry(TQORBFile &file)
 {
-    if (m_nextId <= 0 || m_nextId == std::numeric_limits<std::int32_t>::max())
+    if (m_nextId <= 0 || m_nextId > std::numeric_limits<std::int32_t>::max())
         return file.ID = -1; // numbers used up (or an archive without a row)
-    file.ID = m_nextId++;
+    file.ID = static_cast<std::int32_t>(m_nextId++);
     if (file.IsFolder()) {
         FilePtr folder = TQORBFile::Acquire();
         *folder = file;
@@ -64,7 +63,6 @@ void MemberRecorder::Finish()
         return;
     m_taken = m_handOver(std::move(m_batch));
     m_batch.clear();
-    m_batch.reserve(kBatchSize);
 }
 
 } // namespace quorbis

@@ -37,7 +37,7 @@ public:
 private:
     void Record(bool insert, const TQORBFile &file);
 
-    std::int32_t m_nextId;
+    std::int64_t m_nextId; // wide, so that the last ID's successor is no overflow
     std::function<bool(MemberBatch &&)> m_handOver;
     bool m_taken = true;
     MemberBatch m_batch;
