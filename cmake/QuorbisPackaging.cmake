@@ -25,6 +25,7 @@ set(qrb_depends
   "libqt6keychain1" "qt6-image-formats-plugins"
   "libfbclient2 (>= 3.0)" "firebird3.0-server-core (>= 3.0)"
   "libpcre2-8-0" "libgsm1" "libsndfile1" "libopenmpt0" "libsamplerate0" "libblkid1" "libtiff6" "libpng16-16"
+  "libarchive13"
   # The toolbar and entry icons are the Adwaita theme's (a fresh system without
   # it shows text-only buttons); file types come from the shared MIME database,
   # which also maps *.qrb to the program.

@@ -291,6 +291,24 @@ def make_archives(s):
             run(["tar", "-cf", fmt + ".tar", "--format=" + fmt] + stable + common + names, tree)
             s.put(t, fmt + ".tar", (tree / (fmt + ".tar")).read_bytes())
 
+    t = "fuzz_archive_modern"
+    if s.wanted(t):
+        tree = s.fresh("modern")
+        common = ["--mtime=@%d" % UNIX_TIME, "--owner=0", "--group=0", "--numeric-owner", "--sort=name", "-b1"]
+        names = ["top.c", "docs/readme.txt", "docs/sub"]
+        run(["tar", "-cf", "plain.tar", "--format=ustar"] + common + names, tree)
+        tar = (tree / "plain.tar").read_bytes()
+        s.put(t, "t.tar.gz", run(["gzip", "-c", "-n", "-9"], tree, stdin=tar, stdout=subprocess.PIPE))
+        s.put(t, "t.tar.bz2", run(["bzip2", "-c", "-9"], tree, stdin=tar, stdout=subprocess.PIPE))
+        s.put(t, "t.tar.xz", run(["xz", "-c", "-9"], tree, stdin=tar, stdout=subprocess.PIPE))
+        s.put(t, "t.tar.zst", run(["zstd", "-c", "-q", "-19"], tree, stdin=tar, stdout=subprocess.PIPE))
+        run(["7z", "a", "-bd", "-bso0", "t.7z"] + names, tree)
+        s.put(t, "t.7z", (tree / "t.7z").read_bytes())
+        listing = "".join(n + "\n" for n in ["docs", "docs/readme.txt", "docs/sub", "docs/sub/notes.txt", "top.c"])
+        s.put(t, "t.cpio", run(["cpio", "--quiet", "-o", "-H", "newc", "--reproducible"], tree,
+                                stdin=listing.encode(), stdout=subprocess.PIPE))
+        # No ISO image: the smallest is 350 KB, which slows every mutation.
+
     t = "fuzz_archive_gz"
     if s.wanted(t):
         tree = s.fresh("gz")

@@ -13,6 +13,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   # format and audio libraries
   libpcre2-dev libgsm1-dev libsndfile1-dev libopenmpt-dev libsamplerate0-dev libblkid-dev libtiff-dev libpng-dev
+  libarchive-dev
   # tests, fuzzing, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme stress-ng
@@ -21,6 +22,7 @@ PACKAGES=(
   # real tools that write test files
   lame id3v2 vorbis-tools sox libsox-fmt-mp3 binutils-mingw-w64-x86-64
   poppler-utils imagemagick libimage-exiftool-perl zip unzip tar gzip arj jlha-utils gcab p7zip-full python3
+  libarchive-tools cpio genisoimage zstd xz-utils bzip2
 )
 
 missing=()

@@ -17,6 +17,7 @@ namespace quorbis {
 class ArchiveEntryStore;
 class TQORBDatabase;
 
+// A field added here is copied by CopyReadChoices below as well.
 struct TScanningParams {
     TQORBDatabase *Database = nullptr; // the open catalogue, lent to the worker
     // Where archive members go instead of Database (qrb info keeps no catalogue).
@@ -66,6 +67,44 @@ struct TScanningParams {
     void CountName(const QString &path) { Control->Advance(path); }
     std::int64_t FilesScanned() const { return Control->Read().Counter; }
 };
+
+// What the chain reads of a walk's parameters, copied for a reader thread that must
+// own everything it uses: every field but the catalogue, the member store, the root
+// entry and the control, which stay the walk's.
+inline void CopyReadChoices(const TScanningParams &from, TScanningParams &to)
+{
+    to.RootID = from.RootID;
+    to.RootPath = from.RootPath;
+    to.IncludeMasks = from.IncludeMasks;
+    to.ExcludeMasks = from.ExcludeMasks;
+    to.CacheMasks = from.CacheMasks;
+    to.SizeMode = from.SizeMode;
+    to.SizeFrom = from.SizeFrom;
+    to.SizeUpto = from.SizeUpto;
+    to.DateMode = from.DateMode;
+    to.DateFrom = from.DateFrom;
+    to.DateUpto = from.DateUpto;
+    to.ScanSubfolders = from.ScanSubfolders;
+    to.ScanArchives = from.ScanArchives;
+    to.ScanAudio = from.ScanAudio;
+    to.ScanImages = from.ScanImages;
+    to.ScanHypertext = from.ScanHypertext;
+    to.ScanExecutives = from.ScanExecutives;
+    to.ScanAdobePDF = from.ScanAdobePDF;
+    to.ScanDocuments = from.ScanDocuments;
+    to.ScanAudiodisk = from.ScanAudiodisk;
+    to.Removable = from.Removable;
+    to.ComputeChecksums = from.ComputeChecksums;
+    to.CacheImages = from.CacheImages;
+    to.CacheAudio = from.CacheAudio;
+    to.CacheText = from.CacheText;
+    to.CacheLimitCut = from.CacheLimitCut;
+    to.CacheLimit = from.CacheLimit;
+    to.TrackCount = from.TrackCount;
+    to.TrackStart = from.TrackStart;
+    to.TrackLength = from.TrackLength;
+    to.TrackEntry = from.TrackEntry;
+}
 
 // Every extractor of the chain has this shape: the file's full path, the entry record
 // being built, the scan's parameters.

@@ -5,6 +5,7 @@
 #include "scanning/archives/ArchiveMemberWriter.h"
 #include "scanning/archives/ArchiveReaders.h"
 #include "scanning/archives/Archiver.h"
+#include "scanning/archives/ModernArchive.h"
 #include "shell/ErrorReport.h"
 
 
@@ -83,6 +84,10 @@ void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
 void ReadArchiveInfo(const QString &fileName, TQORBFile &file, ArchiveEntryStore &store, TScanningParams &params)
 {
     Guarded(kReadArchiveInfoTag, [&] {
+        if (IsModernArchive(fileName)) {
+            ListModernArchive(fileName, file.ID, store, params);
+            return;
+        }
         const QString key = ArchiveKey(fileName);
         if (!IsArchiveKey(key))
             return;

@@ -26,7 +26,8 @@ void ListArchive(const QString &key, QByteArrayView bytes, std::int32_t entryId,
                  ArchiveEntryStore &store, TScanningParams &params, const QString &fileName,
                  const SourceFile *source = nullptr);
 
-// The extractor: the members of the archive fileName go into store below file.
+// The extractor: the members of the archive fileName go into store below file
+// (the formats of ModernArchive.h through libarchive, the others by their readers).
 void ReadArchiveInfo(const QString &fileName, TQORBFile &file, ArchiveEntryStore &store, TScanningParams &params);
 // The same into params.ArchiveStore; nothing happens without one.
 void ReadArchiveInfo(const QString &fileName, TQORBFile &file, TScanningParams &params);

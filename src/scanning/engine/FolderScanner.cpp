@@ -35,8 +35,8 @@ void FolderScanner::FillRecord(TQORBFile &file, const DiskEntry &entry, const QS
 }
 
 FolderScanner::FolderScanner(TScanningParams &params, ExtractorFunction chain,
-                             ScanEntryWriter::WriteMode mode)
-    : m_params(params), m_chain(chain), m_writer(*params.Database, mode)
+                             ScanEntryWriter::WriteMode mode, ChainReader::Place place)
+    : m_params(params), m_chain(chain), m_reader(chain, place), m_writer(*params.Database, mode)
 {
 }
 
@@ -107,10 +107,10 @@ void FolderScanner::ScanFile(const DiskEntry &entry, const QString &path,
     if (file.ID < 0)
         return;
     m_writer.NameEntry(file); // named while the chain runs, in case the walk is killed
-    m_chain(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
+    const bool read = m_reader.Run(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
     // Stopped meanwhile, the chain may have read the file only in part (an archive
-    // only up to some member).
-    if (m_params.Stopped())
+    // only up to some member); given up, not at all.
+    if (!read || m_params.Stopped())
         m_writer.WritePartly(file);
     else
         m_writer.WriteEntry(file);

@@ -6,6 +6,7 @@
 // its chain runs, so a walk that is killed never leaves a row without a name.
 
 #include "scanning/ScanningParams.h"
+#include "scanning/chain/ChainReader.h"
 #include "scanning/engine/FolderListing.h"
 #include "scanning/engine/RawPathAlias.h"
 #include "scanning/engine/ScanEntryWriter.h"
@@ -18,9 +19,11 @@ namespace quorbis {
 class FolderScanner {
 public:
     // params.Database must be open. chain runs on each regular file that passes the
-    // filters while QuickMode is off; nullptr runs nothing.
+    // filters while QuickMode is off; nullptr runs nothing. It runs on a reader thread
+    // (ChainReader) unless place says otherwise, and must then touch no catalogue.
     FolderScanner(TScanningParams &params, ExtractorFunction chain,
-                  ScanEntryWriter::WriteMode mode = ScanEntryWriter::WriteMode::Direct);
+                  ScanEntryWriter::WriteMode mode = ScanEntryWriter::WriteMode::Direct,
+                  ChainReader::Place place = ChainReader::Place::ReaderThread);
 
     // Walks RootPath + relativePath (empty, or ending with "/") into entries below
     // parentId. Stops between names once Interrupted is set; the entry in hand is
@@ -51,6 +54,7 @@ private:
 
     TScanningParams &m_params;
     ExtractorFunction m_chain;
+    ChainReader m_reader; // runs m_chain
     ScanEntryWriter m_writer;
     RawPathAlias m_alias;
 };

@@ -81,7 +81,7 @@ QString RootProperties(const QString &properties, const QString &path, bool unfi
 } // namespace
 
 Rescan::Rescan(TQORBDatabase &database, std::int32_t rootId, ExtractorFunction chain)
-    : m_database(database), m_rootId(rootId), m_chain(chain)
+    : m_database(database), m_rootId(rootId), m_chain(chain), m_reader(chain)
 {
     m_params.Database = &database;
     m_params.RootID = rootId;
@@ -338,7 +338,8 @@ void Rescan::ReadFile(const DiskEntry &entry, const QByteArray &rawPath, TQORBFi
     if (entry.Kind != DiskEntry::EntryKind::RegularFile || m_params.QuickMode() || m_chain == nullptr)
         return;
     const QString path = QFile::decodeName(rawPath);
-    m_chain(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
+    // Given up (reads abandoned), the file keeps what it had: the walk is stopped.
+    m_reader.Run(m_alias.PathFor(path, rawPath, file.Name), file, m_params);
 }
 
 void Rescan::RemoveEntry(const TQORBFile &old)

@@ -19,6 +19,7 @@
 // is named with a size no file has until its chain has run, and a folder's vanished
 // names are deleted only once its listing was read to the end.
 
+#include "scanning/chain/ChainReader.h"
 #include "scanning/engine/FolderListing.h"
 #include "scanning/engine/RawPathAlias.h"
 #include "scanning/engine/ScanEntryWriter.h"
@@ -107,6 +108,7 @@ private:
     TQORBDatabase &m_database;
     const std::int32_t m_rootId;
     ExtractorFunction m_chain;
+    ChainReader m_reader; // runs m_chain
     TScanningParams m_params;
     std::unique_ptr<ScanEntryWriter> m_writer; // made once the rescan is prepared
     RawPathAlias m_alias;

@@ -1,5 +1,6 @@
 // Archives written by the real tools of this machine, compared with what those
-// tools (or 7z, which reads them all) list.
+// tools (or 7z, which reads them all, or bsdtar for the formats read through
+// libarchive) list.
 
 #include "ArchiveListing.h"
 #include "support/TestSupport.h"
@@ -83,6 +84,21 @@ std::map<QString, std::int64_t> SevenZipFiles(const QString &archive)
     return files;
 }
 
+// Files (not folders) with their sizes as bsdtar lists them ("-rw-r--r-- 0 user
+// group SIZE Mon DD HH:MM NAME"; the fixture's names hold no spaces).
+std::map<QString, std::int64_t> BsdtarFiles(const QString &archive)
+{
+    QByteArray output;
+    EXPECT_EQ(TestSupport::Run(QStringLiteral("bsdtar"), {QStringLiteral("-tvf"), archive}, &output), 0);
+    std::map<QString, std::int64_t> files;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 9 && !line.startsWith('d'))
+            files[QString::fromUtf8(fields.last())] = fields[4].toLongLong();
+    }
+    return files;
+}
+
 std::map<QString, std::int64_t> ListedFiles(const Listing &listing)
 {
     std::map<QString, std::int64_t> files;
@@ -95,6 +111,7 @@ struct ToolCase {
     const char *Label;
     const char *Archive;
     const char *Command; // %1 is the archive's name
+    bool ListedByBsdtar = false; // the expected listing is bsdtar's, not 7z's
 };
 
 // Runs the tool's command in folder; the path of the archive it wrote.
@@ -114,7 +131,7 @@ TEST_P(ArchiveToolTest, MembersEqualTheToolsListing)
     const QString path = MakeArchive(tool, folder);
 
     const Listing listing = ListArchiveFile(path);
-    const std::map<QString, std::int64_t> expected = SevenZipFiles(path);
+    const std::map<QString, std::int64_t> expected = tool.ListedByBsdtar ? BsdtarFiles(path) : SevenZipFiles(path);
     ASSERT_EQ(expected.size(), 3U);
     EXPECT_EQ(ListedFiles(listing), expected);
     for (const ListedMember &file : listing.Files()) {
@@ -142,7 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolCase{"tar_7z", "t.tar", "7z a -bd -ttar %1 docs a.bin Dir >/dev/null"},
                     ToolCase{"arj", "t.arj", "arj a %1 -r a.bin docs Dir >/dev/null"},
                     ToolCase{"lha", "t.lzh", "lha a %1 docs a.bin Dir >/dev/null"},
-                    ToolCase{"gcab", "t.cab", "gcab -c %1 a.bin docs/readme.txt Dir/b.txt"}),
+                    ToolCase{"gcab", "t.cab", "gcab -c %1 a.bin docs/readme.txt Dir/b.txt"},
+                    // Read through libarchive.
+                    ToolCase{"tar_gz", "t.tar.gz", "tar -czf %1 docs a.bin Dir", true},
+                    ToolCase{"tgz", "t.tgz", "tar -czf %1 docs a.bin Dir", true},
+                    ToolCase{"tar_bz2", "t.tar.bz2", "tar -cjf %1 docs a.bin Dir", true},
+                    ToolCase{"tar_xz", "t.tar.xz", "tar -cJf %1 docs a.bin Dir", true},
+                    ToolCase{"tar_zst", "t.tar.zst", "tar --zstd -cf %1 docs a.bin Dir", true},
+                    ToolCase{"7z", "t.7z", "7z a -bd %1 docs a.bin Dir >/dev/null", true},
+                    ToolCase{"iso", "t.iso",
+                             "mkdir image && cp -a docs a.bin Dir image/ && genisoimage -quiet -R -o %1 image", true},
+                    ToolCase{"cpio", "t.cpio", "find docs a.bin Dir | cpio --quiet -o -H newc > %1", true}),
     [](const testing::TestParamInfo<ToolCase> &param) { return std::string(param.param.Label); });
 
 TEST(ArchiveToolEdges, ZipFolderRecordUpdatesTheFolderAndPathsCreateOne)

@@ -135,6 +135,8 @@ TEST(FolderScanner, StoresAttributesTimesAndSizesOfWhatItFinds)
 // --- chains that record what the walk hands them ---
 
 struct ChainLog {
+    // Set, the chain reads its file's parent row: the walk must then run it in place,
+    // since a chain on the reader thread may not touch the catalogue.
     TQORBDatabase *database = nullptr;
     QStringList calls;               // file names in the order the chain saw them
     QStringList parentStates;        // "<parent name>" as stored while the file was in hand
@@ -151,9 +153,11 @@ void RecordingChain(const QString &fileName, TQORBFile &file, TScanningParams &p
     ChainLog &log = *g_log;
     const int call = static_cast<int>(log.calls.size());
     log.calls << QFileInfo(fileName).fileName();
-    FilePtr parent = TQORBFile::Acquire(file.ParentID);
-    log.database->ReadEntry(*parent);
-    log.parentStates << QLatin1Char('<') + parent->Name + QLatin1Char('>');
+    if (log.database != nullptr) {
+        FilePtr parent = TQORBFile::Acquire(file.ParentID);
+        log.database->ReadEntry(*parent);
+        log.parentStates << QLatin1Char('<') + parent->Name + QLatin1Char('>');
+    }
     file.AddProperty(QStringLiteral("Chain"), QString::number(call));
     if (call == log.interruptAt)
         params.Control->RequestStop();
@@ -175,7 +179,8 @@ TEST(FolderScanner, FillsAFoldersRowBeforeItsContents)
     g_log = &log;
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);
-    FolderScanner(params, RecordingChain).ScanFolder(rootId, QString());
+    FolderScanner(params, RecordingChain, ScanEntryWriter::WriteMode::Direct, ChainReader::Place::CallerThread)
+        .ScanFolder(rootId, QString());
     // While a.txt was in hand its folder's row was complete already: a walk killed
     // there leaves a named folder.
     EXPECT_EQ(log.calls, QStringList{QStringLiteral("a.txt")});
@@ -212,7 +217,6 @@ TEST(FolderScanner, InterruptedWalkWritesTheEntriesInHandAndKeepsThem)
     auto database = NewCatalogue(QStringLiteral("interrupt"));
     const QString file = database->FileName();
     ChainLog log;
-    log.database = database.get();
     log.interruptAt = 3;
     g_log = &log;
     TScanningParams params;
@@ -242,7 +246,6 @@ TEST(FolderScanner, QuickModeSwitchedDuringTheWalkStopsAndResumesTheChain)
         WriteFile(tree + QStringLiteral("/f%1").arg(i), Bytes(1));
     auto database = NewCatalogue(QStringLiteral("quick"));
     ChainLog log;
-    log.database = database.get();
     log.quickAt = 4;
     g_log = &log;
     TScanningParams params;
@@ -288,7 +291,6 @@ TEST(FolderScanner, ListsLinksAndFifosWithoutFollowingOrOpeningThem)
     ASSERT_EQ(::mkfifo(at("/fifo").constData(), 0644), 0);
     auto database = NewCatalogue(QStringLiteral("links"));
     ChainLog log;
-    log.database = database.get();
     g_log = &log;
     TScanningParams params;
     const std::int32_t rootId = PrepareWalk(*database, params, tree);

@@ -1,0 +1,31 @@
+#pragma once
+// The catalogue's side of a MemberRecorder: writes the recorded members into a store
+// in the order they were recorded, each folder's recorded ID turned into the ID the
+// store gave it, so that the rows and IDs come out as if the members had been
+// written into the store directly.
+
+#include "scanning/chain/MemberRecorder.h"
+
+#include <unordered_map>
+
+namespace quorbis {
+
+class MemberReplay {
+public:
+    // store null: the members are dropped (a walk without a catalogue or store).
+    MemberReplay(ArchiveEntryStore *store, std::int32_t archiveId) : m_store(store), m_archiveId(archiveId) {}
+
+    void Replay(MemberBatch &batch);
+
+private:
+    // The store's ID of a recorded one; -1 when it was never made.
+    std::int32_t StoreId(std::int32_t recordedId) const;
+    void Insert(TQORBFile &entry);
+    void Rewrite(TQORBFile &entry);
+
+    ArchiveEntryStore *m_store;
+    std::int32_t m_archiveId;
+    std::unordered_map<std::int32_t, std::int32_t> m_folders; // recorded ID -> store's ID
+};
+
+} // namespace quorbis
