@@ -26,9 +26,14 @@ void FilesListModel::OnTotalsChanged()
 {
     if (rowCount() == 0)
         return;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
-    if (ColumnAt(SortColumn()) == ColSize)
+    if (ColumnAt(SortColumn()) == ColSize) {
         sort(SortColumn(), SortOrder());
+        return;
+    }
+    // One relayout instead of a dataChanged over every row, which makes the view ask
+    // each row's height again (the rows' heights differ with their preview lines).
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
 }
 
 void FilesListModel::OnReplaced()
