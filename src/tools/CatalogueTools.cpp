@@ -1,6 +1,7 @@
 #include "tools/CatalogueTools.h"
 
 #include "catalogue/BookmarkList.h"
+#include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/EngineAttachment.h"
 #include "catalogue/EngineStatus.h"
 #include "catalogue/UnfinishedMark.h"
@@ -281,9 +282,99 @@ ToolResult CompressCatalogue(const QString &fileName, RunControl &progress, cons
     return result;
 }
 
+namespace {
+
+// A name beside path for the damaged file that no file has yet.
+QString FreeKeepName(const QString &path)
+{
+    QString name = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".damaged-%1").arg(n);
+    return name;
+}
+
+// Keeps the damaged file under keep (a second name for the same file, else a copy)
+// and puts rebuilt in its place with one atomic rename: at every moment path names
+// a whole file.
+bool ReplaceKeepingDamaged(const QString &path, const QString &rebuilt, const QString &keep)
+{
+    const FileDescriptor original(path, O_RDWR);
+    if (!original.LockExclusive())
+        return false;
+    const QByteArray from = QFile::encodeName(path);
+    if (::link(from.constData(), QFile::encodeName(keep).constData()) != 0 && !QFile::copy(path, keep))
+        return false;
+    QFile::setPermissions(rebuilt, QFile::permissions(path));
+    if (!FileDescriptor(rebuilt, O_RDONLY).Sync()
+        || ::rename(QFile::encodeName(rebuilt).constData(), from.constData()) != 0) {
+        QFile::remove(keep);
+        return false;
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+ValidationResult WithReport(ValidationResult::Outcome outcome, QStringList report)
+{
+    ValidationResult result;
+    result.outcome = outcome;
+    result.report = std::move(report);
+    return result;
+}
+
+// The engine's backup and restore of path into a new file, validated, then put in
+// path's place. found is what the validation left; the result's report adds what
+// was done.
+ValidationResult RebuildInPlace(const QString &path, QStringList found, const ValidationStop &stop)
+{
+    const QString backup = path + QStringLiteral(".repair-backup");
+    const QString rebuilt = path + QStringLiteral(".repairing");
+    // What a killed repair left behind is ours to clear.
+    QFile::remove(backup);
+    QFile::remove(rebuilt);
+    ValidationResult made = RebuildCatalogue(path, backup, rebuilt, stop);
+    QFile::remove(backup);
+    if (made.outcome == ValidationResult::Outcome::Sound)
+        made = ValidateCatalogue(rebuilt, ValidationMode::Check, stop);
+    if (made.outcome == ValidationResult::Outcome::Sound && stop && stop())
+        made.outcome = ValidationResult::Outcome::Stopped;
+    if (made.outcome == ValidationResult::Outcome::Stopped) {
+        QFile::remove(rebuilt);
+        return made;
+    }
+    if (made.outcome != ValidationResult::Outcome::Sound) {
+        QFile::remove(rebuilt);
+        found << QStringLiteral("the engine could not rebuild it from what it can read (%1)")
+                     .arg(made.report.join(QStringLiteral("; ")));
+        return WithReport(ValidationResult::Outcome::Damaged, found);
+    }
+    const QString keep = FreeKeepName(path);
+    if (!ReplaceKeepingDamaged(path, rebuilt, keep)) {
+        QFile::remove(rebuilt);
+        found << QStringLiteral("the rebuilt catalogue could not take the damaged one's place");
+        return WithReport(ValidationResult::Outcome::Refused, found);
+    }
+    found << QStringLiteral("rebuilt from what the engine could read; the damaged file is kept as %1")
+                 .arg(QFileInfo(keep).fileName());
+    return WithReport(ValidationResult::Outcome::Sound, found);
+}
+
+} // namespace
+
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop)
 {
-    return ValidateCatalogue(fileName, ValidationMode::Mend, stop);
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    // Damaged fixed pages are not handed to the engine's validation (it walks them
+    // without end), but its backup reads such a file through its pointer pages.
+    const QString structure = FileStructureDamage(path);
+    if (!structure.isEmpty())
+        return RebuildInPlace(path, {structure}, stop);
+    const ValidationResult mended = ValidateCatalogue(path, ValidationMode::Mend, stop);
+    if (mended.outcome != ValidationResult::Outcome::Damaged)
+        return mended;
+    // The engine's mending leaves some damage, such as what a process killed while
+    // writing leaves behind (a page used but marked free); a rebuild leaves none.
+    return RebuildInPlace(path, mended.report, stop);
 }
 
 ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
