@@ -2,6 +2,7 @@
 
 #include "catalogue/EngineStatus.h"
 
+
 #include <cstdint>
 #include <string>
 
@@ -92,6 +93,36 @@ private:
     isc_svc_handle m_handle = 0;
 };
 
+// The top of the tree (the row every top-level entry points to) back in a rebuilt
+// file that lost it with a damaged page: without it nothing can be added at the top.
+QString RestoreTopRow(const QByteArray &target, const QByteArray &user, const QByteArray &password)
+{
+    ServiceBuffer dpb;
+    dpb.Byte(isc_dpb_version1);
+    dpb.Text1(isc_dpb_user_name, user);
+    dpb.Text1(isc_dpb_password, password);
+    EngineStatus status;
+    isc_db_handle database = 0;
+    isc_attach_database(status.Vector(), 0, target.constData(), &database, static_cast<short>(dpb.Size()),
+                        dpb.Data());
+    if (status.Failed())
+        return status.Messages().simplified();
+    isc_tr_handle transaction = 0;
+    isc_start_transaction(status.Vector(), &transaction, 1, &database, 0, nullptr);
+    const char sql[] = "INSERT INTO TBL_ENTRIES (ID, ParentID) SELECT 0, 0 FROM RDB$DATABASE "
+                       "WHERE NOT EXISTS (SELECT 1 FROM TBL_ENTRIES WHERE ID = 0)";
+    if (!status.Failed())
+        isc_dsql_execute_immediate(status.Vector(), &database, &transaction, 0, sql, 3, nullptr);
+    if (!status.Failed())
+        isc_commit_transaction(status.Vector(), &transaction);
+    const QString failure = status.Failed() ? status.Messages().simplified() : QString();
+    EngineStatus ended;
+    if (transaction)
+        isc_rollback_transaction(ended.Vector(), &transaction);
+    isc_detach_database(ended.Vector(), &database);
+    return failure;
+}
+
 } // namespace
 
 EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteArray &backupFile,
@@ -130,6 +161,11 @@ EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteAr
         result.failure = service.Run(restore);
     if (!result.failure.isEmpty()) {
         result.failure = QStringLiteral("the engine's restore failed: %1").arg(result.failure);
+        return result;
+    }
+    result.failure = RestoreTopRow(target, user, password);
+    if (!result.failure.isEmpty()) {
+        result.failure = QStringLiteral("the rebuilt file could not be completed: %1").arg(result.failure);
         return result;
     }
     result.ok = true;

@@ -293,24 +293,18 @@ QString FreeKeepName(const QString &path)
     return name;
 }
 
-// Keeps the damaged file under keep (a second name for the same file, else a copy)
-// and puts rebuilt in its place with one atomic rename: at every moment path names
-// a whole file.
-bool ReplaceKeepingDamaged(const QString &path, const QString &rebuilt, const QString &keep)
+// Renames from over to after syncing it, with to's permissions: at every moment
+// to names a whole file.
+bool RenameOver(const QString &from, const QString &to)
 {
-    const FileDescriptor original(path, O_RDWR);
-    if (!original.LockExclusive())
+    const FileDescriptor existing(to, O_RDWR);
+    if (existing.IsOpen() && !existing.LockExclusive())
         return false;
-    const QByteArray from = QFile::encodeName(path);
-    if (::link(from.constData(), QFile::encodeName(keep).constData()) != 0 && !QFile::copy(path, keep))
+    QFile::setPermissions(from, QFile::permissions(to));
+    if (!FileDescriptor(from, O_RDONLY).Sync()
+        || ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;
-    QFile::setPermissions(rebuilt, QFile::permissions(path));
-    if (!FileDescriptor(rebuilt, O_RDONLY).Sync()
-        || ::rename(QFile::encodeName(rebuilt).constData(), from.constData()) != 0) {
-        QFile::remove(keep);
-        return false;
-    }
-    SyncFolderOf(path);
+    SyncFolderOf(to);
     return true;
 }
 
@@ -323,9 +317,8 @@ ValidationResult WithReport(ValidationResult::Outcome outcome, QStringList repor
 }
 
 // The engine's backup and restore of path into a new file, validated, then put in
-// path's place. found is what the validation left; the result's report adds what
-// was done.
-ValidationResult RebuildInPlace(const QString &path, QStringList found, const ValidationStop &stop)
+// path's place. The result's report tells what went wrong, or nothing.
+ValidationResult Rebuild(const QString &path, const ValidationStop &stop)
 {
     const QString backup = path + QStringLiteral(".repair-backup");
     const QString rebuilt = path + QStringLiteral(".repairing");
@@ -338,25 +331,36 @@ ValidationResult RebuildInPlace(const QString &path, QStringList found, const Va
         made = ValidateCatalogue(rebuilt, ValidationMode::Check, stop);
     if (made.outcome == ValidationResult::Outcome::Sound && stop && stop())
         made.outcome = ValidationResult::Outcome::Stopped;
-    if (made.outcome == ValidationResult::Outcome::Stopped) {
+    if (made.outcome == ValidationResult::Outcome::Sound && !RenameOver(rebuilt, path))
+        made = WithReport(ValidationResult::Outcome::Refused,
+                          {QStringLiteral("the rebuilt catalogue could not take the damaged one's place")});
+    if (made.outcome != ValidationResult::Outcome::Sound)
         QFile::remove(rebuilt);
-        return made;
+    return made;
+}
+
+// The engine's mending in place, and when it leaves damage (such as what a process
+// killed while writing leaves behind: a page used but marked free), the rebuild.
+ValidationResult MendOrRebuild(const QString &path, bool fixedPagesDamaged, const ValidationStop &stop)
+{
+    // Damaged fixed pages are not handed to the engine's validation (it walks them
+    // without end), but its backup reads such a file through its pointer pages.
+    if (!fixedPagesDamaged) {
+        const ValidationResult mended = ValidateCatalogue(path, ValidationMode::Mend, stop);
+        if (mended.outcome != ValidationResult::Outcome::Damaged) {
+            if (mended.outcome != ValidationResult::Outcome::Sound)
+                return mended;
+            return WithReport(ValidationResult::Outcome::Sound, {QStringLiteral("mended by the engine")});
+        }
     }
-    if (made.outcome != ValidationResult::Outcome::Sound) {
-        QFile::remove(rebuilt);
-        found << QStringLiteral("the engine could not rebuild it from what it can read (%1)")
-                     .arg(made.report.join(QStringLiteral("; ")));
-        return WithReport(ValidationResult::Outcome::Damaged, found);
-    }
-    const QString keep = FreeKeepName(path);
-    if (!ReplaceKeepingDamaged(path, rebuilt, keep)) {
-        QFile::remove(rebuilt);
-        found << QStringLiteral("the rebuilt catalogue could not take the damaged one's place");
-        return WithReport(ValidationResult::Outcome::Refused, found);
-    }
-    found << QStringLiteral("rebuilt from what the engine could read; the damaged file is kept as %1")
-                 .arg(QFileInfo(keep).fileName());
-    return WithReport(ValidationResult::Outcome::Sound, found);
+    ValidationResult rebuilt = Rebuild(path, stop);
+    if (rebuilt.outcome == ValidationResult::Outcome::Sound)
+        return WithReport(ValidationResult::Outcome::Sound, {QStringLiteral("rebuilt from what the engine could read")});
+    if (rebuilt.outcome == ValidationResult::Outcome::Damaged || rebuilt.outcome == ValidationResult::Outcome::Refused)
+        rebuilt = WithReport(ValidationResult::Outcome::Damaged,
+                             {QStringLiteral("the engine could not rebuild it from what it can read (%1)")
+                                  .arg(rebuilt.report.join(QStringLiteral("; ")))});
+    return rebuilt;
 }
 
 } // namespace
@@ -364,17 +368,30 @@ ValidationResult RebuildInPlace(const QString &path, QStringList found, const Va
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop)
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
-    // Damaged fixed pages are not handed to the engine's validation (it walks them
-    // without end), but its backup reads such a file through its pointer pages.
-    const QString structure = FileStructureDamage(path);
-    if (!structure.isEmpty())
-        return RebuildInPlace(path, {structure}, stop);
-    const ValidationResult mended = ValidateCatalogue(path, ValidationMode::Mend, stop);
-    if (mended.outcome != ValidationResult::Outcome::Damaged)
-        return mended;
-    // The engine's mending leaves some damage, such as what a process killed while
-    // writing leaves behind (a page used but marked free); a rebuild leaves none.
-    return RebuildInPlace(path, mended.report, stop);
+    const ValidationResult found = ValidateCatalogue(path, ValidationMode::Check, stop);
+    if (found.outcome != ValidationResult::Outcome::Damaged)
+        return found;
+    // The file as it was is kept aside before anything mends it: nothing is lost,
+    // and a repair that fails or is stopped puts it back.
+    const QString keep = FreeKeepName(path);
+    if (!QFile::copy(path, keep)) {
+        QFile::remove(keep);
+        return WithReport(ValidationResult::Outcome::Refused,
+                          found.report + QStringList{QStringLiteral("no copy of the damaged file could be kept "
+                                                                    "beside it; nothing was changed")});
+    }
+    const bool fixedPagesDamaged = !FileStructureDamage(path).isEmpty();
+    ValidationResult result = MendOrRebuild(path, fixedPagesDamaged, stop);
+    if (result.outcome != ValidationResult::Outcome::Sound) {
+        if (!RenameOver(keep, path))
+            result.report << QStringLiteral("the damaged file as it was is kept as %1").arg(QFileInfo(keep).fileName());
+        return WithReport(result.outcome, found.report + result.report);
+    }
+    return WithReport(ValidationResult::Outcome::Sound,
+                      found.report
+                          + QStringList{result.report.join(QString())
+                                        + QStringLiteral("; the damaged file is kept as %1")
+                                              .arg(QFileInfo(keep).fileName())});
 }
 
 ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,

@@ -601,50 +601,96 @@ QByteArray ZeroPage(QByteArray file, int page)
     return file;
 }
 
-// One byte flipped: the type byte of the first data page of a catalogue table.
-QByteArray FlipDataPageByte(QByteArray file)
+// The first data page of a catalogue table.
+int FirstDataPage(const QByteArray &file)
 {
     const int size = PageSize(file);
     for (qsizetype offset = size; offset + size <= file.size(); offset += size) {
         const int table =
             static_cast<unsigned char>(file.at(offset + 20)) | static_cast<unsigned char>(file.at(offset + 21)) << 8;
-        if (file.at(offset) == kDataPageType && table >= kFirstUserTable) {
-            file[offset] = static_cast<char>(~file.at(offset));
-            return file;
-        }
+        if (file.at(offset) == kDataPageType && table >= kFirstUserTable)
+            return static_cast<int>(offset / size);
     }
     ADD_FAILURE() << "no data page of a catalogue table";
+    return 0;
+}
+
+// One byte flipped: the type byte of the first data page of a catalogue table.
+QByteArray FlipDataPageByte(QByteArray file)
+{
+    const qsizetype offset = qsizetype(FirstDataPage(file)) * PageSize(file);
+    file[offset] = static_cast<char>(~file.at(offset));
+    return file;
+}
+
+// A page in use marked free in the page inventory (page 1; its bits from byte 28
+// on, a set bit for a free page), as a process killed while writing may leave it.
+QByteArray MarkedFree(QByteArray file, int page)
+{
+    const qsizetype at = PageSize(file) + 28 + page / 8;
+    file[at] = static_cast<char>(file.at(at) | (1 << (page % 8)));
     return file;
 }
 
 } // namespace
 
-TEST_F(CliCatalogueTest, RepairEndsOnADamagedCatalogueAndReportsTheVerdict)
+TEST_F(CliCatalogueTest, RepairRebuildsADamagedCatalogueAndKeepsTheDamagedFile)
 {
     Mkdir(QStringLiteral("0"), QStringLiteral("a"));
     const QByteArray sound = TestSupport::ReadFile(m_file);
+    const QString kept = m_file + QStringLiteral(".damaged");
+    const int dataPage = FirstDataPage(sound);
     const struct {
         const char *damage;
         QByteArray bytes;
-        const char *message;
+        const char *found; // the report's first line
+        bool entriesKept;  // the rebuilt catalogue still holds "a"
     } cases[] = {
-        // The engine's validation walked this one without end, its log growing.
-        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged"},
-        {"inventory of change numbers zeroed", ZeroPage(sound, 2), "inventory of change numbers (page 2) is damaged"},
-        // The engine finds this one but cannot mend it; qrb said nothing and exited 0.
-        {"data page byte flipped", FlipDataPageByte(sound), "page errors: 1"},
+        // The engine's validation walked the first two without end, its log growing.
+        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged", true},
+        {"inventory of change numbers zeroed", ZeroPage(sound, 2), "its inventory of change numbers (page 2) is damaged",
+         true},
+        // What the engine's own mending leaves.
+        {"page in use marked free", MarkedFree(sound, dataPage), "page errors: 1", true},
+        {"data page zeroed", ZeroPage(sound, dataPage), "page errors: 1", false},
     };
     for (const auto &c : cases) {
         TestSupport::WriteFile(m_file, c.bytes);
+        QFile::remove(kept);
         // Qrb kills a run that has not ended within two minutes (code -1).
         const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
-        EXPECT_EQ(repair.code, 1) << c.damage;
-        EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains(c.message))
-            << c.damage << "\n" << repair.err.toStdString();
+        ASSERT_EQ(repair.code, 0) << c.damage << "\n" << repair.err.toStdString();
+        EXPECT_TRUE(repair.out.startsWith(c.found)) << c.damage << "\n" << repair.out.toStdString();
+        EXPECT_TRUE(repair.out.contains("the damaged file is kept as cli.qrb.damaged"))
+            << c.damage << "\n" << repair.out.toStdString();
+        EXPECT_EQ(TestSupport::ReadFile(kept).mid(PageSize(sound)), c.bytes.mid(PageSize(sound))) << c.damage;
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("cli.qrb"), QStringLiteral("cli.qrb.damaged")}))
+            << c.damage << ": nothing else is left behind";
+        // Sound now: a second repair finds nothing, writers work, the entries are there.
+        const QrbResult again = Qrb({QStringLiteral("repair"), m_file});
+        EXPECT_EQ(again.code, 0) << c.damage << "\n" << again.err.toStdString();
+        EXPECT_TRUE(again.out.isEmpty()) << c.damage << "\n" << again.out.toStdString();
+        const QrbResult made = Qrb({QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral("b")});
+        EXPECT_EQ(made.code, 0) << c.damage << "\n" << made.err.toStdString();
+        const QrbResult listed = Qrb({QStringLiteral("ls"), m_file});
+        EXPECT_EQ(listed.code, 0) << c.damage << "\n" << listed.err.toStdString();
+        EXPECT_EQ(listed.out.contains("\ta\n"), c.entriesKept) << c.damage << "\n" << listed.out.toStdString();
     }
-    TestSupport::WriteFile(m_file, sound);
-    const QrbResult repaired = Qrb({QStringLiteral("repair"), m_file});
-    EXPECT_EQ(repaired.code, 0) << repaired.err.toStdString();
+
+    // A page the engine cannot read at all (its type byte says another kind) stops
+    // the rebuild: the file stays as it was, and the verdict says so.
+    QFile::remove(kept);
+    const QByteArray flipped = FlipDataPageByte(sound);
+    TestSupport::WriteFile(m_file, flipped);
+    const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(repair.code, 1);
+    EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains("page errors: 1")
+                && repair.err.contains("could not rebuild it"))
+        << repair.err.toStdString();
+    EXPECT_EQ(TestSupport::ReadFile(m_file).mid(PageSize(sound)), flipped.mid(PageSize(sound)));
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("cli.qrb")});
+
     TestSupport::WriteFile(m_file, QByteArray(8192, 'n'));
     const QrbResult refused = Qrb({QStringLiteral("repair"), m_file});
     EXPECT_EQ(refused.code, 1);
@@ -664,9 +710,13 @@ TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
     ASSERT_TRUE(QFile::copy(m_file, source));
     const QByteArray sound = TestSupport::ReadFile(m_file);
 
+    // The fixed pages' damage, and what only the engine's validation finds.
     const std::pair<const char *, QByteArray> damages[] = {
         {"page 1 zeroed", ZeroPage(sound, 1)},
         {"page 2 zeroed", ZeroPage(sound, 2)},
+        {"data page byte flipped", FlipDataPageByte(sound)},
+        {"data page zeroed", ZeroPage(sound, FirstDataPage(sound))},
+        {"page in use marked free", MarkedFree(sound, FirstDataPage(sound))},
     };
     const QStringList writes[] = {
         {QStringLiteral("password"), m_file, QStringLiteral("secret")},
