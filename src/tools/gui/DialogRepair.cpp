@@ -2,6 +2,8 @@
 
 #include "shell/ErrorReport.h"
 
+#include <QMessageBox>
+
 namespace quorbis {
 
 namespace {
@@ -29,8 +31,10 @@ bool TDialogRepair::CanStart(const QString &fileName)
 
 void TDialogRepair::Launch(const QString &fileName)
 {
-    RunOnThread([fileName](RunControl &control) {
+    m_findings->clear();
+    RunOnThread([fileName, findings = m_findings](RunControl &control) {
         const ValidationResult result = RepairCatalogue(fileName, [&control] { return control.StopRequested(); });
+        *findings = result.report;
         switch (result.outcome) {
         case ValidationResult::Outcome::Sound: return ToolResult::Ok;
         case ValidationResult::Outcome::Stopped: return ToolResult::Cancelled;
@@ -39,6 +43,13 @@ void TDialogRepair::Launch(const QString &fileName)
         }
         return ToolResult::Failed;
     });
+}
+
+void TDialogRepair::Report(ToolResult result)
+{
+    if (!m_findings->isEmpty() && !CancelRequested())
+        QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), m_findings->join(QLatin1Char('\n')));
+    ToolDialog::Report(result);
 }
 
 } // namespace quorbis
