@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -750,7 +751,7 @@ namespace {
 
 // The first child process of pid's main thread once it runs the engine's
 // validation (its own program started anew), 0 before.
-pid_t ValidatingChild(pid_t pid)
+pid_t ValidatingChild(pid_t pid, const char *mode)
 {
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
     if (!children.open(QIODevice::ReadOnly))
@@ -759,7 +760,8 @@ pid_t ValidatingChild(pid_t pid)
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(child));
     if (child == 0 || !commandLine.open(QIODevice::ReadOnly))
         return 0;
-    return commandLine.readAll().contains("engine-validation") ? child : 0;
+    const QList<QByteArray> words = commandLine.readAll().split('\0');
+    return words.value(1).contains("engine-validation") && words.value(2) == mode ? child : 0;
 }
 
 // The state letter of /proc/PID/stat ('T': stopped), '?' when it is gone.
@@ -773,52 +775,74 @@ char ProcessState(pid_t pid)
     return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
 }
 
+enum class Stop { CtrlC, Sigterm };
+
+// Runs qrb with args, holds its engine child where it stands (SIGSTOP) once one
+// whose command line holds mode runs, as an engine busy without end would be, then
+// stops qrb with Ctrl+C or SIGTERM and checks that it ends with 130 and the child is
+// gone. False when no child was caught at work in 20 tries.
+bool StoppedWhileTheEngineWorks(const QStringList &args, const char *mode, Stop stop,
+                                const std::function<void()> &beforeEachTry = {})
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (beforeEachTry)
+            beforeEachTry();
+        TestSupport::TerminalProcess qrb(QrbProgram(), args);
+        EXPECT_TRUE(qrb.Started());
+        pid_t child = 0;
+        const QDeadlineTimer deadline(30000);
+        while (child == 0 && !deadline.hasExpired() && ProcessState(qrb.Pid()) != 'Z'
+               && ProcessState(qrb.Pid()) != '?') {
+            child = ValidatingChild(qrb.Pid(), mode);
+            if (child == 0)
+                ::usleep(500);
+        }
+        if (child == 0 || ::kill(child, SIGSTOP) != 0) {
+            qrb.WaitForEnd(30000);
+            continue;
+        }
+        const QDeadlineTimer stopped(10000);
+        while (ProcessState(child) != 'T' && ProcessState(child) != 'Z' && !stopped.hasExpired())
+            ::usleep(1000);
+        if (ProcessState(child) != 'T') {
+            qrb.WaitForEnd(30000);
+            continue;
+        }
+        if (stop == Stop::CtrlC)
+            qrb.Type("\x03");
+        else
+            ::kill(qrb.Pid(), SIGTERM);
+        const int status = qrb.WaitForEnd(30000);
+        EXPECT_NE(status, -1) << "qrb did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+            << (WIFSIGNALED(status) ? "ended by signal " : "exit ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        EXPECT_EQ(::kill(child, 0), -1) << "the engine's child was killed and reaped";
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(CliCatalogueTest, RepairAnswersCtrlCAndSigtermWhileTheEngineWorks)
 {
     Mkdir(QStringLiteral("0"), QStringLiteral("a"));
-    enum class Stop { CtrlC, Sigterm };
+    const QByteArray sound = TestSupport::ReadFile(m_file);
+    const QByteArray damaged = ZeroPage(sound, 2);
     for (const Stop stop : {Stop::CtrlC, Stop::Sigterm}) {
         SCOPED_TRACE(stop == Stop::CtrlC ? "Ctrl+C" : "SIGTERM");
-        bool held = false;
-        // The engine's child is held where it stands (SIGSTOP), as an engine busy
-        // without end would be; a child that ended before it was caught is tried again.
-        for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-            TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("repair"), m_file});
-            ASSERT_TRUE(qrb.Started());
-            pid_t child = 0;
-            const QDeadlineTimer deadline(30000);
-            while (child == 0 && !deadline.hasExpired() && ProcessState(qrb.Pid()) != 'Z'
-                   && ProcessState(qrb.Pid()) != '?') {
-                child = ValidatingChild(qrb.Pid());
-                if (child == 0)
-                    ::usleep(500);
-            }
-            if (child == 0 || ::kill(child, SIGSTOP) != 0) {
-                qrb.WaitForEnd(30000);
-                continue;
-            }
-            const QDeadlineTimer stopped(10000);
-            while (ProcessState(child) != 'T' && ProcessState(child) != 'Z' && !stopped.hasExpired())
-                ::usleep(1000);
-            if (ProcessState(child) != 'T') {
-                qrb.WaitForEnd(30000);
-                continue;
-            }
-            held = true;
-            if (stop == Stop::CtrlC)
-                qrb.Type("\x03");
-            else
-                ::kill(qrb.Pid(), SIGTERM);
-            const int status = qrb.WaitForEnd(30000);
-            ASSERT_NE(status, -1) << "qrb did not end";
-            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-            EXPECT_EQ(WEXITSTATUS(status), 130);
-            EXPECT_EQ(::kill(child, 0), -1) << "the engine's child was killed and reaped";
-        }
-        EXPECT_TRUE(held) << "the engine's child was never caught at work";
+        EXPECT_TRUE(StoppedWhileTheEngineWorks({QStringLiteral("repair"), m_file}, "check", stop))
+            << "the engine's validation was never caught at work";
+        // Stopped while it rebuilds, the catalogue is as it was, and nothing is left beside it.
+        EXPECT_TRUE(StoppedWhileTheEngineWorks({QStringLiteral("repair"), m_file}, "rebuild", stop,
+                                               [&] { TestSupport::WriteFile(m_file, damaged); }))
+            << "the engine's rebuild was never caught at work";
+        EXPECT_EQ(TestSupport::ReadFile(m_file), damaged);
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("cli.qrb")});
+        TestSupport::WriteFile(m_file, sound);
     }
     const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
     EXPECT_EQ(repair.code, 0) << repair.err.toStdString();
 }
+
