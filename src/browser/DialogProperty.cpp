@@ -115,7 +115,9 @@ TDialogProperty::TDialogProperty(std::int32_t entryId, CatalogueOwner &catalogue
     m_okButton.setObjectName(QStringLiteral("btnOK"));
     m_okButton.setText(QStringLiteral("OK"));
     m_okButton.setDefault(true);
-    m_okButton.setEnabled(false); // until the entry is in the fields
+    // Nothing can be typed or confirmed until the entry is in the fields.
+    m_okButton.setEnabled(false);
+    m_pages.setEnabled(false);
     m_cancelButton.setObjectName(QStringLiteral("btnCancel"));
     m_cancelButton.setText(QStringLiteral("Cancel"));
     connect(&m_okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -338,23 +340,29 @@ void TDialogProperty::Load(std::int32_t entryId)
 
 void TDialogProperty::Show(EntryDetails details)
 {
+    if (!details.found) {
+        // Deleted or moved away since it was selected: nothing to show or write back.
+        QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), Text("msgEntryGone"));
+        reject();
+        return;
+    }
     m_record = std::move(details.record);
     m_loaded = true;
+    const TQORBFile &record = *m_record;
+    m_caption.setText(record.Name);
+    m_comment.setPlainText(record.Comment);
+    m_comment.document()->setModified(false);
+    m_folder.setText(details.folder);
+    m_original.setText(details.original);
+    ShowFileTab(record);
+    for (const PropertyLine &line : SplitProperties(record.Properties))
+        AppendPropertyRow(m_propertiesModel.rowCount(), line.first, line.second);
+    SortProperties();
+    if (m_propertiesModel.rowCount() > 0)
+        m_properties.setCurrentIndex(m_propertiesModel.index(0, 0));
+    m_pages.setEnabled(true);
     m_okButton.setEnabled(true);
-    if (details.found) {
-        const TQORBFile &record = *m_record;
-        m_caption.setText(record.Name);
-        m_comment.setPlainText(record.Comment);
-        m_comment.document()->setModified(false);
-        m_folder.setText(details.folder);
-        m_original.setText(details.original);
-        ShowFileTab(record);
-        for (const PropertyLine &line : SplitProperties(record.Properties))
-            AppendPropertyRow(m_propertiesModel.rowCount(), line.first, line.second);
-        SortProperties();
-        if (m_propertiesModel.rowCount() > 0)
-            m_properties.setCurrentIndex(m_propertiesModel.index(0, 0));
-    }
+    m_caption.setFocus();
     emit Loaded();
 }
 

@@ -41,8 +41,8 @@ public:
     static bool Execute(std::int32_t entryId, CatalogueOwner &catalogue, QWidget *parent);
 
     QString HelpTopic() const;
-    // The catalogue has answered (OK stays disabled until then, so that a quick OK
-    // cannot write empty fields over the entry).
+    // The entry is in the fields (until then the pages and OK are disabled, so that
+    // nothing typed is overwritten and a quick OK cannot write empty fields over it).
     bool IsLoaded() const { return m_loaded; }
     // The property rows as they would be written: "name=value" + CR LF each, in
     // the displayed order.
@@ -70,7 +70,7 @@ private:
     // What the catalogue tells about the entry; read on the catalogue's thread.
     struct EntryDetails {
         FilePtr record;
-        bool found = false; // false: the entry is gone, the fields stay empty
+        bool found = false; // false: the entry is gone; the dialog says so and closes
         QString folder;
         QString original;
     };

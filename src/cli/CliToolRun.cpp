@@ -101,16 +101,16 @@ PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &
     };
 }
 
-int ToolExit(ToolResult result, const QString &fileName, const QString &failedText)
+int ToolExit(JobResult result, const QString &fileName, const QString &failedText)
 {
     switch (result) {
-    case ToolResult::Ok:
+    case JobResult::Ok:
         return ExitOk;
-    case ToolResult::Cancelled:
+    case JobResult::Cancelled:
         return ExitCancelled;
-    case ToolResult::InUse:
+    case JobResult::InUse:
         throw QrbError(QStringLiteral("the catalogue is in use: %1").arg(fileName));
-    case ToolResult::Failed:
+    case JobResult::Failed:
         break;
     }
     throw QrbError(failedText);

@@ -49,6 +49,6 @@ PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &
 
 // A tool's result as qrb's exit: 0 for Ok, 130 for Cancelled; InUse and Failed throw
 // QrbError (failedText for Failed).
-int ToolExit(ToolResult result, const QString &fileName, const QString &failedText);
+int ToolExit(JobResult result, const QString &fileName, const QString &failedText);
 
 } // namespace quorbis

@@ -15,7 +15,7 @@ int Compress(CliContext &context)
     const QString fileName = args.Positional(0);
     const PasswordRequest password = CheckedSourcePassword(context, fileName, CliAccess::Write);
     RunControl progress;
-    ToolResult result = ToolResult::Failed;
+    JobResult result = JobResult::Failed;
     {
         const CliToolWatch watch(progress);
         result = CompressCatalogue(fileName, progress, password);

@@ -18,7 +18,7 @@ int Export(CliContext &context)
         ReadWholeEntry(*db, id);
     const QString newFile = args.Positional(2);
     RunControl progress;
-    ToolResult result = ToolResult::Failed;
+    JobResult result = JobResult::Failed;
     {
         const CliToolWatch watch(progress);
         result = ExportFolder(*db, id, newFile, progress);

@@ -21,7 +21,7 @@ int Import(CliContext &context)
     const PasswordRequest password = CheckedSourcePassword(context, source, CliAccess::Read);
     RunControl progress;
     std::int32_t newFolder = 0;
-    ToolResult result = ToolResult::Failed;
+    JobResult result = JobResult::Failed;
     {
         const CliToolWatch watch(progress);
         result = ImportCatalogue(*db, id, source, progress, &newFolder, password);

@@ -14,12 +14,12 @@ int Total(CliContext &context)
     const CliArgs args(context.args, {});
     auto db = OpenBranch(context, args, id);
     RunControl progress;
-    ToolResult result = ToolResult::Failed;
+    JobResult result = JobResult::Failed;
     {
         const CliToolWatch watch(progress);
         result = TotalSize(*db, id, progress);
     }
-    if (result != ToolResult::Ok)
+    if (result != JobResult::Ok)
         return ToolExit(result, args.Positional(0), QStringLiteral("cannot add up the sizes"));
     const RunProgress total = progress.Read();
     if (context.json) {

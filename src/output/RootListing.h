@@ -24,7 +24,7 @@ using RootListing = std::vector<RootListingLine>;
 // Composes the listing of folderId's children, folders first, then by name. The
 // entries below the top-level folders advance progress (path from "\" below the
 // top-level folder, counter); Cancelled leaves listing empty.
-ToolResult ComposeRootListing(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress,
-                              RootListing &listing);
+JobResult ComposeRootListing(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress,
+                             RootListing &listing);
 
 } // namespace quorbis

@@ -105,46 +105,46 @@ bool HoldsEverything(TQORBDatabase &target, const IdMap &idMap, const KeptValues
 
 // Opens source for reading with the given password request; the tool's result when
 // it cannot.
-ToolResult OpenSource(TQORBDatabase &source, const QString &fileName, const PasswordRequest &password)
+JobResult OpenSource(TQORBDatabase &source, const QString &fileName, const PasswordRequest &password)
 {
     if (password)
         source.SetPasswordRequest(password);
     if (source.Open(fileName, TQORBDatabase::Access::ReadOnly))
-        return ToolResult::Ok;
-    return source.LastOpenResult() == TQORBDatabase::OpenResult::InUse ? ToolResult::InUse
-                                                                       : ToolResult::Failed;
+        return JobResult::Ok;
+    return source.LastOpenResult() == TQORBDatabase::OpenResult::InUse ? JobResult::InUse
+                                                                       : JobResult::Failed;
 }
 
 // The result of checking that fileName is a catalogue no one has attached.
-ToolResult CheckFree(const QString &fileName)
+JobResult CheckFree(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile())
-        return ToolResult::Failed;
-    return TQORBDatabase::CanOpenExclusive(fileName) ? ToolResult::Ok : ToolResult::InUse;
+        return JobResult::Failed;
+    return TQORBDatabase::CanOpenExclusive(fileName) ? JobResult::Ok : JobResult::InUse;
 }
 
 // Builds the renumbered copy of path in packed. created tells whether packed was
 // made by this run (a leftover one in use elsewhere is not).
-ToolResult BuildPacked(const QString &path, const QString &packed, RunControl &progress,
-                       const PasswordRequest &password, bool &created)
+JobResult BuildPacked(const QString &path, const QString &packed, RunControl &progress,
+                      const PasswordRequest &password, bool &created)
 {
     TQORBDatabase source;
-    const ToolResult opened = OpenSource(source, path, password);
-    if (opened != ToolResult::Ok)
+    const JobResult opened = OpenSource(source, path, password);
+    if (opened != JobResult::Ok)
         return opened;
     created = TQORBDatabase::CreateDatabase(packed);
     TQORBDatabase target;
     if (!created || !target.Open(packed))
-        return ToolResult::Failed;
+        return JobResult::Failed;
     IdMap idMap;
     if (!CopyChildren(target, 0, source, 0, QString(), progress, &idMap))
-        return ToolResult::Failed;
+        return JobResult::Failed;
     if (progress.StopRequested())
-        return ToolResult::Cancelled;
+        return JobResult::Cancelled;
     const KeptValues values = RenumberedValues(source, idMap);
     WriteValues(target, values);
     target.Commit();
-    return HoldsEverything(target, idMap, values) ? ToolResult::Ok : ToolResult::Failed;
+    return HoldsEverything(target, idMap, values) ? JobResult::Ok : JobResult::Failed;
 }
 
 // Makes the rename itself durable. The new file is in place already, so a folder that
@@ -156,18 +156,18 @@ void SyncFolderOf(const QString &path)
 
 // Puts packed in path's place with one rename, once packed is on disk: at every
 // moment one whole catalogue carries the name.
-ToolResult ReplaceWithPacked(const QString &path, const QString &packed)
+JobResult ReplaceWithPacked(const QString &path, const QString &packed)
 {
     const FileDescriptor original(path, O_RDWR);
     if (!original.LockExclusive())
-        return ToolResult::InUse;
+        return JobResult::InUse;
     QFile::setPermissions(packed, QFile::permissions(path));
     if (!FileDescriptor(packed, O_RDONLY).Sync())
-        return ToolResult::Failed;
+        return JobResult::Failed;
     if (::rename(QFile::encodeName(packed).constData(), QFile::encodeName(path).constData()) != 0)
-        return ToolResult::Failed;
+        return JobResult::Failed;
     SyncFolderOf(path);
-    return ToolResult::Ok;
+    return JobResult::Ok;
 }
 
 void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &displayPath,
@@ -191,20 +191,20 @@ void AddSizes(TQORBDatabase &catalogue, std::int32_t folderId, const QString &di
 // Copies folderId's contents into a new catalogue at path; created tells whether this
 // run made the file. A cancelled copy is kept as far as it went. One that the target
 // did not take whole (a write the engine refused is reported, not returned) fails.
-ToolResult BuildExport(TQORBDatabase &catalogue, std::int32_t folderId, const QString &path,
-                       RunControl &progress, bool &created)
+JobResult BuildExport(TQORBDatabase &catalogue, std::int32_t folderId, const QString &path,
+                      RunControl &progress, bool &created)
 {
     created = TQORBDatabase::CreateDatabase(path);
     TQORBDatabase target;
     if (!created || !target.Open(path))
-        return ToolResult::Failed;
+        return JobResult::Failed;
     IdMap idMap;
     if (!CopyChildren(target, 0, catalogue, folderId, QString(), progress, &idMap))
-        return ToolResult::Failed;
+        return JobResult::Failed;
     target.Commit();
     if (CountBranch(target, 0) != static_cast<std::int64_t>(idMap.size()))
-        return ToolResult::Failed;
-    return progress.StopRequested() ? ToolResult::Cancelled : ToolResult::Ok;
+        return JobResult::Failed;
+    return progress.StopRequested() ? JobResult::Cancelled : JobResult::Ok;
 }
 
 // Puts the finished file built in path's place with one rename, once it is on disk. An
@@ -263,21 +263,21 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
     return true;
 }
 
-ToolResult CompressCatalogue(const QString &fileName, RunControl &progress, const PasswordRequest &password)
+JobResult CompressCatalogue(const QString &fileName, RunControl &progress, const PasswordRequest &password)
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
-    const ToolResult free = CheckFree(path);
-    if (free != ToolResult::Ok)
+    const JobResult free = CheckFree(path);
+    if (free != JobResult::Ok)
         return free;
     const QString packed = path + QStringLiteral(".packed");
     bool created = false;
-    ToolResult result = BuildPacked(path, packed, progress, password, created);
+    JobResult result = BuildPacked(path, packed, progress, password, created);
     // A cancel that came while the copy was being finished still keeps the old file.
-    if (result == ToolResult::Ok && progress.StopRequested())
-        result = ToolResult::Cancelled;
-    if (result == ToolResult::Ok)
+    if (result == JobResult::Ok && progress.StopRequested())
+        result = JobResult::Cancelled;
+    if (result == JobResult::Ok)
         result = ReplaceWithPacked(path, packed);
-    if (result != ToolResult::Ok && created)
+    if (result != JobResult::Ok && created)
         QFile::remove(packed);
     return result;
 }
@@ -394,43 +394,43 @@ ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &
                                               .arg(QFileInfo(keep).fileName())});
 }
 
-ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
-                        RunControl &progress)
+JobResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
+                       RunControl &progress)
 {
     const QString path = QFileInfo(newFile).absoluteFilePath();
     // A catalogue in use (this one too) is never replaced.
     if (!catalogue.IsOpen() || (QFileInfo::exists(path) && !TQORBDatabase::CanOpenExclusive(path)))
-        return ToolResult::Failed;
+        return JobResult::Failed;
     // Built beside the target and renamed at the end: a failed or killed run leaves the
     // file in the way as it was, never a partial catalogue under the name asked for.
     const QString building = path + QStringLiteral(".exporting");
     bool created = false;
-    ToolResult result = BuildExport(catalogue, folderId, building, progress, created);
-    if (result != ToolResult::Failed && !PutInPlace(building, path))
-        result = ToolResult::Failed;
-    if (result == ToolResult::Failed && created)
+    JobResult result = BuildExport(catalogue, folderId, building, progress, created);
+    if (result != JobResult::Failed && !PutInPlace(building, path))
+        result = JobResult::Failed;
+    if (result == JobResult::Failed && created)
         QFile::remove(building);
     return result;
 }
 
-ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
-                           RunControl &progress, std::int32_t *newFolderId, const PasswordRequest &password)
+JobResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
+                          RunControl &progress, std::int32_t *newFolderId, const PasswordRequest &password)
 {
     if (newFolderId)
         *newFolderId = 0;
-    const ToolResult free = CheckFree(sourceFile);
-    if (free != ToolResult::Ok)
+    const JobResult free = CheckFree(sourceFile);
+    if (free != JobResult::Ok)
         return free;
     TQORBDatabase source;
-    const ToolResult opened = OpenSource(source, sourceFile, password);
-    if (opened != ToolResult::Ok)
+    const JobResult opened = OpenSource(source, sourceFile, password);
+    if (opened != JobResult::Ok)
         return opened;
     if (!catalogue.IsOpen())
-        return ToolResult::Failed;
+        return JobResult::Failed;
 
     const FilePtr folder = TQORBFile::Acquire(catalogue.CreateEntry(folderId));
     if (folder->ID < 0)
-        return ToolResult::Failed;
+        return JobResult::Failed;
     folder->Attributes = faDirectory;
     folder->Created = folder->Modified = folder->Accessed = NowDateTime();
     folder->FileSize = 0;
@@ -445,20 +445,20 @@ ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, cons
         *newFolderId = folder->ID;
 
     if (!CopyChildren(catalogue, folder->ID, source, 0, QString(), progress))
-        return ToolResult::Failed;
+        return JobResult::Failed;
     if (progress.StopRequested())
-        return ToolResult::Cancelled;
+        return JobResult::Cancelled;
     folder->Properties.clear();
     catalogue.WriteNotes(*folder);
-    return ToolResult::Ok;
+    return JobResult::Ok;
 }
 
-ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress)
+JobResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress)
 {
     if (!catalogue.IsOpen())
-        return ToolResult::Failed;
+        return JobResult::Failed;
     AddSizes(catalogue, folderId, QString(), progress);
-    return progress.StopRequested() ? ToolResult::Cancelled : ToolResult::Ok;
+    return progress.StopRequested() ? JobResult::Cancelled : JobResult::Ok;
 }
 
 } // namespace quorbis

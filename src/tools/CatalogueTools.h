@@ -6,6 +6,7 @@
 // progress is cancelled.
 
 #include "catalogue/CatalogueValidation.h"
+#include "catalogue/JobResult.h"
 #include "catalogue/QORBDatabase.h"
 #include "shell/RunControl.h"
 
@@ -14,13 +15,6 @@
 #include <map>
 
 namespace quorbis {
-
-enum class ToolResult {
-    Ok,
-    Failed,    // could not open, create, copy or replace (msgOperationFail)
-    Cancelled, // stopped by RunControl::RequestStop; what was written stays, as each tool says
-    InUse,     // the catalogue file is attached elsewhere (msgErrDatabaseShare)
-};
 
 // Entries below parentId, the parent itself not counted.
 std::int64_t CountBranch(TQORBDatabase &catalogue, std::int32_t parentId);
@@ -41,8 +35,8 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
 // one atomic rename after syncing it to disk: at every moment either the old file or
 // the new one is whole. A cancelled or failed run leaves the catalogue untouched and
 // no ".packed". password asks for the source's password (empty: the default request).
-ToolResult CompressCatalogue(const QString &fileName, RunControl &progress,
-                             const PasswordRequest &password = {});
+JobResult CompressCatalogue(const QString &fileName, RunControl &progress,
+                            const PasswordRequest &password = {});
 
 // Validates and mends fileName with the engine (see ValidateCatalogue). When damage
 // is left (or the fixed pages are damaged), rebuilds the file through the engine's
@@ -55,18 +49,18 @@ ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &
 
 // Writes the contents of folderId (0: the whole catalogue) into a new catalogue
 // newFile (an existing file is replaced), at its top level.
-ToolResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
-                        RunControl &progress);
+JobResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
+                       RunControl &progress);
 
 // Adds under folderId a new folder named after sourceFile's file name, dated now, and
 // copies sourceFile's whole contents into it. *newFolderId gets its ID (0 when
 // nothing was added: the source could not be opened, InUse, Failed).
-ToolResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
-                           RunControl &progress, std::int32_t *newFolderId = nullptr,
-                           const PasswordRequest &password = {});
+JobResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const QString &sourceFile,
+                          RunControl &progress, std::int32_t *newFolderId = nullptr,
+                          const PasswordRequest &password = {});
 
 // Counts every entry below folderId and adds up their sizes (folders included) in
 // progress's counter and total.
-ToolResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress);
+JobResult TotalSize(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress);
 
 } // namespace quorbis

@@ -6,7 +6,7 @@
 #include "catalogue/BookmarkList.h"
 #include "catalogue/QORBDatabase.h"
 #include "shell/AppPaths.h"
-#include "shell/Languager.h"
+#include "shell/gui/FormHelpers.h"
 #include "support/ImmutableFile.h"
 #include "support/TestSupport.h"
 
@@ -28,11 +28,6 @@
 using namespace quorbis;
 
 namespace {
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
 
 // Stands in for the desktop's file manager: keeps the addresses it was asked to open.
 class UrlCatcher : public QObject {

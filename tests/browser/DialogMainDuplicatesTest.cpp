@@ -3,8 +3,8 @@
 #include "BrowserWindow.h"
 #include "browser/EntryListModel.h"
 #include "catalogue/QORBDatabase.h"
-#include "shell/Languager.h"
 #include "shell/ShrUtils.h"
+#include "shell/gui/FormHelpers.h"
 #include "support/TestSupport.h"
 
 #include <QHeaderView>
@@ -14,11 +14,6 @@
 using namespace quorbis;
 
 namespace {
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
 
 QString Sum(char digit)
 {

@@ -1,12 +1,15 @@
 // The Properties dialog over a real catalogue opened by the catalogue's owner: the
 // fields it shows, the property list's commands, and what OK and Cancel write.
 
+#include "browser/BrowserWindow.h"
 #include "browser/DialogProperty.h"
 #include "browser/EntryIcons.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/RenamedEntries.h"
 #include "shell/Languager.h"
+#include "shell/gui/FormHelpers.h"
+#include "support/OwnerOpen.h"
 #include "support/TestPoll.h"
 #include "support/TestSupport.h"
 
@@ -72,13 +75,7 @@ protected:
             add("CD1/Docs/x.txt", docs, faArchive, 10, QStringLiteral("c=3\r\na=1\r\nb=2"));
             add("empty.txt", 0, faArchive, 0);
         }
-        bool opened = false;
-        m_owner.Open(fileName, &m_owner,
-                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
-                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
-                     });
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestSupport::OpenInOwner(m_owner, fileName));
     }
 
     [[nodiscard]] bool Settle() { return QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000); }
@@ -455,22 +452,30 @@ TEST_F(DialogPropertyTest, FileTabShowsSizePlaceDatesAndAttributes)
     }
 }
 
-TEST_F(DialogPropertyTest, OkWaitsForTheEntryAndAMissingEntryShowsEmptyFields)
+TEST_F(DialogPropertyTest, NothingCanBeTypedOrConfirmedBeforeTheEntryIsInAndAMissingEntryIsSaid)
 {
     {
         TDialogProperty dialog(Id("CD1/song.mp3"), m_owner);
+        dialog.show();
         EXPECT_FALSE(dialog.IsLoaded());
         EXPECT_FALSE(Child<QPushButton>(dialog, "btnOK").isEnabled());
+        EXPECT_FALSE(Child<QLineEdit>(dialog, "dxedtCaption").isEnabled());
+        EXPECT_FALSE(Child<QPlainTextEdit>(dialog, "dxmemComment").isEnabled());
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.IsLoaded(); }, 30000));
         EXPECT_TRUE(Child<QPushButton>(dialog, "btnOK").isEnabled());
+        EXPECT_TRUE(Child<QLineEdit>(dialog, "dxedtCaption").isEnabled());
+        EXPECT_EQ(Child<QLineEdit>(dialog, "dxedtCaption").text(), QStringLiteral("song.mp3"));
+        EXPECT_EQ(QApplication::focusWidget(), &Child<QLineEdit>(dialog, "dxedtCaption"));
         EXPECT_EQ(dialog.property("helpTopic").toString(), QStringLiteral("Folders/Properties.html"));
     }
-    auto dialog = OpenId(987654);
-    EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtCaption").text().isEmpty());
-    EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtInfoSize").text().isEmpty());
-    EXPECT_TRUE(Child<QLineEdit>(*dialog, "dxedtFolder").text().isEmpty());
-    EXPECT_EQ(dialog->PropertiesModel().rowCount(), 0);
-    EXPECT_TRUE(Child<QPushButton>(*dialog, "btnOK").isEnabled());
+    QStringList texts;
+    const TestPoll answer = AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    TDialogProperty dialog(987654, m_owner);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 30000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.IsLoaded());
+    EXPECT_EQ(texts, QStringList{Text("msgEntryGone")});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/gui/FatalQuestionBox.h"
 #include "shell/gui/PauseHolder.h"
+#include "support/OwnerOpen.h"
 #include "support/TestPoll.h"
 
 #include <QApplication>
@@ -109,12 +110,7 @@ TEST_F(PauseHolderTest, BoxAnimatesWhileTheCatalogueWorks)
 {
     const BrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("pause"));
     CatalogueOwner owner;
-    bool opened = false;
-    owner.Open(catalogue.fileName, &owner, [&](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
-        opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Pending() == 0; }, 20000));
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(TestSupport::OpenInOwner(owner, catalogue.fileName));
 
     std::set<int> frames;
     QTimer sampler;

@@ -10,6 +10,7 @@
 #include "output/gui/DialogCoverProgress.h"
 #include "shell/Languager.h"
 #include "shell/SettingsStore.h"
+#include "support/OwnerOpen.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -46,13 +47,7 @@ protected:
             Add(db, m_cd, "Readme.TXT", faArchive, 2048);
             db.Close();
         }
-        bool opened = false;
-        m_owner.Open(fileName, &m_owner,
-                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
-                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
-                     });
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000));
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestSupport::OpenInOwner(m_owner, fileName));
     }
 
     static std::int32_t Add(TQORBDatabase &db, std::int32_t parent, const char *name, std::uint32_t attributes,

@@ -6,6 +6,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "output/gui/DialogReport.h"
 #include "shell/Languager.h"
+#include "support/OwnerOpen.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -45,13 +46,7 @@ protected:
             m_cd = cd->ID;
             db.Close();
         }
-        bool opened = false;
-        m_owner.Open(fileName, &m_owner,
-                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
-                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
-                     });
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000));
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestSupport::OpenInOwner(m_owner, fileName));
     }
 
     ReportTable Table() const

@@ -46,7 +46,7 @@ TEST_F(RootListingTest, FoldersTotalledAndUpperCaseFirstThenFilesLowerCase)
 
     RunControl progress;
     RootListing listing;
-    ASSERT_EQ(ComposeRootListing(m_db, cd, progress, listing), ToolResult::Ok);
+    ASSERT_EQ(ComposeRootListing(m_db, cd, progress, listing), JobResult::Ok);
     const RootListing expected = {{QStringLiteral("EMPTY "), QStringLiteral("0 KB ")},
                                   {QStringLiteral("MUSIC "), QStringLiteral("4 KB ")},
                                   {QStringLiteral("one.bin "), QStringLiteral("1 KB ")},
@@ -64,13 +64,13 @@ TEST_F(RootListingTest, EmptyFolderAndCancel)
     const std::int32_t empty = Add(0, "E", faDirectory);
     RunControl progress;
     RootListing listing{{QStringLiteral("old "), QStringLiteral("1 KB ")}};
-    EXPECT_EQ(ComposeRootListing(m_db, empty, progress, listing), ToolResult::Ok);
+    EXPECT_EQ(ComposeRootListing(m_db, empty, progress, listing), JobResult::Ok);
     EXPECT_TRUE(listing.empty());
 
     const std::int32_t cd = Add(0, "CD", faDirectory);
     Add(Add(cd, "F", faDirectory), "x", faArchive, 5);
     progress.RequestStop();
-    EXPECT_EQ(ComposeRootListing(m_db, cd, progress, listing), ToolResult::Cancelled);
+    EXPECT_EQ(ComposeRootListing(m_db, cd, progress, listing), JobResult::Cancelled);
     EXPECT_TRUE(listing.empty());
 }
 

@@ -186,7 +186,7 @@ TEST_F(CatalogueToolsTest, CompressRenumbersDepthFirstAndKeepsEveryField)
     ASSERT_NE(before.front().ID, 1) << "the gaps make the renumbering visible";
 
     RunControl progress;
-    ASSERT_EQ(CompressCatalogue(m_file, progress), ToolResult::Ok);
+    ASSERT_EQ(CompressCatalogue(m_file, progress), JobResult::Ok);
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
     EXPECT_EQ(progress.Read().Counter, 5);
 
@@ -255,7 +255,7 @@ TEST_F(CatalogueToolsTest, CompressKeepsPasswordAndRenumbersBookmarks)
     }();
 
     RunControl wrong;
-    EXPECT_EQ(CompressCatalogue(m_file, wrong, Answer(QStringLiteral("guess"))), ToolResult::Failed);
+    EXPECT_EQ(CompressCatalogue(m_file, wrong, Answer(QStringLiteral("guess"))), JobResult::Failed);
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
 
     int asked = 0;
@@ -266,7 +266,7 @@ TEST_F(CatalogueToolsTest, CompressKeepsPasswordAndRenumbersBookmarks)
                                     password = QStringLiteral("secret");
                                     return true;
                                 }),
-              ToolResult::Ok);
+              JobResult::Ok);
     EXPECT_EQ(asked, 1);
 
     TQORBDatabase db;
@@ -299,7 +299,7 @@ TEST_F(CatalogueToolsTest, CancelledCompressLeavesTheCatalogueAsItWas)
 
     RunControl progress;
     progress.RequestStop();
-    EXPECT_EQ(CompressCatalogue(m_file, progress), ToolResult::Cancelled);
+    EXPECT_EQ(CompressCatalogue(m_file, progress), JobResult::Cancelled);
     EXPECT_EQ(Inode(m_file), inode) << "not replaced";
     const std::vector<WalkedEntry> after = WalkFile(m_file);
     ASSERT_EQ(after.size(), before.size());
@@ -316,7 +316,7 @@ TEST_F(CatalogueToolsTest, CompressReplacesALeftoverPackedFile)
     TestSupport::WriteFile(m_file + QStringLiteral(".packed"), QByteArray(5000, 'x'));
 
     RunControl progress;
-    ASSERT_EQ(CompressCatalogue(m_file, progress), ToolResult::Ok);
+    ASSERT_EQ(CompressCatalogue(m_file, progress), JobResult::Ok);
     EXPECT_FALSE(QFileInfo::exists(m_file + QStringLiteral(".packed")));
     const std::vector<WalkedEntry> after = WalkFile(m_file);
     ASSERT_EQ(after.size(), 2U);
@@ -326,13 +326,13 @@ TEST_F(CatalogueToolsTest, CompressReplacesALeftoverPackedFile)
 TEST_F(CatalogueToolsTest, CompressRefusesACatalogueInUseOrMissing)
 {
     RunControl progress;
-    EXPECT_EQ(CompressCatalogue(m_file, progress), ToolResult::InUse) << "m_db holds it";
+    EXPECT_EQ(CompressCatalogue(m_file, progress), JobResult::InUse) << "m_db holds it";
     EXPECT_EQ(progress.Read().Counter, 0);
-    EXPECT_EQ(CompressCatalogue(m_folder + QStringLiteral("/none.qrb"), progress), ToolResult::Failed);
+    EXPECT_EQ(CompressCatalogue(m_folder + QStringLiteral("/none.qrb"), progress), JobResult::Failed);
 
     const QString notCatalogue = m_folder + QStringLiteral("/text.qrb");
     TestSupport::WriteFile(notCatalogue, QByteArray(4096, 'n'));
-    EXPECT_EQ(CompressCatalogue(notCatalogue, progress), ToolResult::Failed);
+    EXPECT_EQ(CompressCatalogue(notCatalogue, progress), JobResult::Failed);
     EXPECT_EQ(TestSupport::ReadFile(notCatalogue), QByteArray(4096, 'n'));
     EXPECT_FALSE(QFileInfo::exists(notCatalogue + QStringLiteral(".packed")));
 }
@@ -386,7 +386,7 @@ TEST_F(CatalogueToolsTest, ExportWritesTheFolderContentsAtTheTopLevel)
     TestSupport::WriteFile(newFile, "an older file in the way");
 
     RunControl progress;
-    ASSERT_EQ(ExportFolder(m_db, folder, newFile, progress), ToolResult::Ok);
+    ASSERT_EQ(ExportFolder(m_db, folder, newFile, progress), JobResult::Ok);
     EXPECT_EQ(progress.Read().Counter, 4);
 
     const std::vector<WalkedEntry> exported = WalkFile(newFile);
@@ -403,10 +403,10 @@ TEST_F(CatalogueToolsTest, ExportWritesTheFolderContentsAtTheTopLevel)
     // A cancelled export leaves its partial file; a target in use is refused.
     RunControl cancelled;
     cancelled.RequestStop();
-    EXPECT_EQ(ExportFolder(m_db, folder, newFile, cancelled), ToolResult::Cancelled);
+    EXPECT_EQ(ExportFolder(m_db, folder, newFile, cancelled), JobResult::Cancelled);
     EXPECT_TRUE(WalkFile(newFile).empty());
     RunControl intoItself;
-    EXPECT_EQ(ExportFolder(m_db, folder, m_file, intoItself), ToolResult::Failed);
+    EXPECT_EQ(ExportFolder(m_db, folder, m_file, intoItself), JobResult::Failed);
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), (QStringList{QStringLiteral("export.qrb"), QStringLiteral("music.qrb")}))
         << "no file of the runs left beside them";
 }
@@ -429,7 +429,7 @@ TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
     RunControl progress;
     std::int32_t newFolder = 0;
     const DateTime start = NowDateTime();
-    ASSERT_EQ(ImportCatalogue(m_db, target, source, progress, &newFolder), ToolResult::Ok);
+    ASSERT_EQ(ImportCatalogue(m_db, target, source, progress, &newFolder), JobResult::Ok);
     EXPECT_EQ(progress.Read().Counter, 4);
     EXPECT_EQ(Inode(source), sourceInode);
     const std::vector<WalkedEntry> sourceAfter = WalkFile(source);
@@ -458,7 +458,7 @@ TEST_F(CatalogueToolsTest, ImportAddsAFolderNamedAfterTheSource)
     RunControl cancelled;
     cancelled.RequestStop();
     std::int32_t stopped = 0;
-    EXPECT_EQ(ImportCatalogue(m_db, target, source, cancelled, &stopped), ToolResult::Cancelled);
+    EXPECT_EQ(ImportCatalogue(m_db, target, source, cancelled, &stopped), JobResult::Cancelled);
     FilePtr marked = TQORBFile::Acquire(stopped);
     ASSERT_TRUE(m_db.ReadEntry(*marked));
     m_db.ReadNotes(*marked);
@@ -481,12 +481,12 @@ TEST_F(CatalogueToolsTest, ImportThatCannotReadItsSourceAddsNothing)
 
     struct Case {
         QString source;
-        ToolResult result;
+        JobResult result;
     };
-    const Case cases[] = {{source, ToolResult::Failed},
-                          {text, ToolResult::Failed},
-                          {m_folder + QStringLiteral("/none.qrb"), ToolResult::Failed},
-                          {m_file, ToolResult::InUse}};
+    const Case cases[] = {{source, JobResult::Failed},
+                          {text, JobResult::Failed},
+                          {m_folder + QStringLiteral("/none.qrb"), JobResult::Failed},
+                          {m_file, JobResult::InUse}};
     for (const Case &c : cases) {
         RunControl progress;
         std::int32_t newFolder = -7;
@@ -517,13 +517,13 @@ TEST_F(CatalogueToolsTest, TotalSizeCountsEveryEntryBelowTheFolder)
     const Case cases[] = {{empty, 0, 0}, {two, 2, 2001000}, {nested, 2, 1000}, {0, 7, 2002000}};
     for (const Case &c : cases) {
         RunControl progress;
-        EXPECT_EQ(TotalSize(m_db, c.folder, progress), ToolResult::Ok);
+        EXPECT_EQ(TotalSize(m_db, c.folder, progress), JobResult::Ok);
         EXPECT_EQ(progress.Read().Counter, c.entries) << c.folder;
         EXPECT_EQ(progress.Read().Total, c.size) << c.folder;
     }
     RunControl cancelled;
     cancelled.RequestStop();
-    EXPECT_EQ(TotalSize(m_db, two, cancelled), ToolResult::Cancelled);
+    EXPECT_EQ(TotalSize(m_db, two, cancelled), JobResult::Cancelled);
     EXPECT_EQ(cancelled.Read().Counter, 0);
 }
 

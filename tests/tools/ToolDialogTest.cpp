@@ -7,9 +7,10 @@
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBDatabase.h"
 #include "entry/QORBFile.h"
-#include "shell/Languager.h"
 #include "shell/ShrUtils.h"
+#include "shell/gui/FormHelpers.h"
 #include "support/ImmutableFile.h"
+#include "support/OwnerOpen.h"
 #include "support/TestSupport.h"
 #include "tools/gui/DialogCompress.h"
 #include "tools/gui/DialogExport.h"
@@ -27,11 +28,6 @@
 using namespace quorbis;
 
 namespace {
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
 
 // A catalogue: folder "F" with files of 1 000 and 2 000 000 bytes and a subfolder "S"
 // holding one file, and a top-level file beside F.
@@ -89,7 +85,7 @@ QString EditText(QWidget &dialog, const char *name)
 }
 
 // Clicks Start, answers the result box with OK and waits for the run's end; the box shown.
-ShownBox RunToResult(ToolDialog &dialog)
+ShownBox RunToResult(CatalogueJobDialog &dialog)
 {
     std::vector<ShownBox> shown;
     AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);
@@ -103,24 +99,18 @@ class OwnerFixture : public ::testing::Test {
 protected:
     void OpenOwner(const QString &fileName)
     {
-        bool opened = false;
-        m_owner.Open(fileName, &m_owner,
-                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
-                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
-                     });
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_owner.Pending() == 0; }, 30000));
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestSupport::OpenInOwner(m_owner, fileName));
     }
     CatalogueOwner m_owner;
 };
 
 struct RowsCase {
     const char *name;
-    std::function<std::unique_ptr<ToolDialog>(CatalogueOwner &)> make;
+    std::function<std::unique_ptr<CatalogueJobDialog>(CatalogueOwner &)> make;
     bool file, progress, size, start;
 };
 
-TEST(ToolDialog, EachToolShowsItsRows)
+TEST(CatalogueJobDialog, EachToolShowsItsRows)
 {
     CatalogueOwner owner; // nothing open: only the frames are looked at
     const RowsCase cases[] = {
@@ -131,7 +121,7 @@ TEST(ToolDialog, EachToolShowsItsRows)
     };
     for (const RowsCase &row : cases) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<ToolDialog> dialog = row.make(owner);
+        std::unique_ptr<CatalogueJobDialog> dialog = row.make(owner);
         dialog->show();
         EXPECT_EQ(dialog->objectName(), QString::fromLatin1(row.name));
         EXPECT_EQ(Child<QLineEdit>(*dialog, "dxedtDatabase")->isVisible(), row.file);
@@ -150,7 +140,7 @@ TEST(ToolDialog, EachToolShowsItsRows)
     }
 }
 
-TEST(ToolDialog, CompressRunsToSuccessWithTheCommandsOfEachState)
+TEST(CatalogueJobDialog, CompressRunsToSuccessWithTheCommandsOfEachState)
 {
     const SmallCatalogue catalogue = MakeCatalogue(QStringLiteral("compress"));
     TDialogCompress dialog;
@@ -184,7 +174,7 @@ TEST(ToolDialog, CompressRunsToSuccessWithTheCommandsOfEachState)
     EXPECT_EQ(ChildNames(db, 0), (QStringList{QStringLiteral("F"), QStringLiteral("top.txt")}));
 }
 
-TEST(ToolDialog, RepairOfADamagedCatalogueTellsWhatItFoundAndDid)
+TEST(CatalogueJobDialog, RepairOfADamagedCatalogueTellsWhatItFoundAndDid)
 {
     const SmallCatalogue catalogue = MakeCatalogue(QStringLiteral("repair-damaged"));
     QByteArray bytes = TestSupport::ReadFile(catalogue.fileName);
@@ -209,7 +199,7 @@ TEST(ToolDialog, RepairOfADamagedCatalogueTellsWhatItFoundAndDid)
     EXPECT_EQ(ChildNames(db, 0), (QStringList{QStringLiteral("F"), QStringLiteral("top.txt")}));
 }
 
-TEST(ToolDialog, AFileInUseMissingOrReadOnlyIsRefusedBeforeAnyRun)
+TEST(CatalogueJobDialog, AFileInUseMissingOrReadOnlyIsRefusedBeforeAnyRun)
 {
     const SmallCatalogue catalogue = MakeCatalogue(QStringLiteral("inuse"));
     const QString missing = TestSupport::HomeFolder() + QStringLiteral("/none.qrb");
@@ -220,7 +210,7 @@ TEST(ToolDialog, AFileInUseMissingOrReadOnlyIsRefusedBeforeAnyRun)
     const ImmutableFile readOnly(readOnlyFile); // without the flag: that case is left out
     const struct {
         const char *name;
-        std::function<std::unique_ptr<ToolDialog>()> make;
+        std::function<std::unique_ptr<CatalogueJobDialog>()> make;
     } cases[] = {
         {"compress", [] { return std::make_unique<TDialogCompress>(); }},
         {"repair", [] { return std::make_unique<TDialogRepair>(); }},
@@ -228,7 +218,7 @@ TEST(ToolDialog, AFileInUseMissingOrReadOnlyIsRefusedBeforeAnyRun)
     };
     for (const auto &tool : cases) {
         SCOPED_TRACE(tool.name);
-        std::unique_ptr<ToolDialog> dialog = tool.make();
+        std::unique_ptr<CatalogueJobDialog> dialog = tool.make();
         dialog->show();
         std::vector<std::pair<QString, const char *>> refusals{{catalogue.fileName, "msgErrDatabaseShare"},
                                                                 {missing, "msgErrDatabaseExists"}};
@@ -249,7 +239,7 @@ TEST(ToolDialog, AFileInUseMissingOrReadOnlyIsRefusedBeforeAnyRun)
     }
 }
 
-TEST(ToolDialog, ConfirmedCancelClosesOnceTheWaitingWorkerEnds)
+TEST(CatalogueJobDialog, ConfirmedCancelClosesOnceTheWaitingWorkerEnds)
 {
     // The worker waits in the password request of a protected catalogue while the
     // dialog keeps its event loop: Cancel is asked, confirmed, and the dialog closes
@@ -353,7 +343,7 @@ TEST_F(OwnerFixture, ExportAndImportRunOnTheOwnersCatalogue)
     EXPECT_EQ(top, (QStringList{QStringLiteral("F"), QStringLiteral("top.txt"), QStringLiteral("part.qrb")}));
 }
 
-TEST(ToolDialog, MainWindowCommandsNeedACatalogueAndRefuseTheOpenOne)
+TEST(CatalogueJobDialog, MainWindowCommandsNeedACatalogueAndRefuseTheOpenOne)
 {
     const SmallCatalogue catalogue = MakeCatalogue(QStringLiteral("window"));
     TDialogMain window;
@@ -373,9 +363,9 @@ TEST(ToolDialog, MainWindowCommandsNeedACatalogueAndRefuseTheOpenOne)
     std::vector<ShownBox> shown;
     const QObject scope; // the call goes with the locals it uses
     QTimer::singleShot(50, &scope, [&] {
-        ToolDialog *dialog = nullptr;
+        CatalogueJobDialog *dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            dialog = qobject_cast<ToolDialog *>(QApplication::activeModalWidget());
+            dialog = qobject_cast<CatalogueJobDialog *>(QApplication::activeModalWidget());
             return dialog != nullptr;
         }));
         EXPECT_EQ(dialog->parentWidget(), &window);

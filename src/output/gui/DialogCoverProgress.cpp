@@ -8,16 +8,16 @@ namespace quorbis {
 namespace {
 
 const char kTagCompose[] = "{B7A41E09-3C58-4D2F-96E1-08F5C2A7D43B}";
-const ToolDialog::Shape kShape{"DialogCoverProgress", "Compose the root folder", "Folders/Cover.html",
-                               ToolDialog::FileRow::None, true, false, false, true};
+const CatalogueJobDialog::Shape kShape{"DialogCoverProgress", "Compose the root folder", "Folders/Cover.html",
+                                       CatalogueJobDialog::FileRow::None, true, false, false, true};
 
 // The folder's own entry and notes, then its listing.
-ToolResult ReadCoverFolder(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress,
-                           CoverFolder &folder)
+JobResult ReadCoverFolder(TQORBDatabase &catalogue, std::int32_t folderId, RunControl &progress,
+                          CoverFolder &folder)
 {
     const FilePtr entry = TQORBFile::Acquire(folderId);
     if (!catalogue.ReadEntry(*entry))
-        return ToolResult::Failed;
+        return JobResult::Failed;
     catalogue.ReadNotes(*entry);
     folder.path = catalogue.GetEntryPath(folderId, 0);
     folder.name = entry->Name;
@@ -28,7 +28,7 @@ ToolResult ReadCoverFolder(TQORBDatabase &catalogue, std::int32_t folderId, RunC
 } // namespace
 
 DialogCoverProgress::DialogCoverProgress(CatalogueOwner &catalogue, std::int32_t folderId, QWidget *parent)
-    : ToolDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
+    : CatalogueJobDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
 {
 }
 
@@ -60,9 +60,9 @@ void DialogCoverProgress::Launch(const QString &)
     });
 }
 
-void DialogCoverProgress::Report(ToolResult result)
+void DialogCoverProgress::Report(JobResult result)
 {
-    if (result == ToolResult::Ok && !CancelRequested()) {
+    if (result == JobResult::Ok && !CancelRequested()) {
         done(QDialog::Accepted);
         return;
     }

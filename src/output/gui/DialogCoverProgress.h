@@ -5,7 +5,7 @@
 // cover editor.
 
 #include "output/RootListing.h"
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +22,7 @@ struct CoverFolder {
     RootListing listing;
 };
 
-class DialogCoverProgress : public ToolDialog {
+class DialogCoverProgress : public CatalogueJobDialog {
     Q_OBJECT
 public:
     DialogCoverProgress(CatalogueOwner &catalogue, std::int32_t folderId, QWidget *parent = nullptr);
@@ -36,7 +36,7 @@ public:
 
 protected:
     void Launch(const QString &fileName) override;
-    void Report(ToolResult result) override;
+    void Report(JobResult result) override;
 
 private:
     CatalogueOwner &m_catalogue;

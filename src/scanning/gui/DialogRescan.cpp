@@ -12,13 +12,13 @@ namespace quorbis {
 namespace {
 
 const char kTagExecute[] = "{4A8E2D61-B73C-4F05-9C1E-6D2B84F07A39}";
-const ToolDialog::Shape kShape{"DialogRescan", "Rescan folder", "Folders/Add.html",
-                               ToolDialog::FileRow::None, true, false, false, true};
+const CatalogueJobDialog::Shape kShape{"DialogRescan", "Rescan folder", "Folders/Add.html",
+                                       CatalogueJobDialog::FileRow::None, true, false, false, true};
 
 } // namespace
 
 DialogRescan::DialogRescan(CatalogueOwner &catalogue, std::int32_t rootId, const QString &path, QWidget *parent)
-    : ToolDialog(kShape, parent), m_catalogue(catalogue), m_rootId(rootId), m_path(path)
+    : CatalogueJobDialog(kShape, parent), m_catalogue(catalogue), m_rootId(rootId), m_path(path)
 {
     SetRootFolder(path);
 }
@@ -56,27 +56,27 @@ void DialogRescan::Launch(const QString &)
             completed = rescan.Run(path, ScanSettings{}, progress);
         } catch (const QrbError &error) {
             outcome->Error = QString::fromUtf8(error.what());
-            return ToolResult::Failed;
+            return JobResult::Failed;
         }
         outcome->Summary = rescan.Summary();
         outcome->UsedStoredOptions = rescan.UsedStoredOptions();
-        return completed ? ToolResult::Ok : ToolResult::Cancelled;
+        return completed ? JobResult::Ok : JobResult::Cancelled;
     });
 }
 
-void DialogRescan::Report(ToolResult result)
+void DialogRescan::Report(JobResult result)
 {
-    if (result == ToolResult::Ok) {
+    if (result == JobResult::Ok) {
         QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), SummaryText(*m_outcome));
         done(QDialog::Accepted);
         return;
     }
-    if (result == ToolResult::Cancelled) // what was done stays; the next rescan completes it
+    if (result == JobResult::Cancelled) // what was done stays; the next rescan completes it
         QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), Text("msgRescanStopped"));
     else if (!m_outcome->Error.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), m_outcome->Error);
     else
-        ToolDialog::Report(result);
+        CatalogueJobDialog::Report(result);
     done(QDialog::Rejected);
 }
 

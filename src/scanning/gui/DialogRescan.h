@@ -4,7 +4,7 @@
 // Cancel; ends with the summary of what was added, changed, removed and left.
 
 #include "scanning/engine/Rescan.h"
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,7 @@ namespace quorbis {
 
 class CatalogueOwner;
 
-class DialogRescan : public ToolDialog {
+class DialogRescan : public CatalogueJobDialog {
     Q_OBJECT
 public:
     // What a run leaves for the window: written on the catalogue's thread before the
@@ -36,7 +36,7 @@ public:
 
 protected:
     void Launch(const QString &fileName) override;
-    void Report(ToolResult result) override;
+    void Report(JobResult result) override;
 
 private:
     CatalogueOwner &m_catalogue;

@@ -130,7 +130,7 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, c
     connect(&m_nextButton, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(&m_backButton, &QPushButton::clicked, this, [this] { OnBack(); });
     connect(&m_okButton, &QPushButton::clicked, this, [this] { accept(); });
-    connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(&m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
     connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
     ShowPage(m_express ? PageScanning : PageFiles);
 }
@@ -435,23 +435,12 @@ void TDialogSearch::Finish(bool stopped)
         ShowPage(PageDone);
 }
 
-void TDialogSearch::OnCancel()
-{
-    RunCommand(kTagCancel, [&] {
-        if (!m_job.Running() && !m_job.Asking()) {
-            done(QDialog::Rejected);
-            return;
-        }
-        m_job.AskToStop();
-    });
-}
-
 void TDialogSearch::reject()
 {
-    if (m_job.Running() || m_job.Asking())
-        OnCancel();
-    else
-        QDialog::reject();
+    RunCommand(kTagCancel, [&] {
+        if (!m_job.Cancel())
+            QDialog::reject();
+    });
 }
 
 void TDialogSearch::showEvent(QShowEvent *event)

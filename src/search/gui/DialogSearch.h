@@ -81,7 +81,6 @@ private:
     void FillChoices();
     void OnNext();
     void OnBack();
-    void OnCancel();
     void RunSearch();
     void ShowProgress(const RunProgress &progress);
     void HitArrived(FilePtr hit, const QString &folder);

@@ -120,6 +120,14 @@ bool JobProgress::AskToStop()
     return yes;
 }
 
+bool JobProgress::Cancel()
+{
+    if (!m_running && !m_asking)
+        return false;
+    AskToStop();
+    return true;
+}
+
 void JobProgress::StopNow()
 {
     if (!m_running || !m_control)

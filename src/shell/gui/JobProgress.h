@@ -53,6 +53,10 @@ public:
     // Cancel, Escape or the close button while running: asks whether to stop (once at
     // a time); Yes stops the job and starts the stop wait. True when confirmed.
     bool AskToStop();
+    // Cancel, Escape or the close button of the dialog: while the job runs or its
+    // question is up, asks (as AskToStop) and returns true — the dialog stays until
+    // the job has ended; false when there is nothing to stop and it may close.
+    bool Cancel();
     // Stops without asking (the program ends, the display went away).
     void StopNow();
     // The dialog stops waiting for a stopped job (it closes): no figures, no end

@@ -1,18 +1,19 @@
 #include "tools/gui/DialogCompress.h"
 
 #include "shell/ErrorReport.h"
+#include "tools/CatalogueTools.h"
 
 namespace quorbis {
 
 namespace {
 
 const char kTagExecute[] = "{F28176D9-CA71-475D-8DEB-39F9D820E524}";
-const ToolDialog::Shape kShape{"DialogCompress", "Compress database", "Database/Compress.html",
-                               ToolDialog::FileRow::Open, true, false, true, false};
+const CatalogueJobDialog::Shape kShape{"DialogCompress", "Compress database", "Database/Compress.html",
+                                       CatalogueJobDialog::FileRow::Open, true, false, true, false};
 
 } // namespace
 
-TDialogCompress::TDialogCompress(QWidget *parent) : ToolDialog(kShape, parent) {}
+TDialogCompress::TDialogCompress(QWidget *parent) : CatalogueJobDialog(kShape, parent) {}
 
 void TDialogCompress::Execute(QWidget *parent)
 {

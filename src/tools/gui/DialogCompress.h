@@ -2,11 +2,11 @@
 // Compress: rebuilds a catalogue file that is open nowhere into a fresh copy and
 // puts the copy in its place, dropping the space of deleted entries.
 
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 namespace quorbis {
 
-class TDialogCompress : public ToolDialog {
+class TDialogCompress : public CatalogueJobDialog {
     Q_OBJECT
 public:
     explicit TDialogCompress(QWidget *parent = nullptr);

@@ -2,19 +2,20 @@
 
 #include "catalogue/CatalogueOwner.h"
 #include "shell/ErrorReport.h"
+#include "tools/CatalogueTools.h"
 
 namespace quorbis {
 
 namespace {
 
 const char kTagExecute[] = "{644AA4B6-FB98-4044-BA21-80186498BF44}";
-const ToolDialog::Shape kShape{"DialogExport", "Export folder", "Folders/Export.html",
-                               ToolDialog::FileRow::Save, true, false, true, false};
+const CatalogueJobDialog::Shape kShape{"DialogExport", "Export folder", "Folders/Export.html",
+                                       CatalogueJobDialog::FileRow::Save, true, false, true, false};
 
 } // namespace
 
 TDialogExport::TDialogExport(CatalogueOwner &catalogue, std::int32_t folderId, QWidget *parent)
-    : ToolDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
+    : CatalogueJobDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
 {
 }
 

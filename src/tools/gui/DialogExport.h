@@ -2,7 +2,7 @@
 // Export: writes the contents of a folder of the open catalogue into a new
 // catalogue file.
 
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@ namespace quorbis {
 
 class CatalogueOwner;
 
-class TDialogExport : public ToolDialog {
+class TDialogExport : public CatalogueJobDialog {
     Q_OBJECT
 public:
     // folderId: the selected folder of catalogue's open catalogue (0: its root node).

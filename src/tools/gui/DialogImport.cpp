@@ -2,19 +2,20 @@
 
 #include "catalogue/CatalogueOwner.h"
 #include "shell/ErrorReport.h"
+#include "tools/CatalogueTools.h"
 
 namespace quorbis {
 
 namespace {
 
 const char kTagExecute[] = "{AB5D228A-1258-4E8F-A9E2-3D8DF5B9A55F}";
-const ToolDialog::Shape kShape{"DialogImport", "Import folder", "Folders/Import.html",
-                               ToolDialog::FileRow::Open, true, false, true, false};
+const CatalogueJobDialog::Shape kShape{"DialogImport", "Import folder", "Folders/Import.html",
+                                       CatalogueJobDialog::FileRow::Open, true, false, true, false};
 
 } // namespace
 
 TDialogImport::TDialogImport(CatalogueOwner &catalogue, std::int32_t folderId, QWidget *parent)
-    : ToolDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
+    : CatalogueJobDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
 {
 }
 

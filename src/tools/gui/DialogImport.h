@@ -2,7 +2,7 @@
 // Import: adds a folder named after another catalogue file under a folder of the
 // open catalogue and copies that file's whole contents into it.
 
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@ namespace quorbis {
 
 class CatalogueOwner;
 
-class TDialogImport : public ToolDialog {
+class TDialogImport : public CatalogueJobDialog {
     Q_OBJECT
 public:
     // folderId: the selected folder of catalogue's open catalogue (0: its root node).

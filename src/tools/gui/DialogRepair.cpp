@@ -1,6 +1,7 @@
 #include "tools/gui/DialogRepair.h"
 
 #include "shell/ErrorReport.h"
+#include "tools/CatalogueTools.h"
 
 #include <QMessageBox>
 
@@ -9,12 +10,12 @@ namespace quorbis {
 namespace {
 
 const char kTagExecute[] = "{A232F3CC-F430-43FD-867E-A65415E570A4}";
-const ToolDialog::Shape kShape{"DialogRepair", "Repair database", "Database/Repair.html",
-                               ToolDialog::FileRow::Open, false, false, true, false};
+const CatalogueJobDialog::Shape kShape{"DialogRepair", "Repair database", "Database/Repair.html",
+                                       CatalogueJobDialog::FileRow::Open, false, false, true, false};
 
 } // namespace
 
-TDialogRepair::TDialogRepair(QWidget *parent) : ToolDialog(kShape, parent) {}
+TDialogRepair::TDialogRepair(QWidget *parent) : CatalogueJobDialog(kShape, parent) {}
 
 void TDialogRepair::Execute(QWidget *parent)
 {
@@ -36,20 +37,20 @@ void TDialogRepair::Launch(const QString &fileName)
         const ValidationResult result = RepairCatalogue(fileName, [&control] { return control.StopRequested(); });
         *findings = result.report;
         switch (result.outcome) {
-        case ValidationResult::Outcome::Sound: return ToolResult::Ok;
-        case ValidationResult::Outcome::Stopped: return ToolResult::Cancelled;
+        case ValidationResult::Outcome::Sound: return JobResult::Ok;
+        case ValidationResult::Outcome::Stopped: return JobResult::Cancelled;
         case ValidationResult::Outcome::Damaged:
         case ValidationResult::Outcome::Refused: break;
         }
-        return ToolResult::Failed;
+        return JobResult::Failed;
     });
 }
 
-void TDialogRepair::Report(ToolResult result)
+void TDialogRepair::Report(JobResult result)
 {
     if (!m_findings->isEmpty() && !CancelRequested())
         QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), m_findings->join(QLatin1Char('\n')));
-    ToolDialog::Report(result);
+    CatalogueJobDialog::Report(result);
 }
 
 } // namespace quorbis

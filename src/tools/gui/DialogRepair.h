@@ -2,14 +2,14 @@
 // Repair: asks the engine to validate and mend a catalogue file that is open nowhere,
 // rebuilding what its mending leaves damaged (see RepairCatalogue).
 
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 #include <QStringList>
 #include <memory>
 
 namespace quorbis {
 
-class TDialogRepair : public ToolDialog {
+class TDialogRepair : public CatalogueJobDialog {
     Q_OBJECT
 public:
     explicit TDialogRepair(QWidget *parent = nullptr);
@@ -21,7 +21,7 @@ protected:
     bool CanStart(const QString &fileName) override;
     void Launch(const QString &fileName) override;
     // What the run found and did, shown before the outcome.
-    void Report(ToolResult result) override;
+    void Report(JobResult result) override;
 
 private:
     // Written by the run's thread, read once it has been joined.

@@ -2,19 +2,20 @@
 
 #include "catalogue/CatalogueOwner.h"
 #include "shell/ErrorReport.h"
+#include "tools/CatalogueTools.h"
 
 namespace quorbis {
 
 namespace {
 
 const char kTagExecute[] = "{62C70537-A1E3-40D8-AB98-AE02E1BDE49C}";
-const ToolDialog::Shape kShape{"DialogTotal", "Total folder size", "Folders/Total.html",
-                               ToolDialog::FileRow::None, true, true, false, false};
+const CatalogueJobDialog::Shape kShape{"DialogTotal", "Total folder size", "Folders/Total.html",
+                                       CatalogueJobDialog::FileRow::None, true, true, false, false};
 
 } // namespace
 
 TDialogTotal::TDialogTotal(CatalogueOwner &catalogue, std::int32_t folderId, QWidget *parent)
-    : ToolDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
+    : CatalogueJobDialog(kShape, parent), m_catalogue(catalogue), m_folderId(folderId)
 {
 }
 

@@ -2,7 +2,7 @@
 // Total size: counts the entries below a folder of the open catalogue and adds up
 // their sizes; it starts by itself once shown and keeps its figures at the end.
 
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@ namespace quorbis {
 
 class CatalogueOwner;
 
-class TDialogTotal : public ToolDialog {
+class TDialogTotal : public CatalogueJobDialog {
     Q_OBJECT
 public:
     // folderId: the selected folder of catalogue's open catalogue (0: its root node).

@@ -6,10 +6,10 @@
 #include "catalogue/QORBDatabase.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/VolumeScan.h"
-#include "shell/Languager.h"
-#include "support/TestSupport.h"
 #include "scanning/gui/DialogRescan.h"
 #include "scanning/gui/DialogRescanPath.h"
+#include "shell/gui/FormHelpers.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +20,6 @@
 using namespace quorbis;
 
 namespace {
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
 
 // A folder scanned as the volume "Disk" of a new catalogue: a.txt, b.txt and sub/c.txt.
 struct ScannedVolume {

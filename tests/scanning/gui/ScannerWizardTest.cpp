@@ -10,11 +10,12 @@
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/gui/DialogScanner.h"
 #include "scanning/info/FileInfoReaders.h"
-#include "shell/Languager.h"
 #include "shell/SettingsStore.h"
+#include "shell/gui/FormHelpers.h"
 #include "shell/gui/Trayer.h"
 #include "support/CddbTestServer.h"
 #include "support/LeasedFile.h"
+#include "support/OwnerOpen.h"
 #include "support/TestSupport.h"
 #include "tools/CatalogueTools.h"
 
@@ -37,11 +38,6 @@
 using namespace quorbis;
 
 namespace {
-
-QString Text(const char *key)
-{
-    return TLanguager::Instance().GetText(QString::fromLatin1(key));
-}
 
 // The file whose read the test chain blocks on ("stuck.bin" stands for a file of a
 // scratched disc), and whether the walk has reached it.
@@ -149,13 +145,7 @@ protected:
         SettingsStore(QStringLiteral("Scanner")).RemoveKey();
         m_fileName = TestSupport::NewFolder(QStringLiteral("catalogue")) + QStringLiteral("/disks.qrb");
         ASSERT_TRUE(TQORBDatabase::CreateDatabase(m_fileName));
-        bool opened = false;
-        m_owner.Open(m_fileName, &m_owner,
-                     [&opened](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
-                         opened = answer.IsDone() && answer.result == CatalogueOwner::OpenResult::Opened;
-                     });
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(TestSupport::OpenInOwner(m_owner, m_fileName));
     }
     void TearDown() override
     {

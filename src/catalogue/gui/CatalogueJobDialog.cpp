@@ -1,4 +1,4 @@
-#include "tools/gui/ToolDialog.h"
+#include "catalogue/gui/CatalogueJobDialog.h"
 
 #include "catalogue/CatalogueOwner.h"
 #include "shell/ErrorReport.h"
@@ -33,7 +33,7 @@ constexpr int kRefreshMs = 500;
 
 } // namespace
 
-ToolDialog::ToolDialog(const Shape &shape, QWidget *parent)
+CatalogueJobDialog::CatalogueJobDialog(const Shape &shape, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
                           | Qt::WindowContextHelpButtonHint),
@@ -53,13 +53,13 @@ ToolDialog::ToolDialog(const Shape &shape, QWidget *parent)
     });
     connect(&m_startButton, &QPushButton::clicked, this, [this] { Start(); });
     connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
-    connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(&m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
     connect(&m_browseButton, &QToolButton::clicked, this, [this] { Browse(); });
     connect(&m_databaseEdit, &QLineEdit::textChanged, this, [this] { UpdateStartEnabled(); });
     SetIdle();
 }
 
-ToolDialog::~ToolDialog()
+CatalogueJobDialog::~CatalogueJobDialog()
 {
     // Only when the dialog is torn down under a run (the program ending): the worker
     // stops at its next entry and is waited for, never killed.
@@ -70,7 +70,7 @@ ToolDialog::~ToolDialog()
         m_thread.join();
 }
 
-void ToolDialog::BuildFrame(const Shape &shape)
+void CatalogueJobDialog::BuildFrame(const Shape &shape)
 {
     auto grid = std::make_unique<QGridLayout>();
     int row = 0;
@@ -143,17 +143,17 @@ void ToolDialog::BuildFrame(const Shape &shape)
     m_startButton.setHidden(!shape.startButton);
 }
 
-QString ToolDialog::FileName() const
+QString CatalogueJobDialog::FileName() const
 {
     return m_databaseEdit.text().trimmed();
 }
 
-void ToolDialog::SetFileName(const QString &fileName)
+void CatalogueJobDialog::SetFileName(const QString &fileName)
 {
     m_databaseEdit.setText(fileName);
 }
 
-void ToolDialog::Browse()
+void CatalogueJobDialog::Browse()
 {
     RunCommand(kTagBrowse, [&] {
         QFileDialog dialog(this);
@@ -172,12 +172,12 @@ void ToolDialog::Browse()
     });
 }
 
-bool ToolDialog::CanStart(const QString &)
+bool CatalogueJobDialog::CanStart(const QString &)
 {
     return true;
 }
 
-bool ToolDialog::CheckFileFree(const QString &fileName)
+bool CatalogueJobDialog::CheckFileFree(const QString &fileName)
 {
     if (!QFileInfo::exists(fileName)) {
         ShowWarning(QStringLiteral("msgErrDatabaseExists"), fileName);
@@ -190,7 +190,7 @@ bool ToolDialog::CheckFileFree(const QString &fileName)
     return true;
 }
 
-bool ToolDialog::CheckFileWritable(const QString &fileName)
+bool CatalogueJobDialog::CheckFileWritable(const QString &fileName)
 {
     if (!TQORBDatabase::IsReadOnlyFile(fileName))
         return true;
@@ -198,7 +198,7 @@ bool ToolDialog::CheckFileWritable(const QString &fileName)
     return false;
 }
 
-void ToolDialog::Start()
+void CatalogueJobDialog::Start()
 {
     RunCommand(kTagStart, [&] {
         if (m_job.Running())
@@ -217,17 +217,17 @@ void ToolDialog::Start()
     });
 }
 
-void ToolDialog::SetRootFolder(const QString &path)
+void CatalogueJobDialog::SetRootFolder(const QString &path)
 {
     m_rootFolderEdit.setText(path);
     m_rootFolderEdit.setCursorPosition(0);
 }
 
-void ToolDialog::RunOnThread(std::function<ToolResult(RunControl &)> work)
+void CatalogueJobDialog::RunOnThread(std::function<JobResult(RunControl &)> work)
 {
     m_thread = std::thread([this, progress = m_control, work = std::move(work)] {
         const JobScope job(*progress);
-        ToolResult result = ToolResult::Failed;
+        JobResult result = JobResult::Failed;
         // A failure is reported (the error log) and the run counts as failed.
         Reported(kTagWorker, [&] { result = work(*progress); });
         // The dialog joins this thread before it goes, so it is still there.
@@ -235,10 +235,10 @@ void ToolDialog::RunOnThread(std::function<ToolResult(RunControl &)> work)
     });
 }
 
-void ToolDialog::RunOnCatalogue(CatalogueOwner &catalogue,
-                                std::function<ToolResult(TQORBDatabase &, RunControl &)> work)
+void CatalogueJobDialog::RunOnCatalogue(CatalogueOwner &catalogue,
+                                        std::function<JobResult(TQORBDatabase &, RunControl &)> work)
 {
-    auto result = std::make_shared<ToolResult>(ToolResult::Failed);
+    auto result = std::make_shared<JobResult>(JobResult::Failed);
     catalogue.Post(
         CatalogueOwner::Wait::None, this,
         [result, progress = m_control, work = std::move(work)](TQORBDatabase &database) {
@@ -248,7 +248,7 @@ void ToolDialog::RunOnCatalogue(CatalogueOwner &catalogue,
         [this, result](CatalogueOwner::Outcome) { WorkerEnded(*result); });
 }
 
-void ToolDialog::WorkerEnded(ToolResult result)
+void CatalogueJobDialog::WorkerEnded(JobResult result)
 {
     RunCommand(kTagEnded, [&] {
         if (m_thread.joinable())
@@ -257,15 +257,15 @@ void ToolDialog::WorkerEnded(ToolResult result)
     });
 }
 
-void ToolDialog::Report(ToolResult result)
+void CatalogueJobDialog::Report(JobResult result)
 {
-    if (result == ToolResult::Ok) {
+    if (result == JobResult::Ok) {
         QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), Text("msgOperationOK"));
         if (CancelConfirmed()) // the user asked to close; the work was done first
             done(QDialog::Rejected);
     } else if (CancelRequested()) {
         done(QDialog::Rejected);
-    } else if (result == ToolResult::InUse) {
+    } else if (result == JobResult::InUse) {
         ShowWarning(QStringLiteral("msgErrDatabaseShare"), m_runFile);
     } else {
         ShowWarning(QStringLiteral("msgOperationFail"));
@@ -273,18 +273,18 @@ void ToolDialog::Report(ToolResult result)
     SetIdle();
 }
 
-void ToolDialog::SetIdle()
+void CatalogueJobDialog::SetIdle()
 {
     UpdateStartEnabled();
     m_minimizeButton.setEnabled(false);
 }
 
-void ToolDialog::UpdateStartEnabled()
+void CatalogueJobDialog::UpdateStartEnabled()
 {
     m_startButton.setEnabled(!m_job.Running() && (m_fileRow == FileRow::None || !FileName().isEmpty()));
 }
 
-void ToolDialog::ShowFigures(const RunProgress &progress)
+void CatalogueJobDialog::ShowFigures(const RunProgress &progress)
 {
     m_elapsedEdit.setText(FormatElapsed(m_job.ElapsedMs()));
     m_currentFolderEdit.setText(progress.Path);
@@ -292,27 +292,16 @@ void ToolDialog::ShowFigures(const RunProgress &progress)
     m_sizeEdit.setText(QStringLiteral("%1 (%2)").arg(FormatKBMB(progress.Total), FormatBytes(progress.Total)));
 }
 
-void ToolDialog::OnCancel()
+void CatalogueJobDialog::reject()
 {
+    // While running, Yes stops the worker after its entry; the dialog closes when it has ended.
     RunCommand(kTagCancel, [&] {
-        if (!m_job.Running() && !m_job.Asking()) {
-            done(QDialog::Rejected);
-            return;
-        }
-        // Yes: the worker stops after its entry; the dialog closes when it has ended.
-        m_job.AskToStop();
+        if (!m_job.Cancel())
+            QDialog::reject();
     });
 }
 
-void ToolDialog::reject()
-{
-    if (m_job.Running() || m_job.Asking())
-        OnCancel();
-    else
-        QDialog::reject();
-}
-
-void ToolDialog::ShowWarning(const QString &key, const QString &argument)
+void CatalogueJobDialog::ShowWarning(const QString &key, const QString &argument)
 {
     QString text = TLanguager::Instance().GetText(key);
     if (!argument.isEmpty())
@@ -320,7 +309,7 @@ void ToolDialog::ShowWarning(const QString &key, const QString &argument)
     QMessageBox::warning(this, QStringLiteral("Talvern Quorbis"), text);
 }
 
-void ToolDialog::showEvent(QShowEvent *event)
+void CatalogueJobDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (m_shownOnce || event->spontaneous())

@@ -1,5 +1,6 @@
 #pragma once
-// The frame shared by the maintenance tools' dialogs: the catalogue file row, the
+// The frame of the dialogs that run a long job on a catalogue (the maintenance
+// tools, a rescan, the cover listing): the catalogue file row, the
 // progress rows, Start / Minimize / Cancel, and one run at a time on a worker (a
 // thread of the dialog's own, or the thread of the window's open catalogue). The
 // dialog keeps its event loop while the worker runs; its JobProgress refreshes the
@@ -7,7 +8,8 @@
 
 #include "shell/gui/FileDialogSpec.h"
 #include "shell/gui/JobProgress.h"
-#include "tools/CatalogueTools.h"
+#include "catalogue/JobResult.h"
+#include "catalogue/QORBDatabase.h"
 #include "shell/RunControl.h"
 
 #include <QDialog>
@@ -24,7 +26,7 @@ namespace quorbis {
 
 class CatalogueOwner;
 
-class ToolDialog : public QDialog {
+class CatalogueJobDialog : public QDialog {
     Q_OBJECT
     // The help topic of the dialog (path and anchor in the help collection).
     Q_PROPERTY(QString helpTopic READ HelpTopic CONSTANT)
@@ -43,9 +45,9 @@ public:
         bool rootRow;          // the folder the run is about, above the progress rows
     };
 
-    ~ToolDialog() override;
-    ToolDialog(const ToolDialog &) = delete;
-    ToolDialog &operator=(const ToolDialog &) = delete;
+    ~CatalogueJobDialog() override;
+    CatalogueJobDialog(const CatalogueJobDialog &) = delete;
+    CatalogueJobDialog &operator=(const CatalogueJobDialog &) = delete;
 
     QString HelpTopic() const { return m_helpTopic; }
     bool IsRunning() const { return m_job.Running(); }
@@ -53,11 +55,12 @@ public:
     QString FileName() const;
     void SetFileName(const QString &fileName);
 
-    // Escape, the title bar's close button: while running, asks to cancel.
+    // Cancel, Escape, the title bar's close button: while running, asks to stop;
+    // otherwise closes.
     void reject() override;
 
 protected:
-    ToolDialog(const Shape &shape, QWidget *parent);
+    CatalogueJobDialog(const Shape &shape, QWidget *parent);
 
     // Checks of the Start button before a run (the user is told why not); true by default.
     virtual bool CanStart(const QString &fileName);
@@ -66,10 +69,10 @@ protected:
     // The Start button (also the automatic start).
     void Start();
     // Runs work on a thread of the dialog's own.
-    void RunOnThread(std::function<ToolResult(RunControl &)> work);
+    void RunOnThread(std::function<JobResult(RunControl &)> work);
     // Runs work on the open catalogue's thread; Failed when no catalogue is open there.
     void RunOnCatalogue(CatalogueOwner &catalogue,
-                        std::function<ToolResult(TQORBDatabase &, RunControl &)> work);
+                        std::function<JobResult(TQORBDatabase &, RunControl &)> work);
     // For the tools that need the file to themselves: false (and the user told)
     // when it is missing or attached by this or another process.
     bool CheckFileFree(const QString &fileName);
@@ -82,7 +85,7 @@ protected:
     void SetRootFolder(const QString &path);
     // The outcome of a run that has ended: a message, and the dialog closed when the
     // user asked for it. Idle again afterwards.
-    virtual void Report(ToolResult result);
+    virtual void Report(JobResult result);
     // After a run: Start (when there is one) enabled again, Minimize disabled.
     void SetIdle();
     bool CancelConfirmed() const { return m_job.StopConfirmed(); }
@@ -93,9 +96,8 @@ protected:
 private:
     void BuildFrame(const Shape &shape);
     void Browse();
-    void OnCancel();
     void ShowFigures(const RunProgress &progress);
-    void WorkerEnded(ToolResult result);
+    void WorkerEnded(JobResult result);
     void UpdateStartEnabled();
 
     const FileRow m_fileRow;

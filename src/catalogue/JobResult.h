@@ -1,0 +1,14 @@
+#pragma once
+// How a long job on a catalogue ended: the tools, a rescan from its dialog, the
+// cover listing. The windows and qrb each turn it into their message or exit code.
+
+namespace quorbis {
+
+enum class JobResult {
+    Ok,
+    Failed,    // could not open, create, copy or replace (msgOperationFail)
+    Cancelled, // stopped by RunControl::RequestStop; what was written stays, as each job says
+    InUse,     // the catalogue file is attached elsewhere (msgErrDatabaseShare)
+};
+
+} // namespace quorbis
