@@ -125,6 +125,13 @@ int ValidateInThisProcess(const char *path, bool check)
     }
     EngineStatus detached;
     isc_detach_database(detached.Vector(), &handle);
+    // Mending may drop a damaged page that held the top row. A file the engine
+    // cannot read it from is left to the check after the mending, which finds why.
+    if (code == 0 && !check) {
+        const char *user = std::getenv(kUserVariable);
+        const char *password = std::getenv(kPasswordVariable);
+        RestoreTopRow(path, user ? user : "", password ? password : "");
+    }
     if (code == 0)
         std::printf("%sdone\n", kVerdictPrefix);
     std::fflush(stdout);

@@ -93,8 +93,8 @@ private:
     isc_svc_handle m_handle = 0;
 };
 
-// The top of the tree (the row every top-level entry points to) back in a rebuilt
-// file that lost it with a damaged page: without it nothing can be added at the top.
+} // namespace
+
 QString RestoreTopRow(const QByteArray &target, const QByteArray &user, const QByteArray &password)
 {
     ServiceBuffer dpb;
@@ -122,8 +122,6 @@ QString RestoreTopRow(const QByteArray &target, const QByteArray &user, const QB
     isc_detach_database(ended.Vector(), &database);
     return failure;
 }
-
-} // namespace
 
 EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteArray &backupFile,
                                          const QByteArray &target, const QByteArray &user,

@@ -19,4 +19,9 @@ EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteAr
                                          const QByteArray &target, const QByteArray &user,
                                          const QByteArray &password);
 
+// Puts the top of the tree (the row every top-level entry points to) back into a
+// mended or rebuilt catalogue that lost it with a damaged page: without it nothing
+// can be added at the top. "" when it is there, else the engine's words.
+QString RestoreTopRow(const QByteArray &catalogue, const QByteArray &user, const QByteArray &password);
+
 } // namespace quorbis

@@ -339,19 +339,27 @@ ValidationResult Rebuild(const QString &path, const ValidationStop &stop)
     return made;
 }
 
-// The engine's mending in place, and when it leaves damage (such as what a process
-// killed while writing leaves behind: a page used but marked free), the rebuild.
+constexpr int kMendRuns = 2;
+
+// The engine's mending in place, and when it leaves damage (a page it cannot read,
+// damaged fixed pages), the rebuild.
 ValidationResult MendOrRebuild(const QString &path, bool fixedPagesDamaged, const ValidationStop &stop)
 {
     // Damaged fixed pages are not handed to the engine's validation (it walks them
     // without end), but its backup reads such a file through its pointer pages.
-    if (!fixedPagesDamaged) {
+    // The engine changes no page inventory in a run whose walk found anything, even
+    // what it then mends (an inventory's first free page, say): a page used but
+    // marked free is mended by the run after the one that mended the rest. A mending
+    // run counts what it found, so a check tells what is left.
+    for (int run = 0; run < kMendRuns && !fixedPagesDamaged; ++run) {
         const ValidationResult mended = ValidateCatalogue(path, ValidationMode::Mend, stop);
-        if (mended.outcome != ValidationResult::Outcome::Damaged) {
-            if (mended.outcome != ValidationResult::Outcome::Sound)
-                return mended;
+        if (mended.outcome == ValidationResult::Outcome::Stopped || mended.outcome == ValidationResult::Outcome::Refused)
+            return mended;
+        const ValidationResult left = ValidateCatalogue(path, ValidationMode::Check, stop);
+        if (left.outcome == ValidationResult::Outcome::Sound)
             return WithReport(ValidationResult::Outcome::Sound, {QStringLiteral("mended by the engine")});
-        }
+        if (left.outcome != ValidationResult::Outcome::Damaged)
+            return left;
     }
     ValidationResult rebuilt = Rebuild(path, stop);
     if (rebuilt.outcome == ValidationResult::Outcome::Sound)

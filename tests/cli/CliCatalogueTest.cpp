@@ -641,19 +641,22 @@ TEST_F(CliCatalogueTest, RepairRebuildsADamagedCatalogueAndKeepsTheDamagedFile)
     const QByteArray sound = TestSupport::ReadFile(m_file);
     const QString kept = m_file + QStringLiteral(".damaged");
     const int dataPage = FirstDataPage(sound);
+    const char *const kRebuilt = "rebuilt from what the engine could read";
     const struct {
         const char *damage;
         QByteArray bytes;
         const char *found; // the report's first line
-        bool entriesKept;  // the rebuilt catalogue still holds "a"
+        const char *done;  // how it was mended
+        bool entriesKept;  // the mended catalogue still holds "a"
     } cases[] = {
         // The engine's validation walked the first two without end, its log growing.
-        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged", true},
+        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged", kRebuilt, true},
         {"inventory of change numbers zeroed", ZeroPage(sound, 2), "its inventory of change numbers (page 2) is damaged",
-         true},
-        // What the engine's own mending leaves.
-        {"page in use marked free", MarkedFree(sound, dataPage), "page errors: 1", true},
-        {"data page zeroed", ZeroPage(sound, dataPage), "page errors: 1", false},
+         kRebuilt, true},
+        // What a process killed while writing may leave: the engine mends it in two runs.
+        {"page in use marked free", MarkedFree(sound, dataPage), "page errors: 1", "mended by the engine", true},
+        // The engine drops the page from its table; the top row it held is put back.
+        {"data page zeroed", ZeroPage(sound, dataPage), "page errors: 1", "mended by the engine", false},
     };
     for (const auto &c : cases) {
         TestSupport::WriteFile(m_file, c.bytes);
@@ -662,7 +665,7 @@ TEST_F(CliCatalogueTest, RepairRebuildsADamagedCatalogueAndKeepsTheDamagedFile)
         const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
         ASSERT_EQ(repair.code, 0) << c.damage << "\n" << repair.err.toStdString();
         EXPECT_TRUE(repair.out.startsWith(c.found)) << c.damage << "\n" << repair.out.toStdString();
-        EXPECT_TRUE(repair.out.contains("the damaged file is kept as cli.qrb.damaged"))
+        EXPECT_TRUE(repair.out.contains(QByteArray(c.done) + "; the damaged file is kept as cli.qrb.damaged"))
             << c.damage << "\n" << repair.out.toStdString();
         EXPECT_EQ(TestSupport::ReadFile(kept).mid(PageSize(sound)), c.bytes.mid(PageSize(sound))) << c.damage;
         EXPECT_EQ(QDir(m_folder).entryList(QDir::Files),
