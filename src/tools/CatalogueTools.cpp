@@ -393,6 +393,8 @@ ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &
     if (result.outcome != ValidationResult::Outcome::Sound) {
         if (!RenameOver(keep, path))
             result.report << QStringLiteral("the damaged file as it was is kept as %1").arg(QFileInfo(keep).fileName());
+        else if (result.outcome != ValidationResult::Outcome::Stopped)
+            result.report << QStringLiteral("the file was left as it was");
         return WithReport(result.outcome, found.report + result.report);
     }
     return WithReport(ValidationResult::Outcome::Sound,

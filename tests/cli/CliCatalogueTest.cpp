@@ -690,7 +690,7 @@ TEST_F(CliCatalogueTest, RepairRebuildsADamagedCatalogueAndKeepsTheDamagedFile)
     const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
     EXPECT_EQ(repair.code, 1);
     EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains("page errors: 1")
-                && repair.err.contains("could not rebuild it"))
+                && repair.err.contains("could not rebuild it") && repair.err.contains("the file was left as it was"))
         << repair.err.toStdString();
     EXPECT_EQ(TestSupport::ReadFile(m_file).mid(PageSize(sound)), flipped.mid(PageSize(sound)));
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("cli.qrb")});
