@@ -2,7 +2,7 @@
 
 #include "catalogue/EngineStatus.h"
 
-
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -14,14 +14,16 @@ namespace {
 // backup and restore tools, run inside this process.
 constexpr char kServiceManager[] = "service_mgr";
 
-class ServiceBuffer {
+// A parameter buffer of the engine's: an attach's, a service's or an action's.
+class ParameterBuffer {
 public:
     void Byte(char value) { m_bytes.push_back(value); }
     void Text1(char item, const QByteArray &text) // one-byte length (attach)
     {
+        const auto size = static_cast<std::size_t>(std::min<qsizetype>(text.size(), 255));
         Byte(item);
-        Byte(static_cast<char>(text.size()));
-        m_bytes.append(text.constData(), static_cast<std::size_t>(text.size()));
+        Byte(static_cast<char>(size));
+        m_bytes.append(text.constData(), size);
     }
     void Text2(char item, const QByteArray &text) // two-byte length (actions)
     {
@@ -48,7 +50,7 @@ class Service {
 public:
     Service(const QByteArray &user, const QByteArray &password)
     {
-        ServiceBuffer spb;
+        ParameterBuffer spb;
         spb.Byte(isc_spb_version);
         spb.Byte(isc_spb_current_version);
         spb.Text1(isc_spb_user_name, user);
@@ -68,7 +70,7 @@ public:
     QString Failure() const { return m_status.Failed() ? m_status.Messages().simplified() : QString(); }
 
     // Starts the action and waits for its end, reading its output; "" when it succeeded.
-    QString Run(const ServiceBuffer &action)
+    QString Run(const ParameterBuffer &action)
     {
         if (!m_handle)
             return Failure();
@@ -97,7 +99,7 @@ private:
 
 QString RestoreTopRow(const QByteArray &target, const QByteArray &user, const QByteArray &password)
 {
-    ServiceBuffer dpb;
+    ParameterBuffer dpb;
     dpb.Byte(isc_dpb_version1);
     dpb.Text1(isc_dpb_user_name, user);
     dpb.Text1(isc_dpb_password, password);
@@ -130,7 +132,7 @@ EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteAr
     EngineRebuildResult result;
     {
         Service service(user, password);
-        ServiceBuffer backup;
+        ParameterBuffer backup;
         backup.Byte(isc_action_svc_backup);
         backup.Text2(isc_spb_dbname, source);
         backup.Text2(isc_spb_bkp_file, backupFile);
@@ -148,7 +150,7 @@ EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteAr
         }
     }
     Service service(user, password);
-    ServiceBuffer restore;
+    ParameterBuffer restore;
     restore.Byte(isc_action_svc_restore);
     restore.Text2(isc_spb_bkp_file, backupFile);
     restore.Text2(isc_spb_dbname, target);
