@@ -428,6 +428,7 @@ void TQORBDatabase::Close()
     if (!m_attachment)
         return;
     m_context.reset();
+    m_folderTotals.reset();
     {
         const WaitScope wait;
         m_attachment->Detach(kTagCloseDetach);

@@ -13,6 +13,7 @@
 // engine returned. Operations on a closed catalogue fail a consistency check and
 // do nothing (reads return false / -1 / 0 / "").
 
+#include "catalogue/FolderTotals.h"
 #include "entry/QORBFile.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTemporaryDir;
@@ -147,6 +149,11 @@ public:
     QString GetOriginalPath(std::int32_t id, int firstLevel = 0);
     // The nearest ancestor (never the entry itself) that is a volume root, or -1.
     std::int32_t FindVolumeRoot(std::int32_t id);
+    // The sizes and number of the files below a folder (the root: 0); nothing for
+    // an entry that is not a folder. Read for every folder at once and kept until an
+    // entry is created, deleted, moved or written, so a folder of many subfolders
+    // costs no read per subfolder.
+    std::optional<FolderTotal> FolderTotalOf(std::int32_t folderId);
 
     // --- named values (TBL_SYSTEM) and password ---
 
@@ -176,6 +183,8 @@ private:
     // copy read-only; false with m_openResult set when it cannot.
     bool AttachCopy(const QString &path);
     QString RequestPassword() const;
+    // An entry's place, size or kind may have changed: kept totals are stale.
+    void EntriesChanged() { m_folderTotals.reset(); }
 
     std::unique_ptr<EngineAttachment> m_attachment; // null when closed
     std::unique_ptr<TQORBContext> m_context;
@@ -184,6 +193,7 @@ private:
     PasswordRequest m_passwordRequest;
     bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values
     OpenResult m_openResult = OpenResult::Opened;
+    std::unique_ptr<FolderTotalMap> m_folderTotals; // read on first use after a change
 };
 
 } // namespace quorbis

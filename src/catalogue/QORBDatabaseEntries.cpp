@@ -84,6 +84,7 @@ std::int32_t TQORBDatabase::CreateEntry(std::int32_t parentId)
     if (!CheckConsistency(m_context != nullptr, kTagCreateOpen))
         return -1;
     m_context->Tick();
+    EntriesChanged();
     EngineStatement &create = m_context->Statement(PreparedSql::CreateEntry);
     create.SetLong(0, parentId);
     if (!create.Execute(m_context->Transaction(), kTagCreateExecute)
@@ -99,6 +100,7 @@ void TQORBDatabase::DeleteEntry(std::int32_t id)
     if (!CheckConsistency(m_context != nullptr, kTagDeleteOpen))
         return;
     m_context->Tick();
+    EntriesChanged();
     EngineStatement &remove = m_context->Statement(PreparedSql::DeleteEntry);
     remove.SetLong(0, id);
     remove.Execute(m_context->Transaction(), kTagDeleteExecute);
@@ -109,10 +111,23 @@ void TQORBDatabase::MoveEntry(std::int32_t id, std::int32_t newParentId)
     if (!CheckConsistency(m_context != nullptr, kTagMoveOpen))
         return;
     m_context->Tick();
+    EntriesChanged();
     EngineStatement &move = m_context->Statement(PreparedSql::MoveEntry);
     move.SetLong(0, newParentId);
     move.SetLong(1, id);
     move.Execute(m_context->Transaction(), kTagMoveExecute);
+}
+
+std::optional<FolderTotal> TQORBDatabase::FolderTotalOf(std::int32_t folderId)
+{
+    if (!m_context)
+        return std::nullopt;
+    if (!m_folderTotals)
+        m_folderTotals = std::make_unique<FolderTotalMap>(ReadFolderTotals(*m_context));
+    const auto found = m_folderTotals->find(folderId);
+    if (found == m_folderTotals->end())
+        return std::nullopt;
+    return found->second;
 }
 
 bool TQORBDatabase::ReadEntry(TQORBFile &file)
@@ -135,6 +150,7 @@ void TQORBDatabase::WriteEntry(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteEntryOpen))
         return;
     m_context->Tick();
+    EntriesChanged();
     EngineStatement &write = m_context->Statement(PreparedSql::WriteEntry);
     write.SetLong(0, static_cast<std::int32_t>(file.Attributes));
     write.SetTimestamp(1, file.Created);

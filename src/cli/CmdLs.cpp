@@ -16,8 +16,14 @@ int Ls(CliContext &context)
     ReadSortedChildren(*db, id, context.json, children);
     if (context.json) {
         QJsonArray entries;
-        for (const FilePtr &file : children)
-            entries.append(EntryToJson(*file));
+        for (const FilePtr &file : children) {
+            QJsonObject entry = EntryToJson(*file);
+            if (const std::optional<FolderTotal> total = db->FolderTotalOf(file->ID); total && file->IsFolder()) {
+                entry.insert(QStringLiteral("total"), static_cast<qint64>(total->bytes));
+                entry.insert(QStringLiteral("files"), static_cast<qint64>(total->files));
+            }
+            entries.append(entry);
+        }
         PrintJson(context.out, entries);
         return ExitOk;
     }
@@ -30,7 +36,7 @@ const CliRegistration registration(
     {QStringLiteral("ls"), QStringLiteral("ls CATALOGUE [ID]"),
      QStringLiteral("the children of ID (default 0), folders first, then by name"),
      QStringLiteral("  one line each: ID, D for a folder, size, modified, name (tab-separated)\n"
-                    "  --json   an array of entries"),
+                    "  --json   an array of entries; a folder's has \"total\" (bytes) and \"files\" below it"),
      Ls});
 
 } // namespace

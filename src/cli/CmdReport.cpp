@@ -1,6 +1,7 @@
-// qrb report CATALOGUE ID FILE --format html|xml|text
+// qrb report CATALOGUE ID FILE --format html|xml|text [--subfolders] [--exact]
 
 #include "cli/CliCatalogue.h"
+#include "output/BranchReport.h"
 #include "output/EntryCells.h"
 #include "output/ReportWriter.h"
 
@@ -22,7 +23,9 @@ QStringList ReportLines(TQORBDatabase &db, std::int32_t id, int format, const Re
 
 int Report(CliContext &context)
 {
-    const CliArgs args(context.args, {{QStringLiteral("--format"), true}});
+    const CliArgs args(context.args, {{QStringLiteral("--format"), true},
+                                      {QStringLiteral("--subfolders"), false},
+                                      {QStringLiteral("--exact"), false}});
     if (args.Positional().size() != 3)
         throw CliUsageError(QStringLiteral("report takes CATALOGUE ID FILE"));
     if (!args.Has(QStringLiteral("--format")))
@@ -33,24 +36,28 @@ int Report(CliContext &context)
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
     if (id != 0)
         ReadWholeEntry(*db, id);
-    TQORBFileList children;
-    db->ReadChildren(id, children);
-    for (const FilePtr &file : children)
-        db->ReadNotes(*file);
+    ReportScope scope;
+    scope.subfolders = args.Has(QStringLiteral("--subfolders"));
+    // An HTML page is for people: it keeps the sizes and dates as the window shows them.
+    scope.exactValues = args.Has(QStringLiteral("--exact")) && format != FormatHtml;
     QStringList captions;
     for (const EntryColumn column : FilesListColumns())
         captions << EntryColumnCaption(column);
+    const ReportTable table = ReadReportTable(*db, id, scope, captions);
     const QString fileName = args.Positional(2);
-    if (!SaveReport(fileName, ReportLines(*db, id, format, FilesListTable(children, captions))))
+    if (!SaveReport(fileName, ReportLines(*db, id, format, table)))
         throw QrbError(QStringLiteral("%1: cannot write the report").arg(fileName));
     return ExitOk;
 }
 
 const CliRegistration registration(
-    {QStringLiteral("report"), QStringLiteral("report CATALOGUE ID FILE --format html|xml|text"),
+    {QStringLiteral("report"),
+     QStringLiteral("report CATALOGUE ID FILE --format html|xml|text [--subfolders] [--exact]"),
      QStringLiteral("the folder's report, as the window writes it"),
      QStringLiteral("  the folder's files in the Files list's first order, all its columns\n"
-                    "  --format html|xml|text   an HTML page, an XML document or comma-separated text"),
+                    "  --format html|xml|text   an HTML page, an XML document or comma-separated text\n"
+                    "  --subfolders             every entry below the folder, in tree order, with a Path column\n"
+                    "  --exact                  sizes in bytes and ISO 8601 dates (XML and text only)"),
      Report});
 
 } // namespace

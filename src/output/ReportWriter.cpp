@@ -1,6 +1,5 @@
 #include "output/ReportWriter.h"
 
-#include "output/EntryCells.h"
 
 #include <QSaveFile>
 
@@ -137,19 +136,6 @@ bool SaveReport(const QString &fileName, const QStringList &lines)
         return false;
     const QByteArray bytes = ReportBytes(lines);
     return file.write(bytes) == bytes.size() && file.commit();
-}
-
-ReportTable FilesListTable(const TQORBFileList &records, const QStringList &captions)
-{
-    ReportTable table;
-    table.captions = captions;
-    for (const TQORBFile *file : InFilesListOrder(records)) {
-        QStringList cells;
-        for (const EntryColumn column : FilesListColumns())
-            cells << EntryCellText(*file, column);
-        table.rows.push_back(cells);
-    }
-    return table;
 }
 
 } // namespace quorbis

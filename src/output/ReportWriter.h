@@ -36,8 +36,4 @@ QByteArray ReportBytes(const QStringList &lines);
 // Saves the lines into the file (replacing it); false when it could not be written.
 bool SaveReport(const QString &fileName, const QStringList &lines);
 
-// The Files list's table of the records with its default columns and order, under
-// the given captions (one per column of FilesListColumns).
-ReportTable FilesListTable(const TQORBFileList &records, const QStringList &captions);
-
 } // namespace quorbis

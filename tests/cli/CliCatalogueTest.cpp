@@ -166,6 +166,32 @@ TEST_F(CliCatalogueTest, FoldersAreMadeListedAndEdited)
     EXPECT_EQ(path.out, QByteArray("Alpha\\Innen \xc3\xa4\\\n\n"));
 }
 
+TEST_F(CliCatalogueTest, LsGivesAScannedFoldersTotalAndFileCount)
+{
+    const QString tree = m_folder + QStringLiteral("/sized");
+    TestSupport::WriteFile(tree + QStringLiteral("/a.bin"), QByteArray(1000, 'a'));
+    TestSupport::WriteFile(tree + QStringLiteral("/sub/b.bin"), QByteArray(234, 'b'));
+    TestSupport::WriteFile(tree + QStringLiteral("/sub/deeper/c.bin"), QByteArray(5, 'c'));
+    const QrbResult scanned = Qrb({QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")});
+    ASSERT_EQ(scanned.code, 0) << scanned.err.toStdString();
+    const QrbResult ls = Qrb({QStringLiteral("ls"), m_file, QStringLiteral("--json")});
+    ASSERT_EQ(ls.code, 0) << ls.err.toStdString();
+    const QJsonObject volume = Json(ls.out).toArray().at(0).toObject();
+    EXPECT_EQ(volume.value(QStringLiteral("size")).toInteger(), 0); // as stored
+    EXPECT_EQ(volume.value(QStringLiteral("total")).toInteger(), 1239);
+    EXPECT_EQ(volume.value(QStringLiteral("files")).toInteger(), 3);
+    const QrbResult inside = Qrb({QStringLiteral("ls"), m_file,
+                                  QString::number(volume.value(QStringLiteral("id")).toInt()), QStringLiteral("--json")});
+    for (const QJsonValue &entry : Json(inside.out).toArray()) {
+        const QJsonObject object = entry.toObject();
+        const bool folder = object.value(QStringLiteral("name")).toString() == QStringLiteral("sub");
+        EXPECT_EQ(object.contains(QStringLiteral("total")), folder) << inside.out.constData();
+        if (folder) {
+            EXPECT_EQ(object.value(QStringLiteral("total")).toInteger(), 239);
+        }
+    }
+}
+
 TEST_F(CliCatalogueTest, AttachRmAndMvKeepTheTreeSound)
 {
     const QString a = Mkdir(QStringLiteral("0"), QStringLiteral("a"));

@@ -73,7 +73,12 @@ protected:
         AddEntry(db, m_docs, QStringLiteral("x&<y>.txt"), 0, QStringLiteral("one\r\ntwo"));
         AddEntry(db, m_docs, QStringLiteral("a b.txt"), 0, QStringLiteral("bell\x07here"));
         AddEntry(db, m_docs, QStringLiteral("имя.txt"), 0, {});
-        AddEntry(db, m_docs, QStringLiteral("Sub"), faDirectory, {});
+        m_sub = AddEntry(db, m_docs, QStringLiteral("Sub"), faDirectory, {});
+        FilePtr deep = TQORBFile::Acquire(db.CreateEntry(m_sub));
+        deep->Name = QStringLiteral("deep.bin");
+        deep->FileSize = 1234567;
+        deep->Modified = 45000.5; // 2023-03-15 12:00
+        db.WriteEntry(*deep);
         db.Commit();
     }
 
@@ -90,11 +95,12 @@ protected:
         return file->ID;
     }
 
-    QByteArray Report(std::int32_t id, const QString &format)
+    QByteArray Report(std::int32_t id, const QString &format, const QStringList &options = {})
     {
         const QString output = m_folder + QStringLiteral("/out.") + format;
-        const QrbResult result = Qrb({QStringLiteral("report"), m_file, QString::number(id), output,
-                                      QStringLiteral("--format"), format});
+        const QrbResult result = Qrb(QStringList{QStringLiteral("report"), m_file, QString::number(id), output,
+                                                 QStringLiteral("--format"), format}
+                                     + options);
         EXPECT_EQ(result.code, 0) << result.err.toStdString();
         QFile file(output);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -105,6 +111,7 @@ protected:
     QString m_file;
     std::int32_t m_docs = 0;
     std::int32_t m_empty = 0;
+    std::int32_t m_sub = 0;
 };
 
 const char kCaptions[] = "Name,Size,Attributes,Created,Modified,Accessed,Attach,Description,Comment\r\n";
@@ -158,6 +165,39 @@ TEST_F(CmdReportTest, RowsInFilesOrderWithEscapesAndQuoting)
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Sub"), QStringLiteral("a b.txt"), QStringLiteral("x&<y>.txt"),
                                   QStringLiteral("имя.txt")}));
+}
+
+TEST_F(CmdReportTest, AWholeBranchInTreeOrderWithPathsAndExactValues)
+{
+    const QByteArray text = Report(0, QStringLiteral("text"), {QStringLiteral("--subfolders"), QStringLiteral("--exact")});
+    QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray()); // the last line ends with CR LF too
+    // Each folder before what it holds; a folder's entries folders first, then by name.
+    const QByteArray expected[] = {
+        QByteArray("Path,") + QByteArray(kCaptions).chopped(2),
+        ",Docs,2048,",
+        "Docs\\,Sub,2048,",
+        "Docs\\Sub\\,deep.bin,1234567,------,,2023-03-15T12:00:00,,",
+        "Docs\\,\"a b.txt\",2048,",
+        "Docs\\,x&<y>.txt,2048,",
+        "two\"", // the rest of x&<y>.txt's two-line comment
+        "Docs\\,имя.txt,2048,",
+        ",Empty,2048,",
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << text.constData();
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_TRUE(lines.at(static_cast<int>(i)).startsWith(expected[i]))
+            << i << ": " << lines.at(static_cast<int>(i)).constData();
+
+    // Without --exact the cells are the window's; HTML keeps them for people in any case.
+    EXPECT_TRUE(Report(m_sub, QStringLiteral("text"), {QStringLiteral("--subfolders")}).contains("\n,deep.bin,\"1 206 KB\""));
+    const QByteArray html = Report(m_docs, QStringLiteral("html"), {QStringLiteral("--subfolders"), QStringLiteral("--exact")});
+    EXPECT_TRUE(html.contains("<TH>Path</TH>\r\n<TH>Name</TH>"));
+    EXPECT_TRUE(html.contains("<TD>Sub\\</TD>\r\n<TD>deep.bin</TD>\r\n<TD>1 206 KB</TD>")) << html.constData();
+    const QByteArray xml = Report(m_docs, QStringLiteral("xml"), {QStringLiteral("--subfolders"), QStringLiteral("--exact")});
+    EXPECT_TRUE(xml.contains("<Field Name=\"Path\">Sub\\</Field>\r\n<Field Name=\"Name\">deep.bin</Field>\r\n"
+                             "<Field Name=\"Size\">1234567</Field>"))
+        << xml.constData();
 }
 
 TEST_F(CmdReportTest, RefusesWrongUseAndUnwritableFile)

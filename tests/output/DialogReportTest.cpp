@@ -44,6 +44,15 @@ protected:
             cd->Attributes = faDirectory;
             db.WriteEntry(*cd);
             m_cd = cd->ID;
+            FilePtr sub = TQORBFile::Acquire(db.CreateEntry(m_cd));
+            sub->Name = QStringLiteral("Sub");
+            sub->Attributes = faDirectory;
+            db.WriteEntry(*sub);
+            FilePtr deep = TQORBFile::Acquire(db.CreateEntry(sub->ID));
+            deep->Name = QStringLiteral("deep.bin");
+            deep->FileSize = 1234567;
+            deep->Modified = 45000.5; // 2023-03-15 12:00
+            db.WriteEntry(*deep);
             db.Close();
         }
         ASSERT_TRUE(TestSupport::OpenInOwner(m_owner, fileName));
@@ -135,6 +144,42 @@ TEST_F(DialogReportTest, WritesTheChosenReportOrShowsTheErrorPage)
         QFile written(c.file);
         EXPECT_EQ(written.open(QIODevice::ReadOnly), done);
         EXPECT_TRUE(written.readAll().contains(c.expected)) << c.file.toStdString();
+    }
+}
+
+TEST_F(DialogReportTest, SubfoldersAndExactValuesAreReadFromTheCatalogue)
+{
+    struct Case {
+        const char *radio;
+        const char *edit;
+        const char *check;
+        const char *file;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"rbReportText", "edtOutputText", "dxchckOpenText", "/branch.txt",
+         "\"CD & 1\\\",Sub,0,------,,,,,folder,\r\n\"CD & 1\\Sub\\\",deep.bin,1234567,------,,2023-03-15T12:00:00,"},
+        // HTML keeps the window's sizes and dates; the path column is there too.
+        {"rbReportHTML", "edtOutputHTML", "dxchckOpenHTML", "/branch.htm",
+         "<TD>CD &amp; 1\\Sub\\</TD>\r\n<TD>deep.bin</TD>\r\n<TD>1 206 KB</TD>"},
+    };
+    for (const Case &c : cases) {
+        TDialogReport dialog(m_owner, 0, Table(), nullptr);
+        dialog.show();
+        Child<QRadioButton>(dialog, c.radio)->setChecked(true);
+        Child<QCheckBox>(dialog, "chkIncludeSubfolders")->setChecked(true);
+        Child<QCheckBox>(dialog, "chkExactValues")->setChecked(true);
+        Child<QPushButton>(dialog, "btnNext")->click();
+        const QString fileName = m_folder + QString::fromLatin1(c.file);
+        Child<QLineEdit>(dialog, c.edit)->setText(fileName);
+        Child<QCheckBox>(dialog, c.check)->setChecked(false);
+        Child<QPushButton>(dialog, "btnNext")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.CurrentPage() >= TDialogReport::PageDone; }, 30000));
+        ASSERT_EQ(dialog.CurrentPage(), TDialogReport::PageDone);
+        QFile written(fileName);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        EXPECT_TRUE(bytes.contains(c.expected)) << bytes.constData();
     }
 }
 

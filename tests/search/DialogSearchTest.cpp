@@ -5,10 +5,12 @@
 #include "catalogue/QORBDatabase.h"
 #include "search/gui/DialogSearch.h"
 #include "shell/SettingsStore.h"
+#include "shell/gui/FormHelpers.h"
 #include "support/TestScope.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -252,17 +254,64 @@ TEST_F(DialogSearchTest, AccumulateAppendsAndTheListIsSortedAtTheEnd)
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 }
 
-TEST_F(DialogSearchTest, TheFilesLimitClosesTheWizardWithoutTheDonePage)
+TEST_F(DialogSearchTest, TheDonePageCountsTheHitsAndSaysWhenTheFilesLimitCutTheList)
 {
-    const auto wizard = Wizard(s_cat.many);
+    const auto doneText = [](TDialogSearch &wizard) {
+        return wizard.findChild<QLabel *>(QStringLiteral("lblDoneCounts"))->text();
+    };
+    struct Case {
+        int limit;
+        int hits;
+        bool cut;
+    };
+    for (const Case &c : {Case{500, 30, false}, Case{10, 10, true}}) {
+        const auto wizard = Wizard(s_cat.many);
+        SearchCriteria criteria = wizard->Criteria();
+        criteria.Limit = c.limit;
+        wizard->SetCriteria(criteria);
+        EXPECT_TRUE(RunToEnd(*wizard)) << c.limit;
+        EXPECT_EQ(SearchModel(m_window).rowCount(), c.hits);
+        const QString counts = doneText(*wizard);
+        EXPECT_TRUE(counts.startsWith(Text("msgSearchFound").arg(c.hits))) << counts.toStdString();
+        EXPECT_EQ(counts.contains(Text("msgSearchLimitReached").arg(c.limit)), c.cut) << counts.toStdString();
+    }
+}
+
+TEST_F(DialogSearchTest, TheFirstPageNamesEveryCriterionSetAndResetClearsThemButTheNames)
+{
+    const auto wizard = Wizard(s_cat.disc);
+    const QLabel &summary = *wizard->findChild<QLabel *>(QStringLiteral("lblCriteriaSummary"));
+    QPushButton &reset = Button(*wizard, "btnResetFilters");
+    EXPECT_EQ(summary.text(), Text("msgSearchSetNone"));
+    EXPECT_FALSE(reset.isEnabled());
+
+    // As left by an earlier search: a size bound and content on the Advanced page.
     SearchCriteria criteria = wizard->Criteria();
-    criteria.Limit = 10;
+    criteria.Include = QStringLiteral("abc");
+    criteria.FileSize = 1;
+    criteria.SizeFrom = 2;
+    criteria.SizeUpto = 7;
+    criteria.Content = QStringLiteral("needle");
+    criteria.MatchCase = true;
+    criteria.Limit = 20;
     wizard->SetCriteria(criteria);
-    EXPECT_FALSE(RunToEnd(*wizard));
-    EXPECT_FALSE(wizard->isVisible());
-    EXPECT_EQ(wizard->result(), QDialog::Rejected);
-    EXPECT_NE(wizard->CurrentPage(), TDialogSearch::PageDone);
-    EXPECT_EQ(SearchModel(m_window).rowCount(), 10);
+    ASSERT_TRUE(reset.isEnabled());
+    for (const QString &part : {Text("msgSearchSetSize").arg(2).arg(7), Text("msgSearchSetContent").arg(QStringLiteral("needle")),
+                                Text("msgSearchSetMatchCase"), Text("msgSearchSetLimit").arg(20)})
+        EXPECT_TRUE(summary.text().contains(part)) << summary.text().toStdString() << " / " << part.toStdString();
+
+    reset.click();
+    const SearchCriteria after = wizard->Criteria();
+    EXPECT_EQ(after.Include, QStringLiteral("abc"));
+    EXPECT_EQ(after.FileSize, 0);
+    EXPECT_TRUE(after.Content.isEmpty());
+    EXPECT_FALSE(after.MatchCase);
+    EXPECT_EQ(after.Limit, 500);
+    EXPECT_EQ(summary.text(), Text("msgSearchSetNone"));
+    EXPECT_FALSE(reset.isEnabled());
+    // The search then finds by the name alone.
+    ASSERT_TRUE(RunToEnd(*wizard));
+    EXPECT_EQ(SortedNames(SearchModel(m_window)), (QStringList{QStringLiteral("abcdef.txt")}));
 }
 
 TEST_F(DialogSearchTest, AClickOutsideTheExpressPopupClosesItWithoutSearching)

@@ -593,3 +593,60 @@ TEST(BookmarkListTest, DamagedStreamGivesAnEmptyList)
 }
 
 } // namespace
+
+namespace {
+
+// A folder's total as a pair, {-1, -1} when there is none.
+std::pair<std::int64_t, std::int64_t> TotalOf(TQORBDatabase &db, std::int32_t id)
+{
+    const std::optional<FolderTotal> total = db.FolderTotalOf(id);
+    return total ? std::pair{total->bytes, total->files} : std::pair<std::int64_t, std::int64_t>{-1, -1};
+}
+
+TEST_F(CatalogueToolsTest, FolderTotalsFollowDeletesMovesAndImports)
+{
+    // Disc: a.bin 100, Sub (b.bin 20, Deep (c.bin 3)), pack.zip 50 holding a folder
+    // member with a file of its own, and a file whose size is not read yet (-1).
+    const std::int32_t disc = Add(0, QStringLiteral("Disc"), faDirectory | faVolume);
+    Add(disc, QStringLiteral("a.bin"), faArchive, 100);
+    const std::int32_t sub = Add(disc, QStringLiteral("Sub"), faDirectory);
+    const std::int32_t b = Add(sub, QStringLiteral("b.bin"), faArchive, 20);
+    const std::int32_t deep = Add(sub, QStringLiteral("Deep"), faDirectory);
+    Add(deep, QStringLiteral("c.bin"), faArchive, 3);
+    const std::int32_t zip = Add(disc, QStringLiteral("pack.zip"), faArchive, 50);
+    const std::int32_t member = Add(zip, QStringLiteral("inner"), faDirectory);
+    Add(member, QStringLiteral("m.txt"), faArchive, 4000);
+    Add(disc, QStringLiteral("reading.iso"), faArchive, -1);
+    const std::int32_t empty = Add(0, QStringLiteral("Empty"), faDirectory);
+
+    using Totals = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    const auto totals = [&] {
+        return Totals{TotalOf(m_db, 0), TotalOf(m_db, disc), TotalOf(m_db, sub), TotalOf(m_db, deep),
+                      TotalOf(m_db, empty), TotalOf(m_db, b)};
+    };
+    // The archive's member folder has its own total, and nothing of it goes above
+    // the archive, whose size holds it; a file has none.
+    EXPECT_EQ(totals(), (Totals{{173, 5}, {173, 5}, {23, 2}, {3, 1}, {0, 0}, {-1, -1}}));
+    EXPECT_EQ(TotalOf(m_db, member), (std::pair<std::int64_t, std::int64_t>{4000, 1}));
+
+    m_db.DeleteEntry(b);
+    EXPECT_EQ(totals(), (Totals{{153, 4}, {153, 4}, {3, 1}, {3, 1}, {0, 0}, {-1, -1}}));
+    m_db.MoveEntry(deep, empty);
+    EXPECT_EQ(totals(), (Totals{{153, 4}, {150, 3}, {0, 0}, {3, 1}, {3, 1}, {-1, -1}}));
+
+    const QString source = m_folder + QStringLiteral("/more.qrb");
+    ASSERT_TRUE(TQORBDatabase::CreateDatabase(source));
+    {
+        TQORBDatabase db;
+        ASSERT_TRUE(db.Open(source));
+        Add(db, Add(db, 0, QStringLiteral("Y"), faDirectory), QStringLiteral("y.bin"), faArchive, 7000);
+    }
+    RunControl progress;
+    std::int32_t imported = 0;
+    ASSERT_EQ(ImportCatalogue(m_db, empty, source, progress, &imported), JobResult::Ok);
+    EXPECT_EQ(TotalOf(m_db, imported), (std::pair<std::int64_t, std::int64_t>{7000, 1}));
+    EXPECT_EQ(TotalOf(m_db, empty), (std::pair<std::int64_t, std::int64_t>{7003, 2}));
+    EXPECT_EQ(TotalOf(m_db, 0), (std::pair<std::int64_t, std::int64_t>{7153, 5}));
+}
+
+} // namespace

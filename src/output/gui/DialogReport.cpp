@@ -1,6 +1,8 @@
 #include "output/gui/DialogReport.h"
 
 #include "catalogue/CatalogueOwner.h"
+#include "output/BranchReport.h"
+#include "output/EntryCells.h"
 #include "shell/Languager.h"
 #include "shell/gui/FileDialogSpec.h"
 #include "shell/gui/LanguagerForms.h"
@@ -105,6 +107,13 @@ QWidget *TDialogReport::MakeTypePage()
         layout->addWidget(Description(Suffixed("lblReport", i), texts[i], page));
     }
     m_types[0]->setChecked(true);
+    layout->addSpacing(8);
+    m_subfolders = new QCheckBox(QStringLiteral("Include &subfolders (every entry below the folder, with its path)"), page);
+    m_subfolders->setObjectName(QStringLiteral("chkIncludeSubfolders"));
+    m_exact = new QCheckBox(QStringLiteral("E&xact values in XML and text (sizes in bytes, ISO dates)"), page);
+    m_exact->setObjectName(QStringLiteral("chkExactValues"));
+    layout->addWidget(m_subfolders);
+    layout->addWidget(m_exact);
     layout->addStretch();
     return page;
 }
@@ -212,33 +221,56 @@ void TDialogReport::Next()
         output.file->setFocus();
         return;
     }
-    if (index != 0) {
-        Write(index, {});
+    // An HTML page is for people: it keeps the window's sizes and dates.
+    const ReportScope scope{m_subfolders->isChecked(), m_exact->isChecked() && index != 0};
+    const bool fromCatalogue = scope.subfolders || scope.exactValues;
+    if (index != 0 && !fromCatalogue) {
+        Write(index, {}, m_table);
         return;
     }
-    // Only the HTML heading needs the catalogue: the folder's path, read on its thread.
+    struct ReportRead {
+        QString heading;
+        ReportTable table;
+    };
     m_writing = true;
     ShowPage(page);
     const std::int32_t folderId = m_folderId;
-    m_catalogue.Request<QString>(
+    QStringList captions = m_table.captions;
+    if (captions.size() != static_cast<qsizetype>(FilesListColumns().size())) {
+        captions.clear();
+        for (const EntryColumn column : FilesListColumns())
+            captions << EntryColumnCaption(column);
+    }
+    m_catalogue.Request<ReportRead>(
         CatalogueOwner::Wait::Cursor, this,
-        [folderId](TQORBDatabase &database) { return database.GetEntryPath(folderId, 0); },
-        [this](CatalogueOwner::Answer<QString> heading) {
-            // The table is read already: without the path the heading is only shorter.
+        [folderId, scope, captions, fromCatalogue, html = index == 0](TQORBDatabase &database) {
+            ReportRead read;
+            if (html)
+                read.heading = database.GetEntryPath(folderId, 0);
+            if (fromCatalogue)
+                read.table = ReadReportTable(database, folderId, scope, captions);
+            return read;
+        },
+        [this, index, fromCatalogue](CatalogueOwner::Answer<ReportRead> read) {
             m_writing = false;
-            Write(0, heading.result);
+            if (fromCatalogue && !read.IsDone()) {
+                ShowPage(PageError); // the catalogue went: no rows to write
+                return;
+            }
+            // Without the path the heading is only shorter.
+            Write(index, read.result.heading, fromCatalogue ? read.result.table : m_table);
         });
 }
 
-void TDialogReport::Write(int index, const QString &heading)
+void TDialogReport::Write(int index, const QString &heading, const ReportTable &table)
 {
     const OutputPage &output = m_outputs[static_cast<std::size_t>(index)];
     const QString fileName = output.file->text();
     QStringList lines;
     if (index == 0)
-        lines = HtmlReportLines(TLanguager::Instance().GetText(QStringLiteral("msgReportTitle")), heading, m_table);
+        lines = HtmlReportLines(TLanguager::Instance().GetText(QStringLiteral("msgReportTitle")), heading, table);
     else
-        lines = index == 1 ? XmlReportLines(m_table) : TextReportLines(m_table);
+        lines = index == 1 ? XmlReportLines(table) : TextReportLines(table);
     if (!SaveReport(fileName, lines)) {
         ShowPage(PageError);
         return;

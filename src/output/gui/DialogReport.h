@@ -1,7 +1,9 @@
 #pragma once
-// The "Produce report" wizard: the report type, the output file of that type, and
-// the outcome. The rows and cells are the caller's (the Files list as shown); only
-// the HTML heading, the folder's path, is read from the catalogue.
+// The "Produce report" wizard: the report type (with its subfolders and exact
+// values, when asked for), the output file of that type, and the outcome. By default
+// the rows and cells are the caller's (the Files list as shown); with subfolders or
+// exact values they are read from the catalogue, as is the HTML heading, the
+// folder's path.
 
 #include "output/ReportWriter.h"
 
@@ -49,13 +51,15 @@ private:
     void ShowPage(int page);
     void Browse(int index);
     void Next();
-    void Write(int index, const QString &heading);
+    void Write(int index, const QString &heading, const ReportTable &table);
 
     CatalogueOwner &m_catalogue;
     std::int32_t m_folderId;
     ReportTable m_table;
     QStackedWidget m_pages;
     std::array<QRadioButton *, 3> m_types{};
+    QCheckBox *m_subfolders = nullptr;
+    QCheckBox *m_exact = nullptr;
     std::array<OutputPage, 3> m_outputs{};
     QPushButton m_back;
     QPushButton m_next;

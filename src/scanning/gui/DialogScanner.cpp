@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontDatabase>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -34,15 +33,6 @@ const char kTagVirtual[] = "{D8A16F42-07C9-4E3B-A5D0-6B2E91F7C84A}";
 const char kTagCaption[] = "{35F8B0C6-A2E7-4D19-8C43-F7096D1B5AE2}";
 const char kTagExecute[] = "{B0E4C7A3-69D2-4F85-A13E-82C5F9D0B67E}";
 const char kTagDelete[] = "{71C9E2D5-B84A-4063-9F1E-3D6A0B75C8F9}";
-
-constexpr int kCacheLimitKB = 32000;
-
-void SetupSpin(QSpinBox &spin, const char *name, int maximum, int value)
-{
-    spin.setObjectName(QString::fromLatin1(name));
-    spin.setRange(0, maximum);
-    spin.setValue(value);
-}
 
 // The caption of the album column, from the window's language section.
 QString AlbumColumnCaption()
@@ -68,21 +58,20 @@ TDialogScanner::TDialogScanner(CatalogueOwner &catalogue, std::int32_t parentId,
     setModal(true);
     BuildPages();
     FillChoices();
-    m_captionEdit.setText(Text("msgNewFolder").arg(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
+    m_folderPage.SetCaption(
+        Text("msgNewFolder").arg(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
     TranslateForm(*this);
     m_albumTree.setHeaderLabels({AlbumColumnCaption()});
 
-    m_job.SetRefresh([this](const RunProgress &progress) { RefreshProgress(progress); });
-    m_job.SetTrayTip([this](const RunProgress &) {
-        return Text("msgScanningHint").arg(m_scannedEdit.text(), m_elapsedEdit.text());
-    });
+    m_job.SetRefresh([this](const RunProgress &progress) { m_progressPage.Show(progress, m_job.ElapsedMs()); });
+    m_job.SetTrayTip([this](const RunProgress &) { return m_progressPage.TrayTip(); });
     m_job.SetStopWait(kStopWaitMs);
     connect(&m_nextButton, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(&m_backButton, &QPushButton::clicked, this, [this] { OnBack(); });
     connect(&m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
-    connect(&m_quickModeCheck, &QCheckBox::toggled, this, [this](bool on) {
+    connect(&m_progressPage.Minimize(), &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
+    connect(&m_progressPage.QuickMode(), &QCheckBox::toggled, this, [this](bool on) {
         if (m_control)
             m_control->SetQuickMode(on);
     });
@@ -97,9 +86,10 @@ TDialogScanner::~TDialogScanner()
         m_control->RequestStop();
 }
 
-QWidget *TDialogScanner::AddPage(Page page, const char *titleName, const char *title, const char *topic)
+QWidget *TDialogScanner::AddPage(Page page, const char *titleName, const char *title, const char *topic,
+                                 QWidget *content)
 {
-    auto content = std::make_unique<QWidget>();
+    auto frame = std::make_unique<QWidget>();
     auto layout = std::make_unique<QVBoxLayout>();
     auto heading = std::make_unique<QLabel>(QString::fromLatin1(title));
     heading->setObjectName(QString::fromLatin1(titleName));
@@ -107,24 +97,26 @@ QWidget *TDialogScanner::AddPage(Page page, const char *titleName, const char *t
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading.release());
-    content->setLayout(layout.release());
+    if (content)
+        layout->addWidget(content, 1);
+    frame->setLayout(layout.release());
     m_topics[static_cast<std::size_t>(page)] =
         QStringLiteral("Folders/Add.html") + (topic ? QStringLiteral("#") + QString::fromLatin1(topic) : QString());
-    content->setProperty("helpTopic", m_topics[static_cast<std::size_t>(page)]); // F1 on a page's control
-    QWidget *added = content.get();
-    m_pages.insertWidget(page, content.release());
+    frame->setProperty("helpTopic", m_topics[static_cast<std::size_t>(page)]); // F1 on a page's control
+    QWidget *added = frame.get();
+    m_pages.insertWidget(page, frame.release());
     return added;
 }
 
 void TDialogScanner::BuildPages()
 {
-    BuildChoosePage();
-    BuildFilesPage();
-    BuildProcessPage();
-    BuildScanningPage();
-    BuildDownloadPage();
+    AddPage(Choose, "pnlChoose", "Folder type", "Choose", &m_choosePage);
+    AddPage(Files, "pnlFiles", "Files", "Files", &m_filesPage);
+    AddPage(Process, "pnlProcess", "Process files", "Process", &m_processPage);
+    AddPage(Scanning, "pnlScanning", "Scanning", "Scanning", &m_progressPage);
+    AddPage(Download, "pnlDownload", "Download the audio disc description", "Download", &m_downloadPage);
     BuildSelectPage();
-    BuildFolderPage();
+    AddPage(Folder, "pnlFolder", "Folder", "Folder", &m_folderPage);
     BuildTextPage(m_doneLabel, "lblDone", "New folder is added. Press OK button to finish dialog.");
     BuildTextPage(m_errorLabel, "lblError", "Error occurred during process.");
 
@@ -151,180 +143,6 @@ void TDialogScanner::BuildPages()
     setMinimumSize(520, 420);
 }
 
-QWidget *TDialogScanner::BuildChoosePage()
-{
-    QWidget *page = AddPage(Choose, "pnlChoose", "Folder type", "Choose");
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    SetupNamed(m_volumeRadio, "rbVolume", "&Volume");
-    SetupWrappedLabel(m_volumeLabel, "lblVolume", "Folder will contain the copy of the disk or the folder. Scanning is required.");
-    SetupNamed(m_folderRadio, "rbFolder", "&Folder");
-    SetupWrappedLabel(m_folderLabel, "lblFolder", "Folder will contain other folders or disks. Scanning is not required.");
-    m_volumeRadio.setChecked(true);
-    m_volumeLabel.setIndent(24);
-    m_folderLabel.setIndent(24);
-    layout->addSpacing(8);
-    layout->addWidget(&m_volumeRadio);
-    layout->addWidget(&m_volumeLabel);
-    layout->addSpacing(8);
-    layout->addWidget(&m_folderRadio);
-    layout->addWidget(&m_folderLabel);
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget *TDialogScanner::BuildFilesPage()
-{
-    QWidget *page = AddPage(Files, "pnlFiles", "Files", "Files");
-    qobject_cast<QVBoxLayout *>(page->layout())->addWidget(&m_filesPage, 1);
-    return page;
-}
-
-QWidget *TDialogScanner::BuildProcessPage()
-{
-    QWidget *page = AddPage(Process, "pnlProcess", "Process files", "Process");
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    const std::pair<QCheckBox *, std::pair<const char *, const char *>> checks[] = {
-        {&m_scanArchivesCheck, {"dxchckScanArchives", "Scan &archives"}},
-        {&m_scanExecutivesCheck, {"dxchckScanExecutives", "Scan &executable files information"}},
-        {&m_scanHypertextCheck, {"dxchckScanHypertext", "Scan &hypertext files information"}},
-        {&m_scanAudiodiskCheck, {"dxchckScanAudiodisk", "Scan a&udio-cd track information"}},
-        {&m_scanImagesCheck, {"dxchckScanImages", "Scan &image files information"}},
-        {&m_scanAudioCheck, {"dxchckScanAudio", "Scan a&udio files information"}},
-        {&m_scanAdobePDFCheck, {"dxchckScanAdobePDF", "Scan &PDF files information"}},
-        {&m_scanDocumentsCheck, {"dxchckScanDocuments", "Scan &DOC files information"}},
-        {&m_cacheImagesCheck, {"dxchckCacheImages", "Make image previe&ws"}},
-        {&m_cacheAudioCheck, {"dxchckCacheAudio", "Make audio pre&views (slows scanning process a lot)"}},
-        {&m_cacheTextCheck, {"dxchckCacheText", "Cache text &files"}}};
-    auto grid = std::make_unique<QGridLayout>();
-    int index = 0;
-    for (const auto &[check, names] : checks) {
-        SetupNamed(*check, names.first, names.second);
-        check->setChecked(check != &m_cacheAudioCheck);
-        // Two columns of extractors, then the attachments one per row.
-        if (index < 8)
-            grid->addWidget(check, index % 4, index / 4);
-        else
-            grid->addWidget(check, index - 4 + 1, 0, 1, 2);
-        ++index;
-    }
-    grid->setRowMinimumHeight(4, 8);
-    layout->addLayout(grid.release());
-    m_cacheMasksEdit.setObjectName(QStringLiteral("dxedtCacheMasks"));
-    m_cacheMasksEdit.setText(QStringLiteral("*.txt, *.inf, *.nfo, file_id.diz, descript.ion, files.bbs"));
-    SetupLabel(m_cacheMasksLabel, "lblCacheMasks", "File ma&sks", &m_cacheMasksEdit);
-    SetupSpin(m_cacheLimitSpin, "dxspnCacheLimit", kCacheLimitKB, 4);
-    SetupLabel(m_cacheLimitLabel, "lblCacheLimit", "Si&ze limit (KB)", &m_cacheLimitSpin);
-    SetupNamed(m_cacheLimitCutCheck, "dxchckCacheLimitCut", "Cut files if size e&xceeds limit");
-    m_cacheLimitCutCheck.setChecked(true);
-    auto cache = std::make_unique<QGridLayout>();
-    cache->setContentsMargins(24, 0, 0, 0);
-    cache->addWidget(&m_cacheMasksLabel, 0, 0);
-    cache->addWidget(&m_cacheMasksEdit, 0, 1, 1, 2);
-    cache->addWidget(&m_cacheLimitLabel, 1, 0);
-    cache->addWidget(&m_cacheLimitSpin, 1, 1);
-    cache->addWidget(&m_cacheLimitCutCheck, 1, 2);
-    cache->setColumnStretch(2, 1);
-    layout->addLayout(cache.release());
-    SetupNamed(m_checksumsCheck, "chkChecksums", "Compute chec&ksums");
-    layout->addSpacing(8);
-    layout->addWidget(&m_checksumsCheck);
-    layout->addStretch(1);
-    return page;
-}
-
-QWidget *TDialogScanner::BuildScanningPage()
-{
-    QWidget *page = AddPage(Scanning, "pnlScanning", "Scanning", "Scanning");
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    m_scanningPathEdit.setObjectName(QStringLiteral("dxedtScanningPath"));
-    m_scanningPathEdit.setReadOnly(true);
-    m_scanningPathEdit.setText(
-        QStringLiteral("Press the \"Next\" button to start the scanning process with the selected options"));
-    for (QLineEdit *edit : {&m_elapsedEdit, &m_scannedEdit}) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::ClickFocus);
-    }
-    m_elapsedEdit.setObjectName(QStringLiteral("dxedtElapsed"));
-    m_scannedEdit.setObjectName(QStringLiteral("dxedtScanned"));
-    SetupLabel(m_elapsedLabel, "lblElapsed", "Elapsed", &m_elapsedEdit);
-    SetupLabel(m_scannedLabel, "lblScanned", "Scanned", &m_scannedEdit);
-    m_progressBar.setObjectName(QStringLiteral("pbProgress"));
-    m_progressBar.setRange(0, 100);
-    SetupNamed(m_quickModeCheck, "dxchckQuickMode", "Switch to &quick mode");
-    SetupNamed(m_minimizeButton, "btnMinimize", "Minimize to &tray");
-    m_minimizeButton.setAutoDefault(false);
-
-    auto grid = std::make_unique<QGridLayout>();
-    grid->addWidget(&m_scanningPathEdit, 0, 0, 1, 4);
-    grid->addWidget(&m_elapsedLabel, 1, 0);
-    grid->addWidget(&m_elapsedEdit, 1, 1);
-    grid->addWidget(&m_scannedLabel, 1, 2);
-    grid->addWidget(&m_scannedEdit, 1, 3);
-    grid->addWidget(&m_progressBar, 2, 0, 1, 4);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    layout->addLayout(grid.release());
-    layout->addStretch(1);
-    auto bottom = std::make_unique<QHBoxLayout>();
-    bottom->addWidget(&m_quickModeCheck);
-    bottom->addStretch(1);
-    bottom->addWidget(&m_minimizeButton);
-    layout->addLayout(bottom.release());
-    m_progressBar.setVisible(false);
-    m_minimizeButton.setVisible(false);
-    return page;
-}
-
-QWidget *TDialogScanner::BuildDownloadPage()
-{
-    QWidget *page = AddPage(Download, "pnlDownload", "Download the audio disc description", "Download");
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    SetupWrappedLabel(m_downloadFoundLabel, "lblDownloadFound",
-                 "Some audio tracks are detected on this medium. You can obtain an additional information "
-                 "about these tracks via the Internet connection");
-    SetupWrappedLabel(m_downloadSettingsLabel, "lblDownloadSettings",
-                 "If predefined Internet settings are not correct you can edit your Internet connection "
-                 "settings below");
-    SetupNamed(m_connectionDefaultCheck, "dxchckConnectionDefault", "Use &predefined connection settings");
-    m_connectionDefaultCheck.setChecked(true);
-    SetupNamed(m_proxyUseCheck, "dxchckHTTPProxyUse", "Use HTTP pro&xy");
-    SetupNamed(m_loginUseCheck, "dxchckHTTPLoginUse", "Use lo&gin to HTTP server");
-    SetupNamed(m_passwordUseCheck, "dxchckHTTPPasswordUse", "Use pass&word to HTTP server");
-    m_proxyNameEdit.setObjectName(QStringLiteral("dxedtHTTPProxyName"));
-    m_loginNameEdit.setObjectName(QStringLiteral("dxedtHTTPLoginName"));
-    m_passwordNameEdit.setObjectName(QStringLiteral("dxedtHTTPPasswordName"));
-    m_passwordNameEdit.setEchoMode(QLineEdit::Password);
-    SetupNamed(m_skipDownloadCheck, "dxchckSkipDownload", "&Skip requesting the audio disc description");
-    layout->addWidget(&m_downloadFoundLabel);
-    layout->addWidget(&m_downloadSettingsLabel);
-    auto grid = std::make_unique<QGridLayout>();
-    grid->addWidget(&m_connectionDefaultCheck, 0, 0, 1, 2);
-    grid->addWidget(&m_proxyUseCheck, 1, 0);
-    grid->addWidget(&m_proxyNameEdit, 1, 1);
-    grid->addWidget(&m_loginUseCheck, 2, 0);
-    grid->addWidget(&m_loginNameEdit, 2, 1);
-    grid->addWidget(&m_passwordUseCheck, 3, 0);
-    grid->addWidget(&m_passwordNameEdit, 3, 1);
-    grid->setColumnStretch(1, 1);
-    layout->addLayout(grid.release());
-    layout->addStretch(1);
-    layout->addWidget(&m_skipDownloadCheck);
-    // The explicit settings only count while the predefined ones are off.
-    const auto updateEnabled = [this] {
-        const bool own = !m_connectionDefaultCheck.isChecked();
-        m_proxyUseCheck.setEnabled(own);
-        m_loginUseCheck.setEnabled(own);
-        m_passwordUseCheck.setEnabled(own);
-        m_proxyNameEdit.setEnabled(own && m_proxyUseCheck.isChecked());
-        m_loginNameEdit.setEnabled(own && m_loginUseCheck.isChecked());
-        m_passwordNameEdit.setEnabled(own && m_passwordUseCheck.isChecked());
-    };
-    for (QCheckBox *check : {&m_connectionDefaultCheck, &m_proxyUseCheck, &m_loginUseCheck, &m_passwordUseCheck})
-        connect(check, &QCheckBox::toggled, this, updateEnabled);
-    updateEnabled();
-    return page;
-}
-
 QWidget *TDialogScanner::BuildSelectPage()
 {
     QWidget *page = AddPage(Select, "pnlSelect", "Select audio disc description", "Select");
@@ -335,24 +153,6 @@ QWidget *TDialogScanner::BuildSelectPage()
     m_albumTree.header()->setStretchLastSection(true);
     layout->addWidget(&m_selectLabel);
     layout->addWidget(&m_albumTree, 1);
-    return page;
-}
-
-QWidget *TDialogScanner::BuildFolderPage()
-{
-    QWidget *page = AddPage(Folder, "pnlFolder", "Folder", "Folder");
-    auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
-    m_captionEdit.setObjectName(QStringLiteral("dxedtCaption"));
-    m_captionEdit.setValidator(&m_captionLimit);
-    SetupLabel(m_captionLabel, "lblCaption", "C&aption", &m_captionEdit);
-    m_commentEdit.setObjectName(QStringLiteral("dxmmComment"));
-    m_commentEdit.setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_commentEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    SetupLabel(m_commentLabel, "lblComment", "C&omment", &m_commentEdit);
-    layout->addWidget(&m_captionLabel);
-    layout->addWidget(&m_captionEdit);
-    layout->addWidget(&m_commentLabel);
-    layout->addWidget(&m_commentEdit, 1);
     return page;
 }
 
@@ -415,7 +215,7 @@ void TDialogScanner::OnNext()
             return;
         switch (CurrentPage()) {
         case Choose:
-            if (m_folderRadio.isChecked())
+            if (m_choosePage.VirtualFolder())
                 CreateVirtualFolder();
             else
                 ShowPage(Files);
@@ -431,7 +231,7 @@ void TDialogScanner::OnNext()
             StartScan();
             break;
         case Download:
-            if (m_skipDownloadCheck.isChecked())
+            if (m_downloadPage.SkipDownload())
                 ShowPage(Folder);
             else
                 RunLookup();
@@ -440,9 +240,7 @@ void TDialogScanner::OnNext()
             WriteChosenAlbum();
             break;
         case Folder:
-            if (m_captionEdit.text().trimmed().isEmpty())
-                WarnAbout(m_captionEdit, "msgEmptyFolderCaption");
-            else
+            if (m_folderPage.CheckCaption())
                 WriteCaption();
             break;
         default:
@@ -492,8 +290,8 @@ void TDialogScanner::closeEvent(QCloseEvent *event)
 void TDialogScanner::CreateVirtualFolder()
 {
     const std::int32_t parentId = m_parentId;
-    const QString caption = m_captionEdit.text();
-    const QString comment = m_commentEdit.toPlainText();
+    const QString caption = m_folderPage.Caption();
+    const QString comment = m_folderPage.Comment();
     m_busy = true;
     UpdateButtons();
     m_catalogue.Request<std::int32_t>(
@@ -532,8 +330,8 @@ void TDialogScanner::CreateVirtualFolder()
 void TDialogScanner::WriteCaption()
 {
     const std::int32_t rootId = m_rootId;
-    const QString caption = m_captionEdit.text(); // as typed, leading blanks kept
-    const QString comment = m_commentEdit.toPlainText();
+    const QString caption = m_folderPage.Caption();
+    const QString comment = m_folderPage.Comment();
     m_busy = true;
     UpdateButtons();
     m_catalogue.Request<bool>(

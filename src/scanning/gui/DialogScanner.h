@@ -10,29 +10,24 @@
 #include "scanning/ScanningParams.h"
 #include "scanning/cddb/CddbLookup.h"
 #include "scanning/engine/VolumeScan.h"
+#include "scanning/gui/ScanChoosePage.h"
+#include "scanning/gui/ScanDownloadPage.h"
 #include "scanning/gui/ScanFilesPage.h"
+#include "scanning/gui/ScanFolderPage.h"
+#include "scanning/gui/ScanProcessPage.h"
+#include "scanning/gui/ScanProgressPage.h"
+#include "scanning/gui/StoredControls.h"
 #include "shell/RunControl.h"
 #include "shell/gui/JobProgress.h"
-#include "shell/gui/Utf8LengthValidator.h"
 
-#include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QTreeWidget>
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace quorbis {
 
@@ -78,25 +73,16 @@ protected:
 
 private:
     // The stored options kept by one control each, with their value names.
-    struct StoredControls {
-        std::vector<std::pair<const char *, QLineEdit *>> texts;
-        std::vector<std::pair<const char *, QCheckBox *>> checks;
-        std::vector<std::pair<const char *, QSpinBox *>> spins;
-    };
     StoredControls Stored();
     // An empty date field stands for date-time 0.
     static DateTime DateOf(QDate date);
 
     void BuildPages();
-    QWidget *BuildChoosePage();
-    QWidget *BuildFilesPage();
-    QWidget *BuildProcessPage();
-    QWidget *BuildScanningPage();
-    QWidget *BuildDownloadPage();
     QWidget *BuildSelectPage();
-    QWidget *BuildFolderPage();
     QWidget *BuildTextPage(QLabel &label, const char *name, const char *text);
-    QWidget *AddPage(Page page, const char *titleName, const char *title, const char *topic);
+    // A page's frame: its heading and help topic; content, when given, fills it.
+    QWidget *AddPage(Page page, const char *titleName, const char *title, const char *topic,
+                     QWidget *content = nullptr);
     void FillChoices();
 
     void ShowPage(int page);
@@ -111,7 +97,6 @@ private:
     // The scan (DialogScannerRun.cpp).
     ScanSettings CollectScanSettings() const;
     void StartScan();
-    void RefreshProgress(const RunProgress &progress);
     void ScanEnded(const ScanOutcome &outcome);
     void ScanFinished(const ScanOutcome &outcome);
     // Without track files: the tracks of an audio CD in the scanned drive, if any.
@@ -119,7 +104,6 @@ private:
     void AskStopScan();
 
     // The audio disc description (DialogScannerLookup.cpp).
-    CddbConnection ConnectionSettings() const;
     void RunLookup();
     void LookupEnded(CddbLookup::Outcome outcome);
     void FillAlbums();
@@ -139,61 +123,15 @@ private:
     QStackedWidget m_pages;
     std::array<QString, PageCount> m_topics;
 
-    // Page 0
-    QRadioButton m_volumeRadio;
-    QRadioButton m_folderRadio;
-    QLabel m_volumeLabel;
-    QLabel m_folderLabel;
-    // Page 1
+    ScanChoosePage m_choosePage;
     ScanFilesPage m_filesPage;
-    // Page 2
-    QCheckBox m_scanArchivesCheck;
-    QCheckBox m_scanExecutivesCheck;
-    QCheckBox m_scanHypertextCheck;
-    QCheckBox m_scanAudiodiskCheck;
-    QCheckBox m_scanImagesCheck;
-    QCheckBox m_scanAudioCheck;
-    QCheckBox m_scanAdobePDFCheck;
-    QCheckBox m_scanDocumentsCheck;
-    QCheckBox m_cacheImagesCheck;
-    QCheckBox m_cacheAudioCheck;
-    QCheckBox m_cacheTextCheck;
-    QLabel m_cacheMasksLabel;
-    QLineEdit m_cacheMasksEdit;
-    QLabel m_cacheLimitLabel;
-    QSpinBox m_cacheLimitSpin;
-    QCheckBox m_cacheLimitCutCheck;
-    QCheckBox m_checksumsCheck;
-    // Page 3
-    QLineEdit m_scanningPathEdit;
-    QLabel m_elapsedLabel;
-    QLineEdit m_elapsedEdit;
-    QLabel m_scannedLabel;
-    QLineEdit m_scannedEdit;
-    QProgressBar m_progressBar;
-    QCheckBox m_quickModeCheck;
-    QPushButton m_minimizeButton;
-    // Page 4
-    QLabel m_downloadFoundLabel;
-    QLabel m_downloadSettingsLabel;
-    QCheckBox m_connectionDefaultCheck;
-    QCheckBox m_proxyUseCheck;
-    QLineEdit m_proxyNameEdit;
-    QCheckBox m_loginUseCheck;
-    QLineEdit m_loginNameEdit;
-    QCheckBox m_passwordUseCheck;
-    QLineEdit m_passwordNameEdit;
-    QCheckBox m_skipDownloadCheck;
-    // Page 5
+    ScanProcessPage m_processPage;
+    ScanProgressPage m_progressPage;
+    ScanDownloadPage m_downloadPage;
+    // The Select page: the albums the server offered.
     QLabel m_selectLabel;
     QTreeWidget m_albumTree;
-    // Page 6
-    QLabel m_captionLabel;
-    QLineEdit m_captionEdit;
-    Utf8LengthValidator m_captionLimit{TQORBDatabase::kNameBytes, nullptr};
-    QLabel m_commentLabel;
-    QPlainTextEdit m_commentEdit;
-    // Pages 7 and 8
+    ScanFolderPage m_folderPage;
     QLabel m_doneLabel;
     QLabel m_errorLabel;
 

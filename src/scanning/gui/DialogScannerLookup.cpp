@@ -24,19 +24,6 @@ constexpr int kContentRole = Qt::UserRole + 1;
 
 } // namespace
 
-CddbConnection TDialogScanner::ConnectionSettings() const
-{
-    CddbConnection connection = CddbLookup::StoredServer();
-    connection.SystemSettings = m_connectionDefaultCheck.isChecked();
-    connection.ProxyUse = m_proxyUseCheck.isChecked();
-    connection.ProxyName = m_proxyNameEdit.text();
-    connection.LoginUse = m_loginUseCheck.isChecked();
-    connection.LoginName = m_loginNameEdit.text();
-    connection.PasswordUse = m_passwordUseCheck.isChecked();
-    connection.Password = m_passwordNameEdit.text();
-    return connection;
-}
-
 void TDialogScanner::RunLookup()
 {
     // The wizard waits for the server: its pages take no input meanwhile.
@@ -44,7 +31,7 @@ void TDialogScanner::RunLookup()
     m_pages.setEnabled(false);
     UpdateButtons();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_lookup.Start(m_tracks, ConnectionSettings(), [this](CddbLookup::Outcome outcome) { LookupEnded(outcome); });
+    m_lookup.Start(m_tracks, m_downloadPage.Connection(), [this](CddbLookup::Outcome outcome) { LookupEnded(outcome); });
 }
 
 void TDialogScanner::LookupEnded(CddbLookup::Outcome outcome)

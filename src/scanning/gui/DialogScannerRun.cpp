@@ -30,11 +30,10 @@ ScanSettings TDialogScanner::CollectScanSettings() const
 {
     ScanSettings settings;
     settings.FolderPath = m_filesPage.FolderPath().text();
-    settings.Caption = m_captionEdit.text();
-    settings.Comment = m_commentEdit.toPlainText();
+    settings.Caption = m_folderPage.Caption();
+    settings.Comment = m_folderPage.Comment();
     settings.IncludeField = m_filesPage.Filter().Include().text();
     settings.ExcludeField = m_filesPage.Filter().Exclude().text();
-    settings.CacheField = m_cacheMasksEdit.text();
     settings.SizeMode = m_filesPage.Filter().SizeKind();
     settings.SizeFrom = m_filesPage.Filter().SizeFrom().value();
     settings.SizeUpto = m_filesPage.Filter().SizeUpto().value();
@@ -42,21 +41,8 @@ ScanSettings TDialogScanner::CollectScanSettings() const
     settings.DateFrom = DateOf(m_filesPage.Filter().DateFrom());
     settings.DateUpto = DateOf(m_filesPage.Filter().DateUpto());
     settings.ScanSubfolders = m_filesPage.Filter().Subfolders().isChecked();
-    settings.ScanArchives = m_scanArchivesCheck.isChecked();
-    settings.ScanAudio = m_scanAudioCheck.isChecked();
-    settings.ScanImages = m_scanImagesCheck.isChecked();
-    settings.ScanHypertext = m_scanHypertextCheck.isChecked();
-    settings.ScanExecutives = m_scanExecutivesCheck.isChecked();
-    settings.ScanAdobePDF = m_scanAdobePDFCheck.isChecked();
-    settings.ScanDocuments = m_scanDocumentsCheck.isChecked();
-    settings.ScanAudiodisk = m_scanAudiodiskCheck.isChecked();
-    settings.CacheImages = m_cacheImagesCheck.isChecked();
-    settings.CacheAudio = m_cacheAudioCheck.isChecked();
-    settings.CacheText = m_cacheTextCheck.isChecked();
-    settings.CacheLimitCut = m_cacheLimitCutCheck.isChecked();
-    settings.CacheLimitKB = m_cacheLimitSpin.value();
-    settings.QuickMode = m_quickModeCheck.isChecked();
-    settings.ComputeChecksums = m_checksumsCheck.isChecked();
+    m_processPage.ApplyTo(settings);
+    settings.QuickMode = m_progressPage.QuickModeOn();
     return settings;
 }
 
@@ -67,11 +53,11 @@ void TDialogScanner::StartScan()
             return;
         m_scanning = true;
         UpdateButtons();
-        m_minimizeButton.setVisible(true);
+        m_progressPage.SetRunning(true);
         SaveSettings(); // the include field as typed
         const ScanSettings settings = CollectScanSettings();
         m_filesPage.Filter().Include().setText(NormaliseIncludeMasks(settings.IncludeField));
-        m_control = m_job.Begin(m_quickModeCheck.isChecked());
+        m_control = m_job.Begin(m_progressPage.QuickModeOn());
         auto outcome = std::make_shared<ScanOutcome>();
         m_catalogue.Post(
             CatalogueOwner::Wait::None, this,
@@ -82,17 +68,6 @@ void TDialogScanner::StartScan()
             [this, outcome](CatalogueOwner::Outcome) { ScanEnded(*outcome); });
         m_cancelButton.setFocus();
     });
-}
-
-void TDialogScanner::RefreshProgress(const RunProgress &progress)
-{
-    m_scanningPathEdit.setText(progress.Stopping ? Text("msgScanningWaiting") : progress.Path);
-    m_scanningPathEdit.home(false); // a long path shows its start; the tip has it whole
-    m_scanningPathEdit.setToolTip(progress.Path);
-    m_scannedEdit.setText(QString::number(progress.Counter));
-    m_elapsedEdit.setText(FormatElapsed(m_job.ElapsedMs()));
-    m_progressBar.setVisible(progress.Percent != 0);
-    m_progressBar.setValue(progress.Percent);
 }
 
 void TDialogScanner::ScanEnded(const ScanOutcome &outcome)
@@ -107,7 +82,7 @@ void TDialogScanner::ScanFinished(const ScanOutcome &outcome)
         const bool stopped = m_control->StopRequested() || !outcome.Completed;
         m_control.reset();
         m_scanning = false;
-        m_minimizeButton.setVisible(false);
+        m_progressPage.SetRunning(false);
         if (outcome.RootID >= 0)
             m_rootId = outcome.RootID;
         m_tracks = outcome.Tracks;
@@ -119,7 +94,7 @@ void TDialogScanner::ScanFinished(const ScanOutcome &outcome)
         } else if (stopped) {
             m_errorLabel.setText(Text("msgScanningInterrupted"));
             ShowPage(Error);
-        } else if (m_tracks.Count == 0 && m_scanAudiodiskCheck.isChecked()) {
+        } else if (m_tracks.Count == 0 && m_processPage.ReadsAudioDiscs()) {
             ReadTracksFromDrive();
         } else {
             ShowPage(m_tracks.Count > 0 ? Download : Folder);

@@ -31,37 +31,17 @@ DateTime TDialogScanner::DateOf(QDate date)
     return date.isValid() ? QDateTimeToDateTime(QDateTime(date, QTime(0, 0))) : 0;
 }
 
-TDialogScanner::StoredControls TDialogScanner::Stored()
+StoredControls TDialogScanner::Stored()
 {
     StoredControls stored;
     stored.texts = {{"FolderPath", &m_filesPage.FolderPath()},
                     {"IncludeMasks", &m_filesPage.Filter().Include()},
-                    {"ExcludeMasks", &m_filesPage.Filter().Exclude()},
-                    {"HTTPProxyName", &m_proxyNameEdit},
-                    {"HTTPLoginName", &m_loginNameEdit},
-                    {"CacheMasks", &m_cacheMasksEdit}};
-    stored.checks = {{"ScanSubfolders", &m_filesPage.Filter().Subfolders()},
-                     {"ConnectionDefault", &m_connectionDefaultCheck},
-                     {"HTTPProxyUse", &m_proxyUseCheck},
-                     {"HTTPLoginUse", &m_loginUseCheck},
-                     {"HTTPPasswordUse", &m_passwordUseCheck},
-                     {"SkipDownload", &m_skipDownloadCheck},
-                     {"ScanArchives", &m_scanArchivesCheck},
-                     {"ScanExecutives", &m_scanExecutivesCheck},
-                     {"ScanHypertext", &m_scanHypertextCheck},
-                     {"ScanAudiodisk", &m_scanAudiodiskCheck},
-                     {"ScanAudio", &m_scanAudioCheck},
-                     {"ScanImages", &m_scanImagesCheck},
-                     {"ScanAdobePDF", &m_scanAdobePDFCheck},
-                     {"ScanDocuments", &m_scanDocumentsCheck},
-                     {"CacheImages", &m_cacheImagesCheck},
-                     {"CacheAudio", &m_cacheAudioCheck},
-                     {"CacheText", &m_cacheTextCheck},
-                     {"CacheLimitCut", &m_cacheLimitCutCheck},
-                     {"ComputeChecksums", &m_checksumsCheck}};
+                    {"ExcludeMasks", &m_filesPage.Filter().Exclude()}};
+    stored.checks = {{"ScanSubfolders", &m_filesPage.Filter().Subfolders()}};
     stored.spins = {{"FileSizeFrom", &m_filesPage.Filter().SizeFrom()},
-                    {"FileSizeUpto", &m_filesPage.Filter().SizeUpto()},
-                    {"CacheLimit", &m_cacheLimitSpin}};
+                    {"FileSizeUpto", &m_filesPage.Filter().SizeUpto()}};
+    m_downloadPage.ListStored(stored);
+    m_processPage.ListStored(stored);
     return stored;
 }
 
@@ -76,22 +56,22 @@ void TDialogScanner::LoadSettings()
     for (const auto &[name, spin] : stored.spins)
         spin->setValue(store.ReadInteger(QString::fromLatin1(name), spin->value()));
     if (store.ReadBool(QStringLiteral("VirtualFolder"), false))
-        m_folderRadio.setChecked(true);
+        m_choosePage.SetVirtualFolder(true);
     m_filesPage.Filter().SetDateKind(store.ReadString(QStringLiteral("FileDate"), QStringLiteral("0")).toInt());
     m_filesPage.Filter().SetDateFrom(DayOf(store.ReadDateTime(QStringLiteral("FileDateFrom"), DateOf(m_filesPage.Filter().DateFrom()))));
     m_filesPage.Filter().SetDateUpto(DayOf(store.ReadDateTime(QStringLiteral("FileDateUpto"), DateOf(m_filesPage.Filter().DateUpto()))));
     m_filesPage.Filter().SetSizeKind(store.ReadString(QStringLiteral("FileSize"), QStringLiteral("0")).toInt());
 
     if (store.Contains(kPasswordValue)) {
-        m_passwordNameEdit.setText(store.ReadString(kPasswordValue)); // an older plain-text value
+        m_downloadPage.Password().setText(store.ReadString(kPasswordValue)); // an older plain-text value
         return;
     }
     // The keyring answers later; a password typed meanwhile is not overwritten.
     auto *job = new QKeychain::ReadPasswordJob(kKeyringService, this); // deletes itself when done
     job->setKey(kKeyringEntry);
     connect(job, &QKeychain::Job::finished, this, [this, job] {
-        if (job->error() == QKeychain::NoError && m_passwordNameEdit.text().isEmpty())
-            m_passwordNameEdit.setText(job->textData());
+        if (job->error() == QKeychain::NoError && m_downloadPage.Password().text().isEmpty())
+            m_downloadPage.Password().setText(job->textData());
     });
     job->start();
 }
@@ -106,7 +86,7 @@ void TDialogScanner::SaveSettings()
         store.WriteBool(QString::fromLatin1(name), box->isChecked());
     for (const auto &[name, spin] : stored.spins)
         store.WriteInteger(QString::fromLatin1(name), spin->value());
-    store.WriteBool(QStringLiteral("VirtualFolder"), m_folderRadio.isChecked());
+    store.WriteBool(QStringLiteral("VirtualFolder"), m_choosePage.VirtualFolder());
     store.WriteString(QStringLiteral("FileDate"), QString::number(m_filesPage.Filter().DateKind()));
     store.WriteDateTime(QStringLiteral("FileDateFrom"), DateOf(m_filesPage.Filter().DateFrom()));
     store.WriteDateTime(QStringLiteral("FileDateUpto"), DateOf(m_filesPage.Filter().DateUpto()));
@@ -117,7 +97,7 @@ void TDialogScanner::SaveSettings()
     // older version goes once the keyring holds the password.
     auto *job = new QKeychain::WritePasswordJob(kKeyringService, QCoreApplication::instance()); // deletes itself
     job->setKey(kKeyringEntry);
-    job->setTextData(m_passwordNameEdit.text());
+    job->setTextData(m_downloadPage.Password().text());
     QObject::connect(job, &QKeychain::Job::finished, job, [job] {
         if (job->error() == QKeychain::NoError) {
             SettingsStore plain(kKey);

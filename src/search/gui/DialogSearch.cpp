@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueOwner.h"
 #include "search/SearchHitList.h"
 #include "search/SearchWalker.h"
+#include "search/gui/CriteriaSummary.h"
 #include "shell/ErrorReport.h"
 #include "shell/SettingsStore.h"
 #include "shell/ThreadHandOff.h"
@@ -11,6 +12,9 @@
 #include "shell/gui/LanguagerForms.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +22,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTime>
 #include <QVBoxLayout>
 #include <atomic>
@@ -132,6 +137,8 @@ TDialogSearch::TDialogSearch(CatalogueOwner &catalogue, std::int32_t folderId, c
     connect(&m_okButton, &QPushButton::clicked, this, [this] { accept(); });
     connect(&m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
     connect(&m_minimizeButton, &QPushButton::clicked, this, [this] { m_job.MinimizeToTray(); });
+    connect(&m_resetButton, &QPushButton::clicked, this, [this] { ResetFilters(); });
+    WatchFieldsForSummary();
     ShowPage(m_express ? PageScanning : PageFiles);
 }
 
@@ -146,9 +153,16 @@ TDialogSearch::~TDialogSearch()
 void TDialogSearch::BuildPages()
 {
     SetupPage(m_filesPage, "pnlFiles", "Files");
+    SetupWrappedLabel(m_summaryLabel, "lblCriteriaSummary", "");
+    SetupButton(m_resetButton, "btnResetFilters", "&Reset");
+    m_resetButton.setAutoDefault(false);
     {
+        auto summary = std::make_unique<QHBoxLayout>();
+        summary->addWidget(&m_summaryLabel, 1);
+        summary->addWidget(&m_resetButton, 0, Qt::AlignTop);
         auto box = std::make_unique<QVBoxLayout>();
         box->addWidget(&m_files);
+        box->addLayout(summary.release());
         m_filesPage.setLayout(box.release());
     }
 
@@ -191,9 +205,11 @@ void TDialogSearch::BuildPages()
     m_doneLabel.setObjectName(QStringLiteral("lblDone"));
     m_doneLabel.setText(QStringLiteral("Search is finished. Press OK button to finish dialog."));
     m_doneLabel.setWordWrap(true);
+    SetupWrappedLabel(m_countsLabel, "lblDoneCounts", "");
     {
         auto box = std::make_unique<QVBoxLayout>();
         box->addWidget(&m_doneLabel);
+        box->addWidget(&m_countsLabel);
         box->addStretch(1);
         m_donePage.setLayout(box.release());
     }
@@ -323,8 +339,10 @@ void TDialogSearch::ShowPage(int page)
     m_okButton.setDefault(m_page == PageDone);
     if (m_page == PageDone) {
         m_okButton.setFocus();
-        QApplication::beep();
+        if (!m_limitReached)
+            QApplication::beep();
     } else if (m_page == PageFiles) {
+        RefreshSummary();
         m_files.Filter().Include().setFocus();
     } else if (m_page == PageAdvanced) {
         m_advanced.FocusContent();
@@ -428,11 +446,56 @@ void TDialogSearch::SearchEnded(bool stopped)
 
 void TDialogSearch::Finish(bool stopped)
 {
-    // Stopped by Cancel or by the files limit: no Done page, no beep.
-    if (stopped)
+    // Cancelled: no Done page, no beep. The files limit is said on the Done page, so
+    // that a cut list is never taken for the whole answer.
+    const std::uint32_t found = m_run ? m_run->Params.Found.load() : 0;
+    const bool limitReached = m_run && found >= m_run->Params.SearchLimit && !m_job.StopConfirmed();
+    if (stopped && !limitReached) {
         done(QDialog::Rejected);
-    else
-        ShowPage(PageDone);
+        return;
+    }
+    ShowCounts(found, limitReached);
+    ShowPage(PageDone);
+}
+
+void TDialogSearch::ShowCounts(std::uint32_t found, bool limitReached)
+{
+    QString counts = Text("msgSearchFound").arg(found);
+    if (limitReached)
+        counts += QStringLiteral("\n") + Text("msgSearchLimitReached").arg(m_run->Params.SearchLimit);
+    m_countsLabel.setText(counts);
+    m_limitReached = limitReached;
+}
+
+void TDialogSearch::RefreshSummary()
+{
+    const SearchCriteria criteria = Criteria();
+    m_summaryLabel.setText(CriteriaSummary(criteria));
+    m_resetButton.setEnabled(HasNarrowingCriteria(criteria));
+}
+
+void TDialogSearch::WatchFieldsForSummary()
+{
+    // Any change on either criteria page, so that the line is never stale.
+    const auto refresh = [this] { RefreshSummary(); };
+    for (QWidget *page : {static_cast<QWidget *>(&m_files), static_cast<QWidget *>(&m_advanced)}) {
+        for (auto *edit : page->findChildren<QLineEdit *>())
+            connect(edit, &QLineEdit::textChanged, this, refresh);
+        for (auto *spin : page->findChildren<QSpinBox *>())
+            connect(spin, &QSpinBox::valueChanged, this, refresh);
+        for (auto *date : page->findChildren<QDateEdit *>())
+            connect(date, &QDateEdit::dateChanged, this, refresh);
+        for (auto *combo : page->findChildren<QComboBox *>())
+            connect(combo, &QComboBox::currentIndexChanged, this, refresh);
+        for (auto *check : page->findChildren<QCheckBox *>())
+            connect(check, &QCheckBox::toggled, this, refresh);
+    }
+}
+
+void TDialogSearch::ResetFilters()
+{
+    SetCriteria(WithDefaultFilters(Criteria()));
+    RefreshSummary();
 }
 
 void TDialogSearch::reject()

@@ -86,6 +86,12 @@ private:
     void HitArrived(FilePtr hit, const QString &folder);
     void SearchEnded(bool stopped);
     void Finish(bool stopped);
+    // The line naming the criteria set beyond the masks, from the fields as they are.
+    void RefreshSummary();
+    void ResetFilters();
+    void WatchFieldsForSummary();
+    // The Done page's counts: the hits, and whether the files limit ended the search.
+    void ShowCounts(std::uint32_t found, bool limitReached);
 
     CatalogueOwner &m_catalogue;
     const std::int32_t m_folderId;
@@ -93,12 +99,15 @@ private:
     SearchHitList &m_results;
     int m_page = PageFiles;
     bool m_started = false;
+    bool m_limitReached = false; // the files limit ended the search
     JobProgress m_job;
     std::shared_ptr<Run> m_run;
 
     QStackedWidget m_pages;
     QGroupBox m_filesPage;
     SearchFilesPage m_files;
+    QLabel m_summaryLabel;
+    QPushButton m_resetButton;
 
     QGroupBox m_advancedPage;
     SearchAdvancedPage m_advanced;
@@ -115,6 +124,7 @@ private:
 
     QGroupBox m_donePage;
     QLabel m_doneLabel;
+    QLabel m_countsLabel;
 
     QPushButton m_backButton;
     QPushButton m_nextButton;

@@ -1,0 +1,94 @@
+#include "output/BranchReport.h"
+
+#include "output/EntryCells.h"
+#include "shell/Languager.h"
+#include "shell/ShrUtils.h"
+
+namespace quorbis {
+
+namespace {
+
+QString CellText(const TQORBFile &file, EntryColumn column, bool exact)
+{
+    if (exact) {
+        switch (column) {
+        case EntryColumn::Size: return QString::number(file.FileSize);
+        case EntryColumn::Created: return ExactDateText(file.Created);
+        case EntryColumn::Modified: return ExactDateText(file.Modified);
+        case EntryColumn::Accessed: return ExactDateText(file.Accessed);
+        default: break;
+        }
+    }
+    return EntryCellText(file, column);
+}
+
+class TableReader {
+public:
+    TableReader(TQORBDatabase &catalogue, const ReportScope &scope, RunControl *control)
+        : m_catalogue(catalogue), m_scope(scope), m_control(control)
+    {
+    }
+
+    // The entries of folderId, and below each subfolder its own, depth first.
+    void Read(std::int32_t folderId, const QString &path, ReportTable &table)
+    {
+        TQORBFileList children;
+        m_catalogue.ReadChildren(folderId, children);
+        for (const FilePtr &file : children)
+            m_catalogue.ReadNotes(*file); // the Comment column
+        for (const TQORBFile *file : InFilesListOrder(children)) {
+            if (m_control && m_control->StopRequested())
+                return;
+            const TQORBFile &entry = *file;
+            table.rows.push_back(Row(entry, path));
+            if (m_control)
+                m_control->Advance(path + entry.Name);
+            if (m_scope.subfolders && entry.IsFolder())
+                Read(entry.ID, path + entry.Name + QLatin1Char('\\'), table);
+        }
+    }
+
+private:
+    QStringList Row(const TQORBFile &file, const QString &path) const
+    {
+        QStringList cells;
+        if (m_scope.subfolders)
+            cells << path;
+        for (const EntryColumn column : FilesListColumns())
+            cells << CellText(file, column, m_scope.exactValues);
+        return cells;
+    }
+
+    TQORBDatabase &m_catalogue;
+    const ReportScope m_scope;
+    RunControl *m_control;
+};
+
+} // namespace
+
+QString ReportPathCaption()
+{
+    const QString text = TLanguager::Instance().GetText(QStringLiteral("msgReportPathColumn"));
+    return text.isEmpty() ? QStringLiteral("Path") : text;
+}
+
+QString ExactDateText(DateTime value)
+{
+    if (value <= 0)
+        return {};
+    // Stored as the wall-clock time the scan read, so no zone is claimed.
+    return DateTimeToQDateTime(value).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+ReportTable ReadReportTable(TQORBDatabase &catalogue, std::int32_t folderId, const ReportScope &scope,
+                            const QStringList &captions, RunControl *control)
+{
+    ReportTable table;
+    if (scope.subfolders)
+        table.captions << ReportPathCaption();
+    table.captions << captions;
+    TableReader(catalogue, scope, control).Read(folderId, QString(), table);
+    return table;
+}
+
+} // namespace quorbis
