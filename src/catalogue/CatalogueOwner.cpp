@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueOwner.h"
 
-#include "catalogue/CatalogueFileCheck.h"
+#include "catalogue/CatalogueValidation.h"
 
 #include "shell/ErrorReport.h"
 #include "shell/ThreadHandOff.h"
@@ -179,9 +179,11 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
         Wait::Box, context,
         [this, fileName, password, result, readOnly] {
             const bool readOnlyFile = TQORBDatabase::IsReadOnlyFile(fileName);
-            // The window writes to what it opens: a damaged catalogue is refused
+            // The window writes to what it opens: a catalogue the engine's
+            // validation (or the look at its fixed pages) finds damaged is refused
             // before the engine writes to it, as qrb's writers refuse it.
-            if (!readOnlyFile && !FileStructureDamage(fileName).isEmpty()) {
+            if (!readOnlyFile
+                && ValidateCatalogue(fileName, ValidationMode::Check).outcome == ValidationResult::Outcome::Damaged) {
                 *result = OpenResult::Damaged;
                 return Outcome::Done;
             }

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/EngineAttachment.h"
+#include "catalogue/EngineRebuild.h"
 #include "catalogue/EngineStatus.h"
 
 #include <QFile>
@@ -28,11 +29,13 @@ namespace quorbis {
 
 namespace {
 
-// The child's command line: PROGRAM kChildArgument check|mend FILE PARENT-PID. The
-// engine's user and password go through the environment, which other users cannot read.
+// The child's command line: PROGRAM kChildArgument check|mend FILE PARENT-PID, or
+// PROGRAM kChildArgument rebuild FILE PARENT-PID BACKUP TARGET. The engine's user
+// and password go through the environment, which other users cannot read.
 constexpr char kChildArgument[] = "--quorbis-engine-validation";
 constexpr char kCheckMode[] = "check";
 constexpr char kMendMode[] = "mend";
+constexpr char kRebuildMode[] = "rebuild";
 constexpr char kUserVariable[] = "QUORBIS_ENGINE_USER";
 constexpr char kPasswordVariable[] = "QUORBIS_ENGINE_PASSWORD";
 
@@ -75,9 +78,10 @@ std::string VerifyParameterBuffer(bool check)
     std::string buffer(1, static_cast<char>(isc_dpb_version1));
     AppendItem(buffer, isc_dpb_user_name, user ? user : "");
     AppendItem(buffer, isc_dpb_password, password ? password : "");
+    // Mending is the engine's repair: pages and records whose damage it finds are
+    // marked so that reading passes them over (and a backup can then be made).
     std::uint32_t flags = isc_dpb_pages | isc_dpb_records;
-    if (check)
-        flags |= isc_dpb_no_update;
+    flags |= check ? isc_dpb_no_update : isc_dpb_repair;
     buffer.push_back(static_cast<char>(isc_dpb_verify));
     buffer.push_back(4);
     for (int i = 0; i < 4; ++i)
@@ -121,10 +125,34 @@ int ValidateInThisProcess(const char *path, bool check)
     }
     EngineStatus detached;
     isc_detach_database(detached.Vector(), &handle);
+    // Mending may drop a damaged page that held the top row. A file the engine
+    // cannot read it from is left to the check after the mending, which finds why.
+    if (code == 0 && !check) {
+        const char *user = std::getenv(kUserVariable);
+        const char *password = std::getenv(kPasswordVariable);
+        RestoreTopRow(path, user ? user : "", password ? password : "");
+    }
     if (code == 0)
         std::printf("%sdone\n", kVerdictPrefix);
     std::fflush(stdout);
     return code;
+}
+
+// The whole file through the engine's backup and restore into a new one.
+[[noreturn]] void RebuildInThisProcess(const char *path, const char *backup, const char *target)
+{
+    const char *user = std::getenv(kUserVariable);
+    const char *password = std::getenv(kPasswordVariable);
+    const EngineRebuildResult rebuilt =
+        RebuildThroughBackup(path, backup, target, user ? user : "", password ? password : "");
+    if (rebuilt.ok)
+        std::printf("%sdone\n", kVerdictPrefix);
+    else
+        std::printf("%srefused %s\n", kVerdictPrefix, rebuilt.failure.toUtf8().constData());
+    std::fflush(stdout);
+    // The services leave engine threads behind that crash the program's own end;
+    // the verdict is out, and the files the engine wrote are closed.
+    std::_Exit(rebuilt.ok ? 0 : kChildRefused);
 }
 
 // ---- the parent ---------------------------------------------------------------
@@ -163,7 +191,8 @@ public:
     ValidationChild(const ValidationChild &) = delete;
     ValidationChild &operator=(const ValidationChild &) = delete;
 
-    bool Start(const QByteArray &path, ValidationMode mode)
+    // arguments: the mode and what follows the parent's ID (see kChildArgument).
+    bool Start(const char *modeText, const QByteArray &path, const QList<QByteArray> &more = {})
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -193,18 +222,21 @@ public:
 
         std::string program = "/proc/self/exe";
         std::string argument = kChildArgument;
-        std::string modeText = mode == ValidationMode::Check ? kCheckMode : kMendMode;
-        std::string file = path.toStdString();
-        std::string parent = std::to_string(::getpid());
-        char *const argv[] = {program.data(), argument.data(), modeText.data(), file.data(), parent.data(),
-                              nullptr};
+        std::vector<std::string> words = {program, argument, modeText, path.toStdString(),
+                                          std::to_string(::getpid())};
+        for (const QByteArray &word : more)
+            words.push_back(word.toStdString());
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
         std::vector<std::string> environment = ChildEnvironment();
         std::vector<char *> envp;
         for (std::string &entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        const int failed = ::posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv, envp.data());
+        const int failed = ::posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0)
@@ -326,6 +358,15 @@ ValidationResult ReadVerdict(const QByteArray &output, int waitStatus)
     return result;
 }
 
+// The file's own bytes, for a child whose descriptors and working folder are
+// not ours (a path may lead through /proc/self/fd or a link).
+QByteArray RealPath(const QString &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(QFile::encodeName(path).constData(), nullptr),
+                                                           &std::free);
+    return real ? QByteArray(real.get()) : QFile::encodeName(path);
+}
+
 ValidationResult Stopped()
 {
     ValidationResult result;
@@ -345,12 +386,8 @@ ValidationResult ValidateCatalogue(const QString &fileName, ValidationMode mode,
         result.report << structure;
         return result;
     }
-    // The file's own bytes, for a child whose descriptors and working folder are
-    // not ours (a path may lead through /proc/self/fd or a link).
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(QFile::encodeName(path).constData(), nullptr),
-                                                           &std::free);
     ValidationChild child;
-    if (!child.Start(real ? QByteArray(real.get()) : QFile::encodeName(path), mode)) {
+    if (!child.Start(mode == ValidationMode::Check ? kCheckMode : kMendMode, RealPath(path))) {
         ValidationResult result;
         result.report << QStringLiteral("the engine's validation could not be started");
         return result;
@@ -362,14 +399,37 @@ ValidationResult ValidateCatalogue(const QString &fileName, ValidationMode mode,
     return ReadVerdict(output, status);
 }
 
+ValidationResult RebuildCatalogue(const QString &fileName, const QString &backupFile, const QString &target,
+                                  const ValidationStop &stop)
+{
+    ValidationChild child;
+    if (!child.Start(kRebuildMode, RealPath(QFileInfo(fileName).absoluteFilePath()),
+                     {QFile::encodeName(QFileInfo(backupFile).absoluteFilePath()),
+                      QFile::encodeName(QFileInfo(target).absoluteFilePath())})) {
+        ValidationResult result;
+        result.report << QStringLiteral("the engine's rebuild could not be started");
+        return result;
+    }
+    QByteArray output;
+    int status = 0;
+    if (!child.Collect(stop, output) || !child.Finish(stop, status))
+        return Stopped();
+    return ReadVerdict(output, status);
+}
+
 int RunEngineChildIfAsked(int argc, char **argv)
 {
-    if (argc != 5 || std::strcmp(argv[1], kChildArgument) != 0)
+    if (argc < 5 || std::strcmp(argv[1], kChildArgument) != 0)
+        return -1;
+    const bool rebuild = std::strcmp(argv[2], kRebuildMode) == 0;
+    if (argc != (rebuild ? 7 : 5))
         return -1;
     // The child goes with its parent, also when the parent is killed.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (std::to_string(::getppid()) != argv[4])
         return kChildOrphaned;
+    if (rebuild)
+        RebuildInThisProcess(argv[3], argv[5], argv[6]);
     return ValidateInThisProcess(argv[3], std::strcmp(argv[2], kCheckMode) == 0);
 }
 

@@ -38,6 +38,14 @@ using ValidationStop = std::function<bool()>;
 
 ValidationResult ValidateCatalogue(const QString &fileName, ValidationMode mode, const ValidationStop &stop = {});
 
+// Rebuilds fileName through the engine's backup (into backupFile) and restore (into
+// target, which must not exist), in a child process as ValidateCatalogue runs: Sound
+// when target was made, Refused (report tells why) when the engine could not read or
+// write the data, Stopped when stop() ended it. The caller removes backupFile, and
+// target unless it is wanted.
+ValidationResult RebuildCatalogue(const QString &fileName, const QString &backupFile, const QString &target,
+                                  const ValidationStop &stop = {});
+
 // The child's part. Every program that validates calls it first thing in main:
 // when argv asks for a validation it runs it, writes the verdict to stdout and
 // returns the exit code; otherwise it returns -1 and the program goes on.

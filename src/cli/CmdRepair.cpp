@@ -18,7 +18,11 @@ int Repair(CliContext &context)
     const ValidationResult result = RepairCatalogue(fileName, CliCancelRequested);
     const QString report = result.report.join(QStringLiteral("; "));
     switch (result.outcome) {
-    case ValidationResult::Outcome::Sound: return ExitOk;
+    case ValidationResult::Outcome::Sound:
+        // What was found and done, when anything was.
+        for (const QString &line : result.report)
+            context.out << line << Qt::endl;
+        return ExitOk;
     case ValidationResult::Outcome::Stopped: throw CliCancelled();
     case ValidationResult::Outcome::Damaged:
         throw QrbError(QStringLiteral("the catalogue is damaged beyond what repair can mend (%1): %2")

@@ -1,6 +1,7 @@
 #include "tools/CatalogueTools.h"
 
 #include "catalogue/BookmarkList.h"
+#include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/EngineAttachment.h"
 #include "catalogue/EngineStatus.h"
 #include "catalogue/UnfinishedMark.h"
@@ -281,9 +282,126 @@ JobResult CompressCatalogue(const QString &fileName, RunControl &progress, const
     return result;
 }
 
+namespace {
+
+// A name beside path for the damaged file that no file has yet.
+QString FreeKeepName(const QString &path)
+{
+    QString name = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".damaged-%1").arg(n);
+    return name;
+}
+
+// Renames from over to after syncing it, with to's permissions: at every moment
+// to names a whole file.
+bool RenameOver(const QString &from, const QString &to)
+{
+    const FileDescriptor existing(to, O_RDWR);
+    if (existing.IsOpen() && !existing.LockExclusive())
+        return false;
+    QFile::setPermissions(from, QFile::permissions(to));
+    if (!FileDescriptor(from, O_RDONLY).Sync()
+        || ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    SyncFolderOf(to);
+    return true;
+}
+
+ValidationResult WithReport(ValidationResult::Outcome outcome, QStringList report)
+{
+    ValidationResult result;
+    result.outcome = outcome;
+    result.report = std::move(report);
+    return result;
+}
+
+// The engine's backup and restore of path into a new file, validated, then put in
+// path's place. The result's report tells what went wrong, or nothing.
+ValidationResult Rebuild(const QString &path, const ValidationStop &stop)
+{
+    const QString backup = path + QStringLiteral(".repair-backup");
+    const QString rebuilt = path + QStringLiteral(".repairing");
+    // What a killed repair left behind is ours to clear.
+    QFile::remove(backup);
+    QFile::remove(rebuilt);
+    ValidationResult made = RebuildCatalogue(path, backup, rebuilt, stop);
+    QFile::remove(backup);
+    if (made.outcome == ValidationResult::Outcome::Sound)
+        made = ValidateCatalogue(rebuilt, ValidationMode::Check, stop);
+    if (made.outcome == ValidationResult::Outcome::Sound && stop && stop())
+        made.outcome = ValidationResult::Outcome::Stopped;
+    if (made.outcome == ValidationResult::Outcome::Sound && !RenameOver(rebuilt, path))
+        made = WithReport(ValidationResult::Outcome::Refused,
+                          {QStringLiteral("the rebuilt catalogue could not take the damaged one's place")});
+    if (made.outcome != ValidationResult::Outcome::Sound)
+        QFile::remove(rebuilt);
+    return made;
+}
+
+constexpr int kMendRuns = 2;
+
+// The engine's mending in place, and when it leaves damage (a page it cannot read,
+// damaged fixed pages), the rebuild.
+ValidationResult MendOrRebuild(const QString &path, bool fixedPagesDamaged, const ValidationStop &stop)
+{
+    // Damaged fixed pages are not handed to the engine's validation (it walks them
+    // without end), but its backup reads such a file through its pointer pages.
+    // The engine changes no page inventory in a run whose walk found anything, even
+    // what it then mends (an inventory's first free page, say): a page used but
+    // marked free is mended by the run after the one that mended the rest. A mending
+    // run counts what it found, so a check tells what is left.
+    for (int run = 0; run < kMendRuns && !fixedPagesDamaged; ++run) {
+        const ValidationResult mended = ValidateCatalogue(path, ValidationMode::Mend, stop);
+        if (mended.outcome == ValidationResult::Outcome::Stopped || mended.outcome == ValidationResult::Outcome::Refused)
+            return mended;
+        const ValidationResult left = ValidateCatalogue(path, ValidationMode::Check, stop);
+        if (left.outcome == ValidationResult::Outcome::Sound)
+            return WithReport(ValidationResult::Outcome::Sound, {QStringLiteral("mended by the engine")});
+        if (left.outcome != ValidationResult::Outcome::Damaged)
+            return left;
+    }
+    ValidationResult rebuilt = Rebuild(path, stop);
+    if (rebuilt.outcome == ValidationResult::Outcome::Sound)
+        return WithReport(ValidationResult::Outcome::Sound, {QStringLiteral("rebuilt from what the engine could read")});
+    if (rebuilt.outcome == ValidationResult::Outcome::Damaged || rebuilt.outcome == ValidationResult::Outcome::Refused)
+        rebuilt = WithReport(ValidationResult::Outcome::Damaged,
+                             {QStringLiteral("the engine could not rebuild it from what it can read (%1)")
+                                  .arg(rebuilt.report.join(QStringLiteral("; ")))});
+    return rebuilt;
+}
+
+} // namespace
+
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop)
 {
-    return ValidateCatalogue(fileName, ValidationMode::Mend, stop);
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const ValidationResult found = ValidateCatalogue(path, ValidationMode::Check, stop);
+    if (found.outcome != ValidationResult::Outcome::Damaged)
+        return found;
+    // The file as it was is kept aside before anything mends it: nothing is lost,
+    // and a repair that fails or is stopped puts it back.
+    const QString keep = FreeKeepName(path);
+    if (!QFile::copy(path, keep)) {
+        QFile::remove(keep);
+        return WithReport(ValidationResult::Outcome::Refused,
+                          found.report + QStringList{QStringLiteral("no copy of the damaged file could be kept "
+                                                                    "beside it; nothing was changed")});
+    }
+    const bool fixedPagesDamaged = !FileStructureDamage(path).isEmpty();
+    ValidationResult result = MendOrRebuild(path, fixedPagesDamaged, stop);
+    if (result.outcome != ValidationResult::Outcome::Sound) {
+        if (!RenameOver(keep, path))
+            result.report << QStringLiteral("the damaged file as it was is kept as %1").arg(QFileInfo(keep).fileName());
+        else if (result.outcome != ValidationResult::Outcome::Stopped)
+            result.report << QStringLiteral("the file was left as it was");
+        return WithReport(result.outcome, found.report + result.report);
+    }
+    return WithReport(ValidationResult::Outcome::Sound,
+                      found.report
+                          + QStringList{result.report.join(QString())
+                                        + QStringLiteral("; the damaged file is kept as %1")
+                                              .arg(QFileInfo(keep).fileName())});
 }
 
 JobResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,

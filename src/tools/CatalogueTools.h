@@ -38,8 +38,14 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
 JobResult CompressCatalogue(const QString &fileName, RunControl &progress,
                             const PasswordRequest &password = {});
 
-// Validates and mends fileName with the engine (see ValidateCatalogue): Sound when
-// nothing is left wrong; InUse is checked by the caller.
+// Validates fileName with the engine (see ValidateCatalogue); a sound file is left
+// alone (Sound, empty report). A damaged one is first copied aside as "NAME.damaged"
+// (or "NAME.damaged-N"), then mended in place by the engine; when damage is left (or
+// the fixed pages are damaged) it is rebuilt through the engine's backup and restore
+// beside it, the new file validated and put in the catalogue's place. Sound when
+// nothing is left wrong, the report then telling what was found and what was done;
+// Damaged when the data cannot be read back. A run that fails or is stopped puts the
+// file as it was back in place. InUse is checked by the caller.
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop = {});
 
 // Writes the contents of folderId (0: the whole catalogue) into a new catalogue

@@ -318,4 +318,38 @@ TEST(CatalogueOwner, AProtectedCatalogueNeedsItsPasswordAndOpensWithIt)
     }
 }
 
+TEST(CatalogueOwner, ACatalogueTheEngineFindsDamagedIsRefusedUntouched)
+{
+    Harness harness;
+    {
+        TQORBDatabase database;
+        ASSERT_TRUE(database.Open(harness.FileName()));
+        database.CreateEntry(0);
+    }
+    const QByteArray sound = TestSupport::ReadFile(harness.FileName());
+    const int pageSize = static_cast<unsigned char>(sound.at(16)) | static_cast<unsigned char>(sound.at(17)) << 8;
+    // A data page's type byte flipped: damage only the engine's validation sees.
+    QByteArray flipped = sound;
+    qsizetype last = sound.size() - pageSize;
+    while (last > 0 && sound.at(last) != 5) // 5: a data page
+        last -= pageSize;
+    ASSERT_GT(last, 0);
+    flipped[last] = static_cast<char>(~flipped.at(last));
+    QByteArray zeroed = sound;
+    zeroed.replace(2 * pageSize, pageSize, QByteArray(pageSize, '\0'));
+    const std::pair<const char *, QByteArray> cases[] = {{"data page type flipped", flipped},
+                                                         {"page 2 zeroed", zeroed}};
+    for (const auto &[damage, bytes] : cases) {
+        TestSupport::WriteFile(harness.FileName(), bytes);
+        OpenResult result = OpenResult::Missing;
+        harness.owner->Open(harness.FileName(), harness.Asker(),
+                            [&](CatalogueOwner::Answer<OpenResult> answer) { result = answer.result; });
+        ASSERT_TRUE(Harness::Until([&] { return harness.owner->Pending() == 0; }));
+        EXPECT_EQ(result, OpenResult::Damaged) << damage;
+        EXPECT_FALSE(harness.owner->IsOpen()) << damage;
+        // Page 0 counts the engine's attachments, the validation's one too.
+        EXPECT_TRUE(TestSupport::ReadFile(harness.FileName()).mid(pageSize) == bytes.mid(pageSize)) << damage;
+    }
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -627,50 +628,99 @@ QByteArray ZeroPage(QByteArray file, int page)
     return file;
 }
 
-// One byte flipped: the type byte of the first data page of a catalogue table.
-QByteArray FlipDataPageByte(QByteArray file)
+// The first data page of a catalogue table.
+int FirstDataPage(const QByteArray &file)
 {
     const int size = PageSize(file);
     for (qsizetype offset = size; offset + size <= file.size(); offset += size) {
         const int table =
             static_cast<unsigned char>(file.at(offset + 20)) | static_cast<unsigned char>(file.at(offset + 21)) << 8;
-        if (file.at(offset) == kDataPageType && table >= kFirstUserTable) {
-            file[offset] = static_cast<char>(~file.at(offset));
-            return file;
-        }
+        if (file.at(offset) == kDataPageType && table >= kFirstUserTable)
+            return static_cast<int>(offset / size);
     }
     ADD_FAILURE() << "no data page of a catalogue table";
+    return 0;
+}
+
+// One byte flipped: the type byte of the first data page of a catalogue table.
+QByteArray FlipDataPageByte(QByteArray file)
+{
+    const qsizetype offset = qsizetype(FirstDataPage(file)) * PageSize(file);
+    file[offset] = static_cast<char>(~file.at(offset));
+    return file;
+}
+
+// A page in use marked free in the page inventory (page 1; its bits from byte 28
+// on, a set bit for a free page), as a process killed while writing may leave it.
+QByteArray MarkedFree(QByteArray file, int page)
+{
+    const qsizetype at = PageSize(file) + 28 + page / 8;
+    file[at] = static_cast<char>(file.at(at) | (1 << (page % 8)));
     return file;
 }
 
 } // namespace
 
-TEST_F(CliCatalogueTest, RepairEndsOnADamagedCatalogueAndReportsTheVerdict)
+TEST_F(CliCatalogueTest, RepairRebuildsADamagedCatalogueAndKeepsTheDamagedFile)
 {
     Mkdir(QStringLiteral("0"), QStringLiteral("a"));
     const QByteArray sound = TestSupport::ReadFile(m_file);
+    const QString kept = m_file + QStringLiteral(".damaged");
+    const int dataPage = FirstDataPage(sound);
+    const char *const kRebuilt = "rebuilt from what the engine could read";
     const struct {
         const char *damage;
         QByteArray bytes;
-        const char *message;
+        const char *found; // the report's first line
+        const char *done;  // how it was mended
+        bool entriesKept;  // the mended catalogue still holds "a"
     } cases[] = {
-        // The engine's validation walked this one without end, its log growing.
-        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged"},
-        {"inventory of change numbers zeroed", ZeroPage(sound, 2), "inventory of change numbers (page 2) is damaged"},
-        // The engine finds this one but cannot mend it; qrb said nothing and exited 0.
-        {"data page byte flipped", FlipDataPageByte(sound), "page errors: 1"},
+        // The engine's validation walked the first two without end, its log growing.
+        {"page inventory zeroed", ZeroPage(sound, 1), "its page inventory (page 1) is damaged", kRebuilt, true},
+        {"inventory of change numbers zeroed", ZeroPage(sound, 2), "its inventory of change numbers (page 2) is damaged",
+         kRebuilt, true},
+        // What a process killed while writing may leave: the engine mends it in two runs.
+        {"page in use marked free", MarkedFree(sound, dataPage), "page errors: 1", "mended by the engine", true},
+        // The engine drops the page from its table; the top row it held is put back.
+        {"data page zeroed", ZeroPage(sound, dataPage), "page errors: 1", "mended by the engine", false},
     };
     for (const auto &c : cases) {
         TestSupport::WriteFile(m_file, c.bytes);
+        QFile::remove(kept);
         // Qrb kills a run that has not ended within two minutes (code -1).
         const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
-        EXPECT_EQ(repair.code, 1) << c.damage;
-        EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains(c.message))
-            << c.damage << "\n" << repair.err.toStdString();
+        ASSERT_EQ(repair.code, 0) << c.damage << "\n" << repair.err.toStdString();
+        EXPECT_TRUE(repair.out.startsWith(c.found)) << c.damage << "\n" << repair.out.toStdString();
+        EXPECT_TRUE(repair.out.contains(QByteArray(c.done) + "; the damaged file is kept as cli.qrb.damaged"))
+            << c.damage << "\n" << repair.out.toStdString();
+        EXPECT_EQ(TestSupport::ReadFile(kept).mid(PageSize(sound)), c.bytes.mid(PageSize(sound))) << c.damage;
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("cli.qrb"), QStringLiteral("cli.qrb.damaged")}))
+            << c.damage << ": nothing else is left behind";
+        // Sound now: a second repair finds nothing, writers work, the entries are there.
+        const QrbResult again = Qrb({QStringLiteral("repair"), m_file});
+        EXPECT_EQ(again.code, 0) << c.damage << "\n" << again.err.toStdString();
+        EXPECT_TRUE(again.out.isEmpty()) << c.damage << "\n" << again.out.toStdString();
+        const QrbResult made = Qrb({QStringLiteral("mkdir"), m_file, QStringLiteral("0"), QStringLiteral("b")});
+        EXPECT_EQ(made.code, 0) << c.damage << "\n" << made.err.toStdString();
+        const QrbResult listed = Qrb({QStringLiteral("ls"), m_file});
+        EXPECT_EQ(listed.code, 0) << c.damage << "\n" << listed.err.toStdString();
+        EXPECT_EQ(listed.out.contains("\ta\n"), c.entriesKept) << c.damage << "\n" << listed.out.toStdString();
     }
-    TestSupport::WriteFile(m_file, sound);
-    const QrbResult repaired = Qrb({QStringLiteral("repair"), m_file});
-    EXPECT_EQ(repaired.code, 0) << repaired.err.toStdString();
+
+    // A page the engine cannot read at all (its type byte says another kind) stops
+    // the rebuild: the file stays as it was, and the verdict says so.
+    QFile::remove(kept);
+    const QByteArray flipped = FlipDataPageByte(sound);
+    TestSupport::WriteFile(m_file, flipped);
+    const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
+    EXPECT_EQ(repair.code, 1);
+    EXPECT_TRUE(repair.err.contains("damaged beyond what repair can mend") && repair.err.contains("page errors: 1")
+                && repair.err.contains("could not rebuild it") && repair.err.contains("the file was left as it was"))
+        << repair.err.toStdString();
+    EXPECT_EQ(TestSupport::ReadFile(m_file).mid(PageSize(sound)), flipped.mid(PageSize(sound)));
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("cli.qrb")});
+
     TestSupport::WriteFile(m_file, QByteArray(8192, 'n'));
     const QrbResult refused = Qrb({QStringLiteral("repair"), m_file});
     EXPECT_EQ(refused.code, 1);
@@ -690,9 +740,13 @@ TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
     ASSERT_TRUE(QFile::copy(m_file, source));
     const QByteArray sound = TestSupport::ReadFile(m_file);
 
+    // The fixed pages' damage, and what only the engine's validation finds.
     const std::pair<const char *, QByteArray> damages[] = {
         {"page 1 zeroed", ZeroPage(sound, 1)},
         {"page 2 zeroed", ZeroPage(sound, 2)},
+        {"data page byte flipped", FlipDataPageByte(sound)},
+        {"data page zeroed", ZeroPage(sound, FirstDataPage(sound))},
+        {"page in use marked free", MarkedFree(sound, FirstDataPage(sound))},
     };
     const QStringList writes[] = {
         {QStringLiteral("password"), m_file, QStringLiteral("secret")},
@@ -726,7 +780,7 @@ namespace {
 
 // The first child process of pid's main thread once it runs the engine's
 // validation (its own program started anew), 0 before.
-pid_t ValidatingChild(pid_t pid)
+pid_t ValidatingChild(pid_t pid, const char *mode)
 {
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
     if (!children.open(QIODevice::ReadOnly))
@@ -735,7 +789,8 @@ pid_t ValidatingChild(pid_t pid)
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(child));
     if (child == 0 || !commandLine.open(QIODevice::ReadOnly))
         return 0;
-    return commandLine.readAll().contains("engine-validation") ? child : 0;
+    const QList<QByteArray> words = commandLine.readAll().split('\0');
+    return words.value(1).contains("engine-validation") && words.value(2) == mode ? child : 0;
 }
 
 // The state letter of /proc/PID/stat ('T': stopped), '?' when it is gone.
@@ -749,52 +804,74 @@ char ProcessState(pid_t pid)
     return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
 }
 
+enum class Stop { CtrlC, Sigterm };
+
+// Runs qrb with args, holds its engine child where it stands (SIGSTOP) once one
+// whose command line holds mode runs, as an engine busy without end would be, then
+// stops qrb with Ctrl+C or SIGTERM and checks that it ends with 130 and the child is
+// gone. False when no child was caught at work in 20 tries.
+bool StoppedWhileTheEngineWorks(const QStringList &args, const char *mode, Stop stop,
+                                const std::function<void()> &beforeEachTry = {})
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (beforeEachTry)
+            beforeEachTry();
+        TestSupport::TerminalProcess qrb(QrbProgram(), args);
+        EXPECT_TRUE(qrb.Started());
+        pid_t child = 0;
+        const QDeadlineTimer deadline(30000);
+        while (child == 0 && !deadline.hasExpired() && ProcessState(qrb.Pid()) != 'Z'
+               && ProcessState(qrb.Pid()) != '?') {
+            child = ValidatingChild(qrb.Pid(), mode);
+            if (child == 0)
+                ::usleep(500);
+        }
+        if (child == 0 || ::kill(child, SIGSTOP) != 0) {
+            qrb.WaitForEnd(30000);
+            continue;
+        }
+        const QDeadlineTimer stopped(10000);
+        while (ProcessState(child) != 'T' && ProcessState(child) != 'Z' && !stopped.hasExpired())
+            ::usleep(1000);
+        if (ProcessState(child) != 'T') {
+            qrb.WaitForEnd(30000);
+            continue;
+        }
+        if (stop == Stop::CtrlC)
+            qrb.Type("\x03");
+        else
+            ::kill(qrb.Pid(), SIGTERM);
+        const int status = qrb.WaitForEnd(30000);
+        EXPECT_NE(status, -1) << "qrb did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+            << (WIFSIGNALED(status) ? "ended by signal " : "exit ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        EXPECT_EQ(::kill(child, 0), -1) << "the engine's child was killed and reaped";
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(CliCatalogueTest, RepairAnswersCtrlCAndSigtermWhileTheEngineWorks)
 {
     Mkdir(QStringLiteral("0"), QStringLiteral("a"));
-    enum class Stop { CtrlC, Sigterm };
+    const QByteArray sound = TestSupport::ReadFile(m_file);
+    const QByteArray damaged = ZeroPage(sound, 2);
     for (const Stop stop : {Stop::CtrlC, Stop::Sigterm}) {
         SCOPED_TRACE(stop == Stop::CtrlC ? "Ctrl+C" : "SIGTERM");
-        bool held = false;
-        // The engine's child is held where it stands (SIGSTOP), as an engine busy
-        // without end would be; a child that ended before it was caught is tried again.
-        for (int attempt = 0; attempt < 20 && !held; ++attempt) {
-            TestSupport::TerminalProcess qrb(QrbProgram(), {QStringLiteral("repair"), m_file});
-            ASSERT_TRUE(qrb.Started());
-            pid_t child = 0;
-            const QDeadlineTimer deadline(30000);
-            while (child == 0 && !deadline.hasExpired() && ProcessState(qrb.Pid()) != 'Z'
-                   && ProcessState(qrb.Pid()) != '?') {
-                child = ValidatingChild(qrb.Pid());
-                if (child == 0)
-                    ::usleep(500);
-            }
-            if (child == 0 || ::kill(child, SIGSTOP) != 0) {
-                qrb.WaitForEnd(30000);
-                continue;
-            }
-            const QDeadlineTimer stopped(10000);
-            while (ProcessState(child) != 'T' && ProcessState(child) != 'Z' && !stopped.hasExpired())
-                ::usleep(1000);
-            if (ProcessState(child) != 'T') {
-                qrb.WaitForEnd(30000);
-                continue;
-            }
-            held = true;
-            if (stop == Stop::CtrlC)
-                qrb.Type("\x03");
-            else
-                ::kill(qrb.Pid(), SIGTERM);
-            const int status = qrb.WaitForEnd(30000);
-            ASSERT_NE(status, -1) << "qrb did not end";
-            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-            EXPECT_EQ(WEXITSTATUS(status), 130);
-            EXPECT_EQ(::kill(child, 0), -1) << "the engine's child was killed and reaped";
-        }
-        EXPECT_TRUE(held) << "the engine's child was never caught at work";
+        EXPECT_TRUE(StoppedWhileTheEngineWorks({QStringLiteral("repair"), m_file}, "check", stop))
+            << "the engine's validation was never caught at work";
+        // Stopped while it rebuilds, the catalogue is as it was, and nothing is left beside it.
+        EXPECT_TRUE(StoppedWhileTheEngineWorks({QStringLiteral("repair"), m_file}, "rebuild", stop,
+                                               [&] { TestSupport::WriteFile(m_file, damaged); }))
+            << "the engine's rebuild was never caught at work";
+        EXPECT_EQ(TestSupport::ReadFile(m_file), damaged);
+        EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("cli.qrb")});
+        TestSupport::WriteFile(m_file, sound);
     }
     const QrbResult repair = Qrb({QStringLiteral("repair"), m_file});
     EXPECT_EQ(repair.code, 0) << repair.err.toStdString();
 }
+

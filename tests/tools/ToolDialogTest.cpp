@@ -174,6 +174,31 @@ TEST(CatalogueJobDialog, CompressRunsToSuccessWithTheCommandsOfEachState)
     EXPECT_EQ(ChildNames(db, 0), (QStringList{QStringLiteral("F"), QStringLiteral("top.txt")}));
 }
 
+TEST(CatalogueJobDialog, RepairOfADamagedCatalogueTellsWhatItFoundAndDid)
+{
+    const SmallCatalogue catalogue = MakeCatalogue(QStringLiteral("repair-damaged"));
+    QByteArray bytes = TestSupport::ReadFile(catalogue.fileName);
+    const int pageSize = static_cast<unsigned char>(bytes.at(16)) | static_cast<unsigned char>(bytes.at(17)) << 8;
+    bytes.replace(2 * pageSize, pageSize, QByteArray(pageSize, '\0'));
+    TestSupport::WriteFile(catalogue.fileName, bytes);
+
+    TDialogRepair dialog;
+    dialog.SetFileName(catalogue.fileName);
+    dialog.show();
+    std::vector<ShownBox> shown;
+    AnswerMessageBoxes({QMessageBox::Ok, QMessageBox::Ok}, nullptr, &shown);
+    Child<QPushButton>(dialog, "btnStart")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning() && shown.size() == 2; }, 60000));
+    EXPECT_EQ(shown.at(0).text, QStringLiteral("its inventory of change numbers (page 2) is damaged\n"
+                                               "rebuilt from what the engine could read; the damaged file is kept "
+                                               "as disks.qrb.damaged"));
+    EXPECT_EQ(shown.at(1).text, Text("msgOperationOK"));
+    EXPECT_TRUE(QFileInfo::exists(catalogue.fileName + QStringLiteral(".damaged")));
+    TQORBDatabase db;
+    ASSERT_TRUE(db.Open(catalogue.fileName));
+    EXPECT_EQ(ChildNames(db, 0), (QStringList{QStringLiteral("F"), QStringLiteral("top.txt")}));
+}
+
 TEST(CatalogueJobDialog, AFileInUseMissingOrReadOnlyIsRefusedBeforeAnyRun)
 {
     const SmallCatalogue catalogue = MakeCatalogue(QStringLiteral("inuse"));

@@ -3,6 +3,8 @@
 #include "shell/ErrorReport.h"
 #include "tools/CatalogueTools.h"
 
+#include <QMessageBox>
+
 namespace quorbis {
 
 namespace {
@@ -30,8 +32,10 @@ bool TDialogRepair::CanStart(const QString &fileName)
 
 void TDialogRepair::Launch(const QString &fileName)
 {
-    RunOnThread([fileName](RunControl &control) {
+    m_findings->clear();
+    RunOnThread([fileName, findings = m_findings](RunControl &control) {
         const ValidationResult result = RepairCatalogue(fileName, [&control] { return control.StopRequested(); });
+        *findings = result.report;
         switch (result.outcome) {
         case ValidationResult::Outcome::Sound: return JobResult::Ok;
         case ValidationResult::Outcome::Stopped: return JobResult::Cancelled;
@@ -40,6 +44,13 @@ void TDialogRepair::Launch(const QString &fileName)
         }
         return JobResult::Failed;
     });
+}
+
+void TDialogRepair::Report(JobResult result)
+{
+    if (!m_findings->isEmpty() && !CancelRequested())
+        QMessageBox::information(this, QStringLiteral("Talvern Quorbis"), m_findings->join(QLatin1Char('\n')));
+    CatalogueJobDialog::Report(result);
 }
 
 } // namespace quorbis
