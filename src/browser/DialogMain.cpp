@@ -27,6 +27,7 @@ namespace {
 const char kTagOpen[] = "{2D6F8A13-95C4-4B7E-A0D2-6E1F3C8B5A94}";
 const char kTagClose[] = "{8B1E4C7A-2F93-4D05-B6A8-C3D9E0F17B26}";
 const char kTagChildren[] = "{F0A3B6D9-4C21-4E87-95B3-1A7C2E8D6F50}";
+const char kTagStartLink[] = "{7C3E91A5-D048-4B26-9F7A-2B5E08C1D6F3}";
 const char kTagFiles[] = "{49C7E2A5-B813-4F6D-8A0C-D5E3B1F9A762}";
 const char kTagNotes[] = "{A6E9C3F1-07B2-4D58-B4E6-2F8A1C5D9E37}";
 const char kTagFolder[] = "{5C2F9B8E-6A14-4E3D-87C0-B9D1F4A2E605}";
@@ -308,6 +309,28 @@ void TDialogMain::SetCaption()
                               ? TLanguager::Instance().GetText(QStringLiteral("msgReadOnlyCaption")).arg(m_title)
                               : m_title;
     setWindowTitle(m_title.isEmpty() ? program : title + QStringLiteral(" - ") + program);
+    UpdateStartHint();
+}
+
+void TDialogMain::UpdateStartHint()
+{
+    if (m_title.isEmpty())
+        m_startHint.Show(m_recents);
+    else
+        m_startHint.Hide();
+}
+
+void TDialogMain::OnStartLink(const QString &link)
+{
+    RunCommand(kTagStartLink, [&] {
+        if (link == QLatin1String("new"))
+            Action(QStringLiteral("actDatabaseNew"))->trigger();
+        else if (link == QLatin1String("open"))
+            Action(QStringLiteral("actDatabaseOpen"))->trigger();
+        else if (const qsizetype index = link.startsWith(QLatin1String("recent:")) ? link.mid(7).toInt() : -1;
+                 index >= 0 && index < m_recents.size())
+            OnRecent(m_recents.at(index));
+    });
 }
 
 bool TDialogMain::RequireWritable()

@@ -12,6 +12,7 @@
 #include "browser/FilesListModel.h"
 #include "browser/FolderContents.h"
 #include "browser/FolderDrag.h"
+#include "browser/StartHint.h"
 #include "browser/FolderTreeModel.h"
 #include "browser/ImagesModel.h"
 #include "browser/PreviewTreeView.h"
@@ -166,6 +167,9 @@ private:
     void ClearPanels();
     QString ImageTip(const TQORBFile &file) const;
     void SetCaption();
+    // The first steps in the empty tree while no catalogue is open.
+    void UpdateStartHint();
+    void OnStartLink(const QString &link);
 
     // DialogMainActions.cpp
     void BuildActions();
@@ -334,6 +338,7 @@ private:
     QTreeView m_folders;
     FolderTreeModel m_folderModel;
     FolderDrag m_folderDrag{m_folders};
+    StartHint m_startHint{m_folders, [this](const QString &link) { OnStartLink(link); }};
     QSplitter m_notesSplitter;
     QTabWidget m_filesTabs;
     PreviewTreeView m_files;

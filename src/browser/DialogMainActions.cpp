@@ -374,6 +374,7 @@ void TDialogMain::RebuildRecentMenu()
         connect(item, &QAction::triggered, this, [this, fileName] { OnRecent(fileName); });
     }
     m_recentMenu.setEnabled(!m_recents.isEmpty());
+    UpdateStartHint();
 }
 
 namespace {

@@ -410,6 +410,28 @@ TEST_F(DialogMainTest, FolderLoadLeavesTheAttachmentToItsThread)
     EXPECT_EQ(FilesModel(m_window).Records().Count(), 3000);
 }
 
+TEST(StartHint, TheEmptyTreeSaysWhatToDoAndOpensARecentCatalogue)
+{
+    const BrowserCatalogue catalogue = MakeBrowserCatalogue(QStringLiteral("start-hint"));
+    TDialogMain window;
+    ShowActive(window);
+    QLabel &hint = FindChild<QLabel>(window, "lblStartHint");
+    ASSERT_TRUE(hint.isVisible());
+    EXPECT_TRUE(hint.text().contains(QStringLiteral("href=\"new\"")));
+    EXPECT_TRUE(hint.text().contains(QStringLiteral("href=\"open\"")));
+
+    ASSERT_EQ(OpenAndSettle(window, catalogue.fileName), TDialogMain::OpenResult::Opened);
+    EXPECT_FALSE(hint.isVisible());
+    window.CloseDatabase();
+    ASSERT_TRUE(Settle(window));
+    ASSERT_TRUE(hint.isVisible());
+    // The catalogue just closed is offered by its name.
+    EXPECT_TRUE(hint.text().contains(QStringLiteral("<a href=\"recent:0\">Music</a>"))) << hint.text().toStdString();
+    emit hint.linkActivated(QStringLiteral("recent:0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsDatabaseOpen() && !hint.isVisible(); }, 30000));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Music - Talvern Quorbis"));
+}
+
 TEST(EntryDescriptions, FromTheWholeName)
 {
     // Asked in this order, a cache keyed by the last extension would give the
