@@ -21,9 +21,9 @@ int DigitSum(int value)
     return sum;
 }
 
-QString Hello(const QString &helloHost)
+QString Hello(const QString &helloHost, int level)
 {
-    return QStringLiteral("&hello=guest+") + helloHost + QStringLiteral("+Quorbis+1.0&proto=5");
+    return QStringLiteral("&hello=guest+") + helloHost + QStringLiteral("+Quorbis+1.0&proto=") + QString::number(level);
 }
 
 std::size_t Index(int i)
@@ -80,18 +80,18 @@ int CddbDiscLength(const ScanTracks &tracks)
     return (tracks.Start[last] + tracks.Length[last] + 1) / kFramesPerSecond;
 }
 
-QString CddbQueryCommand(const ScanTracks &tracks, const QString &helloHost)
+QString CddbQueryCommand(const ScanTracks &tracks, const QString &helloHost, int level)
 {
     QString command = QStringLiteral("cmd=cddb+query+") + CddbDiscId(tracks) + QLatin1Char('+')
                       + QString::number(tracks.Count);
     for (int i = 0; i < tracks.Count; ++i)
         command += QLatin1Char('+') + QString::number(tracks.Start[Index(i)]);
-    return command + QLatin1Char('+') + QString::number(CddbDiscLength(tracks)) + Hello(helloHost);
+    return command + QLatin1Char('+') + QString::number(CddbDiscLength(tracks)) + Hello(helloHost, level);
 }
 
-QString CddbReadCommand(const QString &category, const QString &id, const QString &helloHost)
+QString CddbReadCommand(const QString &category, const QString &id, const QString &helloHost, int level)
 {
-    return QStringLiteral("cmd=cddb+read+") + category + QLatin1Char('+') + id + Hello(helloHost);
+    return QStringLiteral("cmd=cddb+read+") + category + QLatin1Char('+') + id + Hello(helloHost, level);
 }
 
 std::vector<CddbMatch> CddbMatches(const QString &reply)
@@ -117,13 +117,13 @@ QString CddbValue(const QString &reply, const QString &key)
     return {};
 }
 
-QString CddbReplyText(const QByteArray &body)
+QString CddbReplyText(const QByteArray &body, int level)
 {
     QByteArray text = body.left(kReplyLimit);
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0)
         text.truncate(zero);
-    return QString::fromUtf8(text);
+    return level >= 6 ? QString::fromUtf8(text) : QString::fromLatin1(text);
 }
 
 void WriteCddbAlbum(TQORBDatabase &database, std::int32_t rootId, const ScanTracks &tracks, const QString &reply)

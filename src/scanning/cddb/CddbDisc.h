@@ -28,9 +28,13 @@ QString CddbDiscId(const ScanTracks &tracks);
 // The disc's length in whole seconds, as the query sends it.
 int CddbDiscLength(const ScanTracks &tracks);
 
-// The bodies of the two commands.
-QString CddbQueryCommand(const ScanTracks &tracks, const QString &helloHost);
-QString CddbReadCommand(const QString &category, const QString &id, const QString &helloHost);
+// The protocol level the commands ask for unless the settings say otherwise.
+constexpr int kCddbDefaultLevel = 5;
+
+// The bodies of the two commands, asking for protocol level level.
+QString CddbQueryCommand(const ScanTracks &tracks, const QString &helloHost, int level = kCddbDefaultLevel);
+QString CddbReadCommand(const QString &category, const QString &id, const QString &helloHost,
+                        int level = kCddbDefaultLevel);
 
 // The matches of a query reply, in reply order (category, identifier and title trimmed).
 std::vector<CddbMatch> CddbMatches(const QString &reply);
@@ -38,8 +42,10 @@ std::vector<CddbMatch> CddbMatches(const QString &reply);
 // "" when no line has it.
 QString CddbValue(const QString &reply, const QString &key);
 
-// The reply text as the lookup takes it: at most 65 535 bytes, up to the first zero byte.
-QString CddbReplyText(const QByteArray &body);
+// The reply text as the lookup takes it: at most 65 535 bytes, up to the first zero
+// byte, decoded as the protocol level asked for has the server write it (UTF-8 from
+// level 6 on, ISO-8859-1 below).
+QString CddbReplyText(const QByteArray &body, int level = kCddbDefaultLevel);
 
 // Adds the album of a read reply to the scanned entries as properties: "CDDB Title",
 // "CDDB Year", "CDDB Genre", "CDDB Extra" on the root, "CDDB Title" and "CDDB Extra"

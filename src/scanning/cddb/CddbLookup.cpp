@@ -50,6 +50,7 @@ CddbConnection CddbLookup::StoredServer()
     const SettingsStore store(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly);
     connection.Server = store.ReadString(QStringLiteral("CDDBServer"), connection.Server);
     connection.HelloHost = store.ReadString(QStringLiteral("CDDBHelloHost"), connection.HelloHost);
+    connection.ProtocolLevel = store.ReadInteger(QStringLiteral("CDDBProtocolLevel"), connection.ProtocolLevel);
     return connection;
 }
 
@@ -60,7 +61,8 @@ void CddbLookup::Start(const ScanTracks &tracks, const CddbConnection &connectio
     m_matches.clear();
     m_albums.clear();
     m_next = 0;
-    Send(CddbQueryCommand(tracks, m_connection.HelloHost), [this](const QString &reply) { QueryAnswered(reply); });
+    Send(CddbQueryCommand(tracks, m_connection.HelloHost, m_connection.ProtocolLevel),
+         [this](const QString &reply) { QueryAnswered(reply); });
 }
 
 void CddbLookup::Send(const QString &command, std::function<void(QString)> answer)
@@ -75,10 +77,10 @@ void CddbLookup::Send(const QString &command, std::function<void(QString)> answe
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply *reply = m_network.post(request, command.toUtf8()); // owned by m_network until deleteLater
-    connect(reply, &QNetworkReply::finished, this, [reply, answer = std::move(answer)] {
+    connect(reply, &QNetworkReply::finished, this, [reply, level = m_connection.ProtocolLevel, answer = std::move(answer)] {
         reply->deleteLater();
         // Any failure of the network is an empty reply.
-        answer(reply->error() == QNetworkReply::NoError ? CddbReplyText(reply->readAll()) : QString());
+        answer(reply->error() == QNetworkReply::NoError ? CddbReplyText(reply->readAll(), level) : QString());
     });
 }
 
@@ -103,7 +105,7 @@ void CddbLookup::ReadNext()
         return;
     }
     const CddbMatch &match = m_matches[m_next];
-    Send(CddbReadCommand(match.Category, match.Id, m_connection.HelloHost),
+    Send(CddbReadCommand(match.Category, match.Id, m_connection.HelloHost, m_connection.ProtocolLevel),
          [this, title = match.Title](const QString &content) {
              m_albums.push_back({title, content});
              ++m_next;

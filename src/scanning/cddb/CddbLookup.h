@@ -19,6 +19,9 @@ namespace quorbis {
 struct CddbConnection {
     QString Server = QStringLiteral("gnudb.gnudb.org"); // host, with ":port" when not 80
     QString HelloHost = QStringLiteral("localhost");
+    // The protocol level asked for: it says how the server writes its replies
+    // (5: ISO-8859-1, 6: UTF-8).
+    int ProtocolLevel = kCddbDefaultLevel;
     bool SystemSettings = true; // the system's proxy, no login: the fields below are ignored
     bool ProxyUse = false;
     QString ProxyName; // "host:port"

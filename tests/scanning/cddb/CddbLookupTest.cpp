@@ -147,6 +147,30 @@ TEST(CddbLookupTest, AgainstALocalServer)
     EXPECT_EQ(RunLookup(lookup, connection), CddbLookup::Outcome::Failed);
 }
 
+TEST(CddbLookupTest, AccentedTitlesAreDecodedAsTheProtocolLevelAskedForSays)
+{
+    const QString title = QStringLiteral("Mötley Trío / Café Ñandú");
+    const auto encoded = [](const QString &text, int level) { return level >= 6 ? text.toUtf8() : text.toLatin1(); };
+    for (const int level : {5, 6}) {
+        SCOPED_TRACE(level);
+        CddbTestServer server;
+        CddbConnection connection;
+        connection.Server = server.Address();
+        connection.ProtocolLevel = level;
+        server.Answer(QStringLiteral("cmd=cddb+query+"), "200 rock 1603e603 " + encoded(title, level) + "\r\n");
+        server.Answer(QStringLiteral("cmd=cddb+read+rock+"),
+                      "210 rock 1603e603 entry\r\nDTITLE=" + encoded(title, level) + "\r\nTTITLE0="
+                          + encoded(QStringLiteral("Señal"), level) + "\r\n.\r\n");
+        CddbLookup lookup;
+        ASSERT_EQ(RunLookup(lookup, connection), CddbLookup::Outcome::Found);
+        ASSERT_EQ(lookup.Albums().size(), 1u);
+        EXPECT_EQ(lookup.Albums()[0].Title, title);
+        EXPECT_EQ(CddbValue(lookup.Albums()[0].Content, QStringLiteral("TTITLE0")), QStringLiteral("Señal"));
+        ASSERT_FALSE(server.Requests().empty());
+        EXPECT_TRUE(server.Requests().front().body.endsWith("&proto=" + QByteArray::number(level)));
+    }
+}
+
 TEST(CddbLookupTest, AlbumWrittenToTheScannedEntries)
 {
     const QString fileName = TestSupport::NewFolder(QStringLiteral("album")) + QStringLiteral("/cd.qrb");
