@@ -55,6 +55,17 @@ void TDialogScanner::LoadSettings()
         box->setChecked(store.ReadBool(QString::fromLatin1(name), box->isChecked()));
     for (const auto &[name, spin] : stored.spins)
         spin->setValue(store.ReadInteger(QString::fromLatin1(name), spin->value()));
+    for (const auto &[name, list] : stored.choices) {
+        const QString value = store.ReadString(QString::fromLatin1(name)).trimmed();
+        if (value.isEmpty())
+            continue;
+        int index = list->findData(value, Qt::UserRole, Qt::MatchFixedString); // any case, as iconv takes names
+        if (index < 0) { // a code page of the user's own, kept as it is
+            list->addItem(value, value);
+            index = list->count() - 1;
+        }
+        list->setCurrentIndex(index);
+    }
     if (store.ReadBool(QStringLiteral("VirtualFolder"), false))
         m_choosePage.SetVirtualFolder(true);
     m_filesPage.Filter().SetDateKind(store.ReadString(QStringLiteral("FileDate"), QStringLiteral("0")).toInt());
@@ -86,6 +97,13 @@ void TDialogScanner::SaveSettings()
         store.WriteBool(QString::fromLatin1(name), box->isChecked());
     for (const auto &[name, spin] : stored.spins)
         store.WriteInteger(QString::fromLatin1(name), spin->value());
+    for (const auto &[name, list] : stored.choices) {
+        const QString value = list->currentData().toString();
+        if (value.isEmpty())
+            store.Remove(QString::fromLatin1(name));
+        else
+            store.WriteString(QString::fromLatin1(name), value);
+    }
     store.WriteBool(QStringLiteral("VirtualFolder"), m_choosePage.VirtualFolder());
     store.WriteString(QStringLiteral("FileDate"), QString::number(m_filesPage.Filter().DateKind()));
     store.WriteDateTime(QStringLiteral("FileDateFrom"), DateOf(m_filesPage.Filter().DateFrom()));

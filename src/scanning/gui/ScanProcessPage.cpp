@@ -13,6 +13,34 @@ namespace {
 
 constexpr int kCacheLimitKB = 32000;
 
+struct CodePage {
+    const char *caption;
+    const char *name; // as iconv knows it; "" for the program's default
+};
+
+// ID3v1 tags were written in the player's single-byte code page.
+constexpr CodePage kTagCodePages[] = {
+    {"ISO-8859-1 (Western)", "ISO-8859-1"},      {"Windows-1252 (Western)", "CP1252"},
+    {"Windows-1250 (Central European)", "CP1250"}, {"Windows-1251 (Cyrillic)", "CP1251"},
+    {"KOI8-R (Russian)", "KOI8-R"},              {"Windows-1253 (Greek)", "CP1253"},
+    {"Windows-1254 (Turkish)", "CP1254"},        {"Shift_JIS (Japanese)", "SHIFT_JIS"},
+    {"GBK (Chinese)", "GBK"},                     {"EUC-KR (Korean)", "EUC-KR"}};
+
+// Archive names were written in the DOS code page of the archiver's system.
+constexpr CodePage kArchiveCodePages[] = {
+    {"By the interface language (CP437, CP866)", ""}, {"CP437 (DOS, US)", "CP437"},
+    {"CP850 (DOS, Western)", "CP850"},                {"CP852 (DOS, Central European)", "CP852"},
+    {"CP866 (DOS, Russian)", "CP866"},                {"Windows-1251 (Cyrillic)", "CP1251"},
+    {"Windows-1252 (Western)", "CP1252"},             {"Shift_JIS (Japanese)", "SHIFT_JIS"},
+    {"GBK (Chinese)", "GBK"}};
+
+template <std::size_t N>
+void FillCodePages(QComboBox &list, const CodePage (&pages)[N])
+{
+    for (const CodePage &page : pages)
+        list.addItem(QString::fromLatin1(page.caption), QString::fromLatin1(page.name));
+}
+
 } // namespace
 
 ScanProcessPage::ScanProcessPage(QWidget *parent) : QWidget(parent)
@@ -60,6 +88,18 @@ ScanProcessPage::ScanProcessPage(QWidget *parent) : QWidget(parent)
     cache->addWidget(&m_cacheLimitCutCheck, 1, 2);
     cache->setColumnStretch(2, 1);
     SetupNamed(m_checksumsCheck, "chkChecksums", "Compute chec&ksums");
+    m_id3CodePageList.setObjectName(QStringLiteral("cmbId3CodePage"));
+    FillCodePages(m_id3CodePageList, kTagCodePages);
+    SetupLabel(m_id3CodePageLabel, "lblId3CodePage", "Te&xt of ID3v1 tags", &m_id3CodePageList);
+    m_archiveCodePageList.setObjectName(QStringLiteral("cmbArchiveCodePage"));
+    FillCodePages(m_archiveCodePageList, kArchiveCodePages);
+    SetupLabel(m_archiveCodePageLabel, "lblArchiveCodePage", "Names in ol&d archives", &m_archiveCodePageList);
+    auto codePages = std::make_unique<QGridLayout>();
+    codePages->addWidget(&m_id3CodePageLabel, 0, 0);
+    codePages->addWidget(&m_id3CodePageList, 0, 1);
+    codePages->addWidget(&m_archiveCodePageLabel, 1, 0);
+    codePages->addWidget(&m_archiveCodePageList, 1, 1);
+    codePages->setColumnStretch(2, 1);
 
     auto layout = std::make_unique<QVBoxLayout>();
     layout->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +107,8 @@ ScanProcessPage::ScanProcessPage(QWidget *parent) : QWidget(parent)
     layout->addLayout(cache.release());
     layout->addSpacing(8);
     layout->addWidget(&m_checksumsCheck);
+    layout->addSpacing(8);
+    layout->addLayout(codePages.release());
     layout->addStretch(1);
     setLayout(layout.release());
 }
@@ -107,6 +149,9 @@ void ScanProcessPage::ListStored(StoredControls &stored)
                                                {"CacheLimitCut", &m_cacheLimitCutCheck},
                                                {"ComputeChecksums", &m_checksumsCheck}});
     stored.spins.insert(stored.spins.end(), {{"CacheLimit", &m_cacheLimitSpin}});
+    // The readers take these from the settings as the scan runs.
+    stored.choices.insert(stored.choices.end(),
+                          {{"ID3v1CodePage", &m_id3CodePageList}, {"ArchiveCodePage", &m_archiveCodePageList}});
 }
 
 } // namespace quorbis

@@ -1,10 +1,12 @@
 #pragma once
 // The scan wizard's Process files page: which extractors run on every file, what
-// the scan keeps as previews and text caches, and whether it computes checksums.
+// the scan keeps as previews and text caches, whether it computes checksums, and the
+// code pages of the texts that do not say their own (ID3v1 tags, archive names).
 
 #include "scanning/gui/StoredControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -43,6 +45,10 @@ private:
     QSpinBox m_cacheLimitSpin;
     QCheckBox m_cacheLimitCutCheck;
     QCheckBox m_checksumsCheck;
+    QLabel m_id3CodePageLabel;
+    QComboBox m_id3CodePageList;
+    QLabel m_archiveCodePageLabel;
+    QComboBox m_archiveCodePageList;
 };
 
 } // namespace quorbis

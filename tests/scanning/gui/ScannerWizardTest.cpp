@@ -7,7 +7,9 @@
 #include "browser/BrowserWindow.h"
 #include "catalogue/CatalogueOwner.h"
 #include "catalogue/QORBDatabase.h"
+#include "entry/PropertyList.h"
 #include "scanning/chain/FileInfoChain.h"
+#include "scanning/archives/OemDecoder.h"
 #include "scanning/gui/DialogScanner.h"
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/SettingsStore.h"
@@ -441,6 +443,49 @@ TEST_F(ScannerWizardTest, OptionsSurviveReopening)
     older.LoadSettings();
     EXPECT_EQ(Child<QLineEdit>(older, "dxedtHTTPPasswordName")->text(), QStringLiteral("s3cret"));
     EXPECT_EQ(Child<QLineEdit>(older, "dxedtHTTPPasswordName")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ScannerWizardTest, CodePagesChosenOnTheProcessPageReachTheReaders)
+{
+    // An MP3 whose ID3v1 title is "Да" in Windows-1251.
+    QByteArray tag = QByteArray("TAG") + QByteArray("\xC4\xE0").leftJustified(30, '\0');
+    tag += QByteArray(30 + 30 + 4 + 30, '\0');
+    tag += static_cast<char>(255);
+    const QString song = TestSupport::NewFolder(QStringLiteral("code-pages")) + QStringLiteral("/song.mp3");
+    TestSupport::WriteFile(song, QByteArray(200, '\x01') + tag);
+    const auto title = [&song] {
+        FilePtr file = TQORBFile::Acquire(0);
+        TScanningParams params;
+        ReadMP3Info(song, *file, params);
+        for (const PropertyLine &line : SplitProperties(file->Properties))
+            if (line.first == QStringLiteral("Title"))
+                return line.second;
+        return QString();
+    };
+    EXPECT_EQ(title(), QStringLiteral("Äà")); // Latin-1 until chosen
+    {
+        TDialogScanner dialog(m_owner, 0, TestChain);
+        dialog.LoadSettings();
+        QComboBox &tags = *Child<QComboBox>(dialog, "cmbId3CodePage");
+        QComboBox &archives = *Child<QComboBox>(dialog, "cmbArchiveCodePage");
+        EXPECT_EQ(tags.currentData().toString(), QStringLiteral("ISO-8859-1"));
+        EXPECT_EQ(archives.currentData().toString(), QString()); // by the interface language
+        tags.setCurrentIndex(tags.findData(QStringLiteral("CP1251")));
+        archives.setCurrentIndex(archives.findData(QStringLiteral("CP866")));
+        dialog.SaveSettings();
+    }
+    EXPECT_EQ(title(), QStringLiteral("Да"));
+    EXPECT_EQ(OemDecoder::ConfiguredCodePage(), QStringLiteral("CP866"));
+    TDialogScanner again(m_owner, 0, TestChain);
+    again.LoadSettings();
+    EXPECT_EQ(Child<QComboBox>(again, "cmbId3CodePage")->currentData().toString(), QStringLiteral("CP1251"));
+    // Back to the language's default: no value is left to override it.
+    QComboBox &archives = *Child<QComboBox>(again, "cmbArchiveCodePage");
+    archives.setCurrentIndex(0);
+    again.SaveSettings();
+    EXPECT_FALSE(SettingsStore(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly)
+                     .Contains(QStringLiteral("ArchiveCodePage")));
+    SettingsStore(QStringLiteral("Scanner")).Remove(QStringLiteral("ID3v1CodePage"));
 }
 
 TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
