@@ -5,6 +5,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "scanning/cddb/CddbLookup.h"
 #include "scanning/cddb/DiscToc.h"
+#include "scanning/cddb/OpticalDrives.h"
 #include "support/CddbTestServer.h"
 #include "support/TestSupport.h"
 
@@ -250,4 +251,25 @@ TEST(DiscTocTest, TrackEntriesStandInForTrackFiles)
     ASSERT_TRUE(db.ReadEntry(*third) && db.ReadNotes(*third));
     EXPECT_EQ(third->Name, QStringLiteral("Track03.cda"));
     EXPECT_TRUE(third->Properties.startsWith(QStringLiteral("Track number=3\r\n")));
+}
+
+TEST(OpticalDrivesTest, DrivesAreTheOpticalBlockDevicesWithTheirModels)
+{
+    // A system folder of the test's own: two optical drives and a disk.
+    const QString sys = TestSupport::NewFolder(QStringLiteral("sys"));
+    TestSupport::WriteFile(sys + QStringLiteral("/block/sr1/device/model"), "DVD-RW  DRW-24\n");
+    TestSupport::WriteFile(sys + QStringLiteral("/block/sr0/device/model"), "CD-ROM\n");
+    TestSupport::WriteFile(sys + QStringLiteral("/block/sda/device/model"), "Disk\n");
+    const QString dev = TestSupport::NewFolder(QStringLiteral("dev"));
+    const std::vector<OpticalDrive> drives = ListOpticalDrives(sys, dev);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].Device, dev + QStringLiteral("/sr0"));
+    EXPECT_EQ(drives[0].Model, QStringLiteral("CD-ROM"));
+    EXPECT_EQ(drives[1].Model, QStringLiteral("DVD-RW DRW-24"));
+    // No device to ask: what it holds is not known, nothing of it is mounted.
+    EXPECT_EQ(drives[1].Disc, DiscKind::Unknown);
+    EXPECT_TRUE(drives[1].MountPoint.isEmpty());
+    // A file that is no drive is not asked as one.
+    TestSupport::WriteFile(dev + QStringLiteral("/sr0"), "plain");
+    EXPECT_EQ(DiscKindOf(dev + QStringLiteral("/sr0")), DiscKind::Unknown);
 }

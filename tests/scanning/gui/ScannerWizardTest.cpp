@@ -10,6 +10,7 @@
 #include "entry/PropertyList.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/archives/OemDecoder.h"
+#include "scanning/cddb/OpticalDrives.h"
 #include "scanning/gui/DialogScanner.h"
 #include "scanning/info/FileInfoReaders.h"
 #include "shell/SettingsStore.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -486,6 +488,28 @@ TEST_F(ScannerWizardTest, CodePagesChosenOnTheProcessPageReachTheReaders)
     EXPECT_FALSE(SettingsStore(QStringLiteral("Scanner"), SettingsStore::Mode::ReadOnly)
                      .Contains(QStringLiteral("ArchiveCodePage")));
     SettingsStore(QStringLiteral("Scanner")).Remove(QStringLiteral("ID3v1CodePage"));
+}
+
+TEST_F(ScannerWizardTest, TheDrivesMenuListsTheOpticalDrivesOnceLookedAt)
+{
+    TDialogScanner dialog(m_owner, 0, TestChain);
+    dialog.show();
+    QMenu &menu = *Child<QMenu>(dialog, "mnuDrives");
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().constFirst()->text(), Text("msgDrivesLooking"));
+    emit menu.aboutToShow();
+    // Answered from a thread of its own: this machine's drives, or that it has none.
+    const std::vector<OpticalDrive> drives = ListOpticalDrives();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.actions().constFirst()->text() != Text("msgDrivesLooking"); },
+                                30000));
+    if (drives.empty()) {
+        ASSERT_EQ(menu.actions().size(), 1);
+        EXPECT_EQ(menu.actions().constFirst()->text(), Text("msgDrivesNone"));
+        EXPECT_FALSE(menu.actions().constFirst()->isEnabled());
+    } else {
+        ASSERT_EQ(menu.actions().size(), static_cast<qsizetype>(drives.size()));
+        EXPECT_TRUE(menu.actions().constFirst()->text().startsWith(drives.front().Device));
+    }
 }
 
 TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
