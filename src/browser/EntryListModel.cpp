@@ -1,9 +1,9 @@
 #include "browser/EntryListModel.h"
-#include "shell/ShrUtils.h"
 
 #include "browser/EntryIcons.h"
 #include "output/EntryCells.h"
 #include "shell/ErrorReport.h"
+#include "shell/ShrUtils.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -451,8 +451,10 @@ void TQORBDatabase::Commit()
 
 void TQORBDatabase::Tick()
 {
-    if (CheckConsistency(m_context != nullptr, kTagTickOpen))
-        m_context->Tick();
+    if (!CheckConsistency(m_context != nullptr, kTagTickOpen))
+        return;
+    m_context->Tick();
+    EntriesChanged();
 }
 
 void TQORBDatabase::KeepTogether(int count)

@@ -88,8 +88,8 @@ public:
     void Close();
     // Commits the running transaction and starts a new one.
     void Commit();
-    // Counts one operation; after 999 the next one commits first (every entry
-    // operation calls it).
+    // Counts one operation of a writer with a statement of its own; after 999 the
+    // next one commits first. Kept folder totals count as stale from then on.
     void Tick();
     // Commits now when the next count entry operations would otherwise meet the
     // periodic commit in their middle, so that they land in one transaction (a new

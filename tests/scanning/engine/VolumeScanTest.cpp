@@ -199,3 +199,31 @@ TEST(VolumeScan, AnArchiveListedInPartIsListedAgainByTheNextRescan)
 }
 
 } // namespace
+
+// Totals kept by the catalogue follow what a scan and a rescan in the same process
+// write (the window keeps one catalogue open across both).
+TEST(VolumeScan, FolderTotalsFollowAScanAndARescan)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("totals-tree"));
+    TestSupport::WriteFile(tree + QStringLiteral("/a.bin"), QByteArray(1000, 'a'));
+    TestSupport::WriteFile(tree + QStringLiteral("/sub/b.bin"), QByteArray(200, 'b'));
+    auto database = NewCatalogue(QStringLiteral("totals"));
+    const auto total = [&](std::int32_t id) {
+        const std::optional<FolderTotal> kept = database->FolderTotalOf(id);
+        return kept ? std::pair{kept->bytes, kept->files} : std::pair<std::int64_t, std::int64_t>{-1, -1};
+    };
+    EXPECT_EQ(total(0), (std::pair<std::int64_t, std::int64_t>{0, 0})); // read, and kept, before the scan
+    ScanSettings settings;
+    settings.FolderPath = tree;
+    settings.Caption = QStringLiteral("Disc");
+    VolumeScan scan(*database, 0, RunFileInfoChain);
+    ASSERT_TRUE(scan.Run(settings));
+    EXPECT_EQ(total(scan.RootID()), (std::pair<std::int64_t, std::int64_t>{1200, 2}));
+
+    TestSupport::WriteFile(tree + QStringLiteral("/sub/c.bin"), QByteArray(30, 'c'));
+    ASSERT_TRUE(Rescan(*database, scan.RootID(), RunFileInfoChain).Run(QString(), settings));
+    EXPECT_EQ(total(scan.RootID()), (std::pair<std::int64_t, std::int64_t>{1230, 3}));
+    ASSERT_TRUE(QFile::remove(tree + QStringLiteral("/a.bin")));
+    ASSERT_TRUE(Rescan(*database, scan.RootID(), RunFileInfoChain).Run(QString(), settings));
+    EXPECT_EQ(total(0), (std::pair<std::int64_t, std::int64_t>{230, 2}));
+}
