@@ -53,19 +53,15 @@ int VerifyCommand(CliContext &context)
     // A writer's open: the health record is written, so a damaged or read-only
     // catalogue is refused before the walk.
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Write);
-    VolumeVerify verify(*db, id);
     VerifyResult result;
     {
         RunControl control;
         const CliToolWatch watch(control, QStringLiteral("checked"));
-        result = verify.Run(args.Positional(2), control);
+        result = VerifyVolume(*db, id, args.Positional(2), control);
     }
     ThrowIfFailureReported();
-    // A stopped walk saw only part of the volume: its findings would pass for the
-    // whole, so the record of the last full check stays.
     if (!result.Completed)
         return ExitCancelled;
-    VolumeHealth::Save(*db, id, result);
     if (!result.HasChecksums)
         context.err << "the volume has no checksums: contents were read but not compared\n";
     if (context.json)

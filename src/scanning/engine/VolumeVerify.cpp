@@ -7,6 +7,7 @@
 #include "entry/PropertyList.h"
 #include "scanning/chain/FileChecksum.h"
 #include "scanning/engine/Rescan.h"
+#include "scanning/engine/VolumeHealth.h"
 #include "scanning/engine/ScanFilters.h"
 #include "scanning/engine/ScanOptionsStore.h"
 #include "scanning/engine/VolumeScan.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -252,6 +254,17 @@ bool VolumeVerify::ReadWhole(const QString &path, const QByteArray &rawPath, QBy
     if (sha256Hex)
         *sha256Hex = hash.result().toHex();
     return true;
+}
+
+VerifyResult VerifyVolume(TQORBDatabase &database, std::int32_t volumeId, const QString &path, RunControl &control)
+{
+    VolumeVerify verify(database, volumeId);
+    VerifyResult result = verify.Run(path, control);
+    // A stopped walk saw only part of the volume: its findings would pass for the
+    // whole, so the record of the last full check stays.
+    if (result.Completed)
+        VolumeHealth::Save(database, volumeId, result);
+    return result;
 }
 
 } // namespace quorbis

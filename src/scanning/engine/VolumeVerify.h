@@ -12,7 +12,6 @@
 #include "scanning/engine/FolderListing.h"
 
 #include <QByteArray>
-#include <QMultiHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -87,5 +86,10 @@ private:
     std::unordered_map<std::int32_t, QString> m_renamed;
     VerifyResult m_result;
 };
+
+// The whole job as a window or qrb runs it: the verification, then, when it ran to
+// its end, the volume's health record (VolumeHealth) written and committed. Entries
+// are never written. Throws as VolumeVerify::Run does.
+VerifyResult VerifyVolume(TQORBDatabase &database, std::int32_t volumeId, const QString &path, RunControl &control);
 
 } // namespace quorbis

@@ -124,6 +124,7 @@ TEST(VolumeVerify, FindsEachKindOfProblemAndChangesNoEntry)
     ASSERT_TRUE(QFile::remove(tree + QStringLiteral("/gone.txt")));
     ASSERT_TRUE(QDir(tree + QStringLiteral("/sub/deep")).removeRecursively());
     WriteFile(tree + QStringLiteral("/sub/grown.txt"), "longer than before");
+    SetFileTime(tree + QStringLiteral("/sub/grown.txt"), 1500000000); // not the scan's second
     WriteFile(tree + QStringLiteral("/sub/new.txt"), "not catalogued");
     QDir(tree).mkpath(QStringLiteral("newdir"));
     // Root opens any file: an unreadable file is then left to the core test below.
@@ -277,4 +278,32 @@ TEST(VolumeVerify, CtrlCInALongReadExits130AndWritesNothing)
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(Rows(catalogue), rows);
     EXPECT_TRUE(StoredHealth(catalogue, volumeId).isEmpty()) << "a partial check is not kept as the volume's health";
+}
+
+TEST(VolumeVerify, AStoppedRunKeepsTheRecordOfTheLastFullCheck)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("verify-record-tree"));
+    WriteFile(tree + QStringLiteral("/a.txt"), "alpha");
+    const QString catalogue = NewCatalogueFile(QStringLiteral("verify-record-cat"));
+    const int volumeId = ScanInto(catalogue, tree, {QStringLiteral("--checksums")});
+    ASSERT_GT(volumeId, 0);
+
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    {
+        RunControl control;
+        const VerifyResult full = VerifyVolume(database, volumeId, {}, control);
+        EXPECT_TRUE(full.Completed && full.Clean());
+    }
+    const QJsonObject record = VolumeHealth::Load(database, volumeId);
+    EXPECT_TRUE(record.value(QStringLiteral("completed")).toBool());
+    EXPECT_EQ(record.value(QStringLiteral("files_compared")).toInt(), 1);
+
+    ASSERT_TRUE(QFile::remove(tree + QStringLiteral("/a.txt")));
+    RunControl stopped;
+    stopped.RequestStop();
+    const VerifyResult partial = VerifyVolume(database, volumeId, {}, stopped);
+    EXPECT_FALSE(partial.Completed);
+    EXPECT_TRUE(partial.Missing.empty()) << "a walk stopped early cannot tell what is gone";
+    EXPECT_EQ(VolumeHealth::Load(database, volumeId), record);
 }
