@@ -552,6 +552,7 @@ TEST_F(CliCatalogueTest, CatalogueOnReadOnlyMediaIsReadFromACopyAndRefusesWrites
         {QStringLiteral("password"), m_file, QStringLiteral("secret")},
         {QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")},
         {QStringLiteral("rescan"), m_file, music},
+        {QStringLiteral("verify"), m_file, music},
         {QStringLiteral("import"), m_file, QStringLiteral("0"), exported},
         {QStringLiteral("compress"), m_file},
         {QStringLiteral("repair"), m_file},
@@ -756,6 +757,7 @@ TEST_F(CliCatalogueTest, DamagedCatalogueIsRefusedByEveryWritingCommand)
         {QStringLiteral("edit"), m_file, folder, QStringLiteral("--name"), QStringLiteral("renamed")},
         {QStringLiteral("scan"), m_file, tree, QStringLiteral("--quick")},
         {QStringLiteral("rescan"), m_file, volume},
+        {QStringLiteral("verify"), m_file, volume},
         {QStringLiteral("import"), m_file, QStringLiteral("0"), source},
     };
     for (const auto &[damage, bytes] : damages) {
