@@ -300,6 +300,7 @@ private:
     // DialogMainRescan.cpp: Rescan..., a volume folder scanned again in place.
     void ConnectRescanAction();
     void OnFolderRescan();
+    void OnFolderVerify();
     // The path question, the rescan and the refreshed tree, once the recorded path is known.
     void RescanVolume(std::int32_t rootId, const QPersistentModelIndex &index, const QString &recorded);
 

@@ -56,6 +56,7 @@ const ActionInfo kActions[] = {
     {"actFolderExport", "Export...", "Export the content from the selected folder into a new database", "", true},
     {"actFolderSize", "Total size...", "Calculate the total folder size", "Alt+T", true},
     {"actFolderRescan", "Rescan...", "Scan the volume folder again and update it in place", "", true},
+    {"actFolderVerify", "Verify...", "Read the volume's disc or folder again and compare it with the catalogue", "", true},
     {"actFolderMove", "Move", "Change a folder location", "Alt+M", true},
     {"actFolderProperties", "Properties...", "Edit file or folder properties", "Alt+Return", true},
     {"actFolderSearch", "Search...", "Search for files in the selected folder", "Ctrl+Alt+S", true},
@@ -225,7 +226,7 @@ void TDialogMain::BuildMenus()
     QMenu *folder = menuBar()->addMenu(QStringLiteral("&Folder"));
     folder->setObjectName(QStringLiteral("miFolder"));
     add(folder, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
-                 "actFolderSize", "actFolderRescan", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
+                 "actFolderSize", "actFolderRescan", "actFolderVerify", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
                  "actFolderSearchExpress", "actFolderDuplicates", "-", "actFolderReport", "actFolderCover", "-"});
     QMenu *explorer = folder->addMenu(QStringLiteral("Explorer"));
     explorer->setObjectName(QStringLiteral("miFolderExplorer"));
@@ -331,7 +332,7 @@ void TDialogMain::BuildFilesPopup()
         }
     };
     add(m_filesPopup, {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
-                       "actFolderSize", "actFolderRescan", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
+                       "actFolderSize", "actFolderRescan", "actFolderVerify", "actFolderMove", "actFolderProperties", "-", "actFolderSearch",
                        "actFolderSearchExpress", "-", "actFolderCover", "actFolderReport", "-"});
     QMenu *explorer = m_filesPopup.addMenu(QStringLiteral("Explorer"));
     explorer->setObjectName(QStringLiteral("miFilesExplorer"));

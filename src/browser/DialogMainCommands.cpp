@@ -461,7 +461,7 @@ void TDialogMain::OnFilesPopup(const QWidget *list)
         const bool tree = list == &m_folders;
         const bool lists = list == &m_files || list == &m_search;
         for (const char *name : {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",
-                                 "actFolderSize", "actFolderRescan", "actFolderMove", "actFolderSearch",
+                                 "actFolderSize", "actFolderRescan", "actFolderVerify", "actFolderMove", "actFolderSearch",
                                  "actFolderSearchExpress", "actFolderCover", "actFolderReport"})
             m_filesPopupItems.at(QString::fromLatin1(name))->setVisible(tree);
         m_filesPopupItems.at(QStringLiteral("miFilesColumnsDivider"))->setVisible(lists);

@@ -1,11 +1,13 @@
-// The main window's Rescan... command: a volume folder scanned again in place.
+// The main window's Rescan... and Verify... commands: a volume folder scanned again in
+// place, or read again and compared with the catalogue.
 
 #include "browser/DialogMain.h"
 
 #include "scanning/engine/Rescan.h"
-#include "shell/gui/CommandFailure.h"
 #include "scanning/gui/DialogRescan.h"
 #include "scanning/gui/DialogRescanPath.h"
+#include "scanning/gui/DialogVerify.h"
+#include "shell/gui/CommandFailure.h"
 
 #include <QIcon>
 
@@ -14,6 +16,7 @@ namespace quorbis {
 namespace {
 
 const char kTagFolderRescan[] = "{8C3F1E92-6A4D-4B57-9E20-D17B5A3C8F64}";
+const char kTagFolderVerify[] = "{29E4B7D0-C3A8-4F16-8B5E-71D0F2A94C63}";
 const char kTagRescanPath[] = "{E15B7D43-2C98-4A6F-8B31-9F4E06C2A7D5}";
 
 // A volume folder of the tree (a root made by a scan).
@@ -29,8 +32,13 @@ void TDialogMain::ConnectRescanAction()
     QAction *rescan = Action(QStringLiteral("actFolderRescan"));
     rescan->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
     connect(rescan, &QAction::triggered, this, [this] { OnFolderRescan(); });
-    // Only a volume folder has a folder on disk to scan again.
-    const auto update = [this, rescan] { rescan->setEnabled(IsVolumeNode(FocusedNode())); };
+    QAction *verify = Action(QStringLiteral("actFolderVerify"));
+    connect(verify, &QAction::triggered, this, [this] { OnFolderVerify(); });
+    // Only a volume folder has a folder on disk to scan again or check.
+    const auto update = [this, rescan, verify] {
+        rescan->setEnabled(IsVolumeNode(FocusedNode()));
+        verify->setEnabled(IsVolumeNode(FocusedNode()));
+    };
     connect(m_folders.selectionModel(), &QItemSelectionModel::currentChanged, this, update);
     connect(&m_folderModel, &QAbstractItemModel::modelReset, this, update);
     update();
@@ -54,6 +62,21 @@ void TDialogMain::OnFolderRescan()
             CatalogueOwner::IfDone([this, rootId, index](const QString &recorded) {
                 RunCommand(kTagRescanPath, [&] { RescanVolume(rootId, index, recorded); });
             }));
+    });
+}
+
+void TDialogMain::OnFolderVerify()
+{
+    RunCommand(kTagFolderVerify, [&] {
+        const QStandardItem *node = RequireFolder();
+        // The check writes the volume's health record, never an entry.
+        if (!node || !RequireWritable())
+            return;
+        if (!IsVolumeNode(node)) {
+            ShowMessage(QStringLiteral("msgRescanNotVolume"));
+            return;
+        }
+        DialogVerify::Execute(m_catalogue, node->data(FolderTreeModel::IdRole).toInt(), this);
     });
 }
 

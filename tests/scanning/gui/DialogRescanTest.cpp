@@ -113,6 +113,30 @@ TEST_F(RescanWindowTest, RescansTheFocusedVolumeAndShowsTheSummary)
     }, 30000)) << RowNames(FilesModel(m_window)).join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(RescanWindowTest, VerifyReportsWhatChangedOnTheDiscAndChangesNoEntry)
+{
+    QStandardItem *disk = Node(FolderModel(m_window).item(0), QStringLiteral("Disk"));
+    ASSERT_NE(disk, nullptr);
+    QAction *verify = m_window.Action(QStringLiteral("actFolderVerify"));
+    Select(disk);
+    EXPECT_TRUE(verify->isEnabled());
+    const QStringList rowsBefore = RowNames(FilesModel(m_window));
+
+    TestSupport::WriteFile(m_volume.tree + QStringLiteral("/new.txt"), "new");
+    ASSERT_TRUE(QFile::remove(m_volume.tree + QStringLiteral("/b.txt")));
+    std::vector<ShownBox> shown;
+    const TestPoll answer = AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);
+    verify->trigger(); // modal until the findings are answered
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 60000));
+    EXPECT_EQ(shown.front().icon, QMessageBox::Warning);
+    const QString &text = shown.front().text;
+    EXPECT_TRUE(text.startsWith(Text("msgVerifyProblems").arg(2).arg(2))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Text("msgVerifyMissing").arg(1) + QStringLiteral("\n  b.txt"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Text("msgVerifyAdded").arg(1) + QStringLiteral("\n  new.txt"))) << text.toStdString();
+    ASSERT_TRUE(Settle(m_window));
+    EXPECT_EQ(RowNames(FilesModel(m_window)), rowsBefore) << "no entry changes";
+}
+
 TEST_F(RescanWindowTest, AFolderThatIsNotThereIsRefusedInTheQuestion)
 {
     DialogRescanPath question(m_volume.tree + QStringLiteral("/missing"), &m_window);
