@@ -5,6 +5,7 @@
 #include "catalogue/RenamedEntries.h"
 #include "catalogue/UserCommentMarks.h"
 #include "entry/PropertyList.h"
+#include "scanning/engine/VolumeHealth.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
@@ -12,12 +13,14 @@
 #include "shell/gui/FormHelpers.h"
 #include "shell/gui/LanguagerForms.h"
 
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace quorbis {
@@ -215,6 +218,7 @@ void TDialogProperty::BuildFileTab()
         {&m_createdLabel, "lblInfoCreated", "&Created", &m_created, "dxedtInfoCreated"},
         {&m_modifiedLabel, "lblInfoModified", "&Modified", &m_modified, "dxedtInfoModified"},
         {&m_accessedLabel, "lblInfoAccessed", "&Accessed", &m_accessed, "dxedtInfoAccessed"},
+        {&m_verifiedLabel, "lblInfoVerified", "&Verified", &m_verified, "dxedtInfoVerified"},
     };
     int row = 2;
     for (const ReadOnlyRow &line : rows) {
@@ -327,6 +331,8 @@ void TDialogProperty::Load(std::int32_t entryId)
                 details.original = database.GetOriginalPath(entryId, 1);
                 if (record.IsFolder())
                     details.total = database.FolderTotalOf(entryId);
+                if (record.Attributes & faVolume)
+                    details.health = VolumeHealth::Load(database, entryId);
             }
             return details;
         },
@@ -357,6 +363,7 @@ void TDialogProperty::Show(EntryDetails details)
     m_folder.setText(details.folder);
     m_original.setText(details.original);
     ShowFileTab(record, details.total);
+    ShowHealth(details.health);
     for (const PropertyLine &line : SplitProperties(record.Properties))
         AppendPropertyRow(m_propertiesModel.rowCount(), line.first, line.second);
     SortProperties();
@@ -392,6 +399,29 @@ void TDialogProperty::ShowFileTab(const TQORBFile &record, const std::optional<F
         {&m_archive, faArchive},   {&m_hidden, faHidden},  {&m_encrypted, faEncrypted}};
     for (const auto &[box, bit] : bits)
         box->setChecked((record.Attributes & bit) != 0);
+}
+
+void TDialogProperty::ShowHealth(const std::optional<QJsonObject> &health)
+{
+    m_verifiedLabel.setVisible(health.has_value());
+    m_verified.setVisible(health.has_value());
+    if (!health)
+        return;
+    if (health->isEmpty()) {
+        m_verified.setText(Text("msgHealthNever"));
+        return;
+    }
+    QDateTime when = QDateTime::fromString(health->value(QStringLiteral("verified")).toString(), Qt::ISODate);
+    when.setTimeZone(QTimeZone::utc()); // stored as UTC
+    const QString date = QLocale().toString(when.toLocalTime(), QLocale::ShortFormat);
+    const qint64 files = health->value(QStringLiteral("files_read")).toInteger();
+    qint64 problems = 0;
+    for (const char *kind : {"missing", "added", "changed", "content_changed", "unreadable"})
+        problems += health->value(QString::fromLatin1(kind)).toInteger();
+    m_verified.setText(problems == 0 ? Text("msgHealthClean").arg(date).arg(files)
+                                     : Text("msgHealthProblems").arg(date).arg(problems).arg(files));
+    m_verified.setCursorPosition(0);
+    m_verified.setToolTip(m_verified.text()); // whole, where the field cuts it
 }
 
 void TDialogProperty::AppendPropertyRow(int row, const QString &name, const QString &value)

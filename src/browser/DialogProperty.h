@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -75,6 +76,7 @@ private:
         QString folder;
         QString original;
         std::optional<FolderTotal> total; // a folder's: what it holds below it
+        std::optional<QJsonObject> health; // a volume's last verification (empty: never)
     };
 
     void BuildGeneralTab();
@@ -85,6 +87,8 @@ private:
     void Load(std::int32_t entryId);
     void Show(EntryDetails details);
     void ShowFileTab(const TQORBFile &record, const std::optional<FolderTotal> &total);
+    // A volume's last verification in one line; the row is shown for volumes only.
+    void ShowHealth(const std::optional<QJsonObject> &health);
     void AppendPropertyRow(int row, const QString &name, const QString &value);
     void SortProperties();
     void MoveFocusedRow(int offset);
@@ -120,6 +124,8 @@ private:
     QLineEdit m_modified;
     QLabel m_accessedLabel;
     QLineEdit m_accessed;
+    QLabel m_verifiedLabel;
+    QLineEdit m_verified;
     QCheckBox m_readOnly;
     QCheckBox m_system;
     QCheckBox m_compressed;

@@ -3,6 +3,7 @@
 // run with its summary, and the tree and Files list showing the result.
 
 #include "browser/BrowserWindow.h"
+#include "browser/DialogProperty.h"
 #include "catalogue/QORBDatabase.h"
 #include "scanning/chain/FileInfoChain.h"
 #include "scanning/engine/VolumeScan.h"
@@ -121,6 +122,17 @@ TEST_F(RescanWindowTest, VerifyReportsWhatChangedOnTheDiscAndChangesNoEntry)
     Select(disk);
     EXPECT_TRUE(verify->isEnabled());
     const QStringList rowsBefore = RowNames(FilesModel(m_window));
+    const std::int32_t volumeId = disk->data(FolderTreeModel::IdRole).toInt();
+    // The volume's Properties give its last verification.
+    const auto verifiedLine = [&]() -> QString {
+        TDialogProperty properties(volumeId, m_window.Catalogue());
+        properties.show();
+        if (!QTest::qWaitFor([&] { return properties.IsLoaded(); }, 30000))
+            return QStringLiteral("(not loaded)");
+        const auto *line = properties.findChild<QLineEdit *>(QStringLiteral("dxedtInfoVerified"));
+        return line && !line->isHidden() ? line->text() : QStringLiteral("(hidden)");
+    };
+    EXPECT_EQ(verifiedLine(), Text("msgHealthNever"));
 
     TestSupport::WriteFile(m_volume.tree + QStringLiteral("/new.txt"), "new");
     ASSERT_TRUE(QFile::remove(m_volume.tree + QStringLiteral("/b.txt")));
@@ -135,6 +147,8 @@ TEST_F(RescanWindowTest, VerifyReportsWhatChangedOnTheDiscAndChangesNoEntry)
     EXPECT_TRUE(text.contains(Text("msgVerifyAdded").arg(1) + QStringLiteral("\n  new.txt"))) << text.toStdString();
     ASSERT_TRUE(Settle(m_window));
     EXPECT_EQ(RowNames(FilesModel(m_window)), rowsBefore) << "no entry changes";
+    const QString after = Text("msgHealthProblems").arg(QStringLiteral("@")).arg(2).arg(2);
+    EXPECT_TRUE(verifiedLine().endsWith(after.mid(after.indexOf(QLatin1Char('@')) + 1))) << verifiedLine().toStdString();
 }
 
 TEST_F(RescanWindowTest, AFolderThatIsNotThereIsRefusedInTheQuestion)
