@@ -108,12 +108,12 @@ QWidget *TDialogReport::MakeTypePage()
     }
     m_types[0]->setChecked(true);
     layout->addSpacing(8);
-    m_subfolders = new QCheckBox(QStringLiteral("Include &subfolders (every entry below the folder, with its path)"), page);
-    m_subfolders->setObjectName(QStringLiteral("chkIncludeSubfolders"));
-    m_exact = new QCheckBox(QStringLiteral("E&xact values in XML and text (sizes in bytes, ISO dates)"), page);
-    m_exact->setObjectName(QStringLiteral("chkExactValues"));
-    layout->addWidget(m_subfolders);
-    layout->addWidget(m_exact);
+    m_subfolders.setText(QStringLiteral("Include &subfolders (every entry below the folder, with its path)"));
+    m_subfolders.setObjectName(QStringLiteral("chkIncludeSubfolders"));
+    m_exact.setText(QStringLiteral("E&xact values in XML and text (sizes in bytes, ISO dates)"));
+    m_exact.setObjectName(QStringLiteral("chkExactValues"));
+    layout->addWidget(&m_subfolders);
+    layout->addWidget(&m_exact);
     layout->addStretch();
     return page;
 }
@@ -222,7 +222,7 @@ void TDialogReport::Next()
         return;
     }
     // An HTML page is for people: it keeps the window's sizes and dates.
-    const ReportScope scope{m_subfolders->isChecked(), m_exact->isChecked() && index != 0};
+    const ReportScope scope{m_subfolders.isChecked(), m_exact.isChecked() && index != 0};
     const bool fromCatalogue = scope.subfolders || scope.exactValues;
     if (index != 0 && !fromCatalogue) {
         Write(index, {}, m_table);

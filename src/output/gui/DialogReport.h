@@ -7,13 +7,13 @@
 
 #include "output/ReportWriter.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <array>
 #include <cstdint>
 
-class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -58,8 +58,8 @@ private:
     ReportTable m_table;
     QStackedWidget m_pages;
     std::array<QRadioButton *, 3> m_types{};
-    QCheckBox *m_subfolders = nullptr;
-    QCheckBox *m_exact = nullptr;
+    QCheckBox m_subfolders;
+    QCheckBox m_exact;
     std::array<OutputPage, 3> m_outputs{};
     QPushButton m_back;
     QPushButton m_next;
