@@ -56,7 +56,13 @@ QString ArgumentText(const QByteArray &argument)
     }
     // A name that is not UTF-8 itself: the file or folder through a descriptor.
     const QString whole = DescriptorPath(argument);
-    return whole.isEmpty() ? QString::fromUtf8(argument) : whole;
+    if (!whole.isEmpty())
+        return whole;
+    // Nothing there yet (a file to make): readable, with its bytes kept for a writer
+    // that makes it under them.
+    const QString readable = QString::fromUtf8(argument);
+    Aliases().emplace(readable, argument);
+    return readable;
 }
 
 QByteArray OriginalPathBytes(const QString &path)

@@ -19,8 +19,8 @@ namespace quorbis {
 // from main, before other threads start.
 QString ArgumentText(const QByteArray &argument);
 
-// The original bytes of a path ArgumentText gave (also of a path below it); the
-// path's UTF-8 otherwise.
+// The original bytes of a path ArgumentText gave (also of a path below it, and of
+// a file not made yet); the path's UTF-8 otherwise.
 QByteArray OriginalPathBytes(const QString &path);
 
 // The path as the user gave it, readable (bad bytes as U+FFFD), for messages and

@@ -1,9 +1,13 @@
 // qrb report CATALOGUE ID FILE --format html|xml|text [--subfolders] [--exact]
 
 #include "cli/CliCatalogue.h"
+#include "cli/CliPathArgument.h"
 #include "output/BranchReport.h"
 #include "output/EntryCells.h"
 #include "output/ReportWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorbis {
 
@@ -19,6 +23,31 @@ QStringList ReportLines(TQORBDatabase &db, std::int32_t id, int format, const Re
     case FormatXml: return XmlReportLines(table);
     default: return TextReportLines(table);
     }
+}
+
+// A report whose own name is not UTF-8 (Qt would name the file by its readable
+// form): written beside it under a name of its own, then renamed to the bytes given,
+// so that a failure leaves no partial report.
+bool SaveReportAtBytes(const QByteArray &path, const QStringList &lines)
+{
+    const QByteArray part = path + ".part";
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const QByteArray bytes = ReportBytes(lines);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (count <= 0)
+            break;
+        written += count;
+    }
+    const bool whole = written == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !whole || ::rename(part.constData(), path.constData()) != 0) {
+        ::unlink(part.constData());
+        return false;
+    }
+    return true;
 }
 
 int Report(CliContext &context)
@@ -45,7 +74,10 @@ int Report(CliContext &context)
         captions << EntryColumnCaption(column);
     const ReportTable table = ReadReportTable(*db, id, scope, captions);
     const QString fileName = args.Positional(2);
-    if (!SaveReport(fileName, ReportLines(*db, id, format, table)))
+    const QStringList lines = ReportLines(*db, id, format, table);
+    const QByteArray bytes = OriginalPathBytes(fileName);
+    const bool saved = bytes == fileName.toUtf8() ? SaveReport(fileName, lines) : SaveReportAtBytes(bytes, lines);
+    if (!saved)
         throw QrbError(QStringLiteral("%1: cannot write the report").arg(fileName));
     return ExitOk;
 }

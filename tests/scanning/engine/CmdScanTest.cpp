@@ -276,6 +276,15 @@ TEST(QrbScan, PathArgumentsThatAreNotUtf8AreTakenAsTheirBytes)
     ::close(reportFd);
     EXPECT_GT(reportSize, 0);
     EXPECT_TRUE(QByteArray(reportText).contains("a.txt")) << reportText;
+    // A report whose own name is not UTF-8 gets that name, not its readable form.
+    RunRawArguments(base,
+                    QStringLiteral("R=\"$(printf '%s/r\\351.txt' \"$D\")\"; "
+                                   "\"$QRB\" report \"$BASE/c.qrb\" %1 \"$R\" --format text")
+                        .arg(rootId),
+                    code, out, err);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    EXPECT_EQ(::access((folder + "/r\xe9.txt").constData(), F_OK), 0) << "named by the bytes given";
+    EXPECT_NE(::access((folder + "/r\xef\xbf\xbd.txt").constData(), F_OK), 0) << "not by its readable form";
     // A message names the path as given, readable, not the way the program reached it.
     RunRawArguments(base, QStringLiteral("\"$QRB\" info \"$D/none.txt\""), code, out, err);
     EXPECT_EQ(code, 1);
@@ -295,7 +304,7 @@ TEST(QrbScan, PathArgumentsThatAreNotUtf8AreTakenAsTheirBytes)
     EXPECT_TRUE(root->Properties.startsWith(QStringLiteral("PATH=") + base + QStringLiteral("/s\uFFFD/")))
         << root->Properties.toStdString();
     // The test folder's own removal cannot name these.
-    for (const QByteArray &path : {tree + "/a.txt", tree + "/b\xe9.txt", folder + "/r.txt"})
+    for (const QByteArray &path : {tree + "/a.txt", tree + "/b\xe9.txt", folder + "/r.txt", folder + "/r\xe9.txt"})
         ::unlink(path.constData());
     ::rmdir(tree.constData());
     ::rmdir(folder.constData());
