@@ -299,6 +299,9 @@ private:
 
     // DialogMainRescan.cpp: Rescan..., a volume folder scanned again in place.
     void ConnectRescanAction();
+    // The focused folder when it is a volume of a catalogue that can be written;
+    // otherwise the user is told why not and nothing is returned.
+    const QStandardItem *RequireWritableVolume();
     void OnFolderRescan();
     void OnFolderVerify();
     // The path question, the rescan and the refreshed tree, once the recorded path is known.

@@ -44,16 +44,24 @@ void TDialogMain::ConnectRescanAction()
     update();
 }
 
+const QStandardItem *TDialogMain::RequireWritableVolume()
+{
+    const QStandardItem *node = RequireFolder();
+    if (!node || !RequireWritable())
+        return nullptr;
+    if (!IsVolumeNode(node)) {
+        ShowMessage(QStringLiteral("msgRescanNotVolume"));
+        return nullptr;
+    }
+    return node;
+}
+
 void TDialogMain::OnFolderRescan()
 {
     RunCommand(kTagFolderRescan, [&] {
-        const QStandardItem *node = RequireFolder();
-        if (!node || !RequireWritable())
+        const QStandardItem *node = RequireWritableVolume();
+        if (!node)
             return;
-        if (!IsVolumeNode(node)) {
-            ShowMessage(QStringLiteral("msgRescanNotVolume"));
-            return;
-        }
         const std::int32_t rootId = node->data(FolderTreeModel::IdRole).toInt();
         const QPersistentModelIndex index(node->index());
         m_catalogue.Request<QString>(
@@ -68,15 +76,10 @@ void TDialogMain::OnFolderRescan()
 void TDialogMain::OnFolderVerify()
 {
     RunCommand(kTagFolderVerify, [&] {
-        const QStandardItem *node = RequireFolder();
         // The check writes the volume's health record, never an entry.
-        if (!node || !RequireWritable())
-            return;
-        if (!IsVolumeNode(node)) {
-            ShowMessage(QStringLiteral("msgRescanNotVolume"));
-            return;
-        }
-        DialogVerify::Execute(m_catalogue, node->data(FolderTreeModel::IdRole).toInt(), this);
+        const QStandardItem *node = RequireWritableVolume();
+        if (node)
+            DialogVerify::Execute(m_catalogue, node->data(FolderTreeModel::IdRole).toInt(), this);
     });
 }
 

@@ -38,15 +38,6 @@ DateTime Stored(DateTime value)
     return DecodeTimestamp(EncodeTimestamp(value));
 }
 
-// The name as the row keeps it (cut to 260 bytes of UTF-8).
-QString StoredName(const QString &name)
-{
-    constexpr qsizetype kMostBytesPerUnit = 3; // a UTF-16 unit never takes more in UTF-8
-    if (name.size() * kMostBytesPerUnit <= TQORBDatabase::kNameBytes)
-        return name;
-    return QString::fromUtf8(CutUtf8(name, TQORBDatabase::kNameBytes));
-}
-
 bool SameColumns(const TQORBFile &row, const TQORBFile &disk)
 {
     return row.Attributes == disk.Attributes && row.Created == Stored(disk.Created)
@@ -168,48 +159,19 @@ void Rescan::MarkRoot(bool unfinished, const QString &path)
 
 void Rescan::RescanFolder(FolderListing &listing, std::int32_t folderId, const FolderPath &folder)
 {
-    Children children;
-    m_database.ReadChildren(folderId, children.rows);
-    children.matched.assign(static_cast<std::size_t>(children.rows.Count()), false);
-    // A row the user renamed is found by the name it has on the disk.
-    for (int i = 0; i < children.rows.Count(); ++i) {
-        const TQORBFile &row = children.rows.Items(i);
-        const auto renamed = m_renamed.find(row.ID);
-        children.byName.insert(renamed == m_renamed.end() ? row.Name : renamed->second, i);
-    }
+    CataloguedChildren children(m_database, folderId, m_renamed);
     QByteArray rawName;
     while (!m_params.Stopped() && listing.Next(rawName))
         RescanName(listing, rawName, folderId, folder, children);
     // Only a listing read to its end tells which names have vanished.
     if (m_params.Stopped() || !listing.IsOpen())
         return;
-    for (int i = 0; i < children.rows.Count(); ++i) {
-        if (!children.matched[static_cast<std::size_t>(i)])
-            RemoveEntry(children.rows.Items(i));
-    }
-}
-
-// The first row not matched yet of the same name and kind (of several, as in a
-// catalogue edited by hand, the oldest), now matched; nullptr when none. A name that
-// turned from file into folder (or back) is one entry removed and one added.
-const TQORBFile *Rescan::TakeMatch(Children &children, const QString &name, bool isFolder)
-{
-    const QString key = StoredName(name);
-    int found = -1;
-    for (auto it = children.byName.constFind(key); it != children.byName.cend() && it.key() == key; ++it) {
-        const TQORBFile &child = children.rows.Items(*it);
-        if (!children.matched[static_cast<std::size_t>(*it)] && child.IsFolder() == isFolder
-            && (found < 0 || child.ID < children.rows.Items(found).ID))
-            found = *it;
-    }
-    if (found < 0)
-        return nullptr;
-    children.matched[static_cast<std::size_t>(found)] = true;
-    return &children.rows.Items(found);
+    for (const CataloguedChildren::Unmet &unmet : children.Unmatched())
+        RemoveEntry(*unmet.row);
 }
 
 void Rescan::RescanName(FolderListing &listing, const QByteArray &rawName, std::int32_t folderId,
-                        const FolderPath &folder, Children &children)
+                        const FolderPath &folder, CataloguedChildren &children)
 {
     const QString name = QFile::decodeName(rawName);
     const QString path = m_params.RootPath + folder.text + name;
@@ -220,7 +182,7 @@ void Rescan::RescanName(FolderListing &listing, const QByteArray &rawName, std::
     const bool isFolder = entry.Kind == DiskEntry::EntryKind::Folder;
     if (!isFolder && !PassesScanFilters(m_params, name, entry))
         return;
-    const TQORBFile *old = TakeMatch(children, name, isFolder);
+    const TQORBFile *old = children.TakeMatch(name, isFolder);
     // What makes a rescan fast: an unchanged file is neither read nor written.
     if (old && !isFolder && old->FileSize == entry.Size && old->Modified == Stored(entry.Modified)) {
         ++m_summary.Unchanged;

@@ -20,6 +20,7 @@
 // names are deleted only once its listing was read to the end.
 
 #include "scanning/chain/ChainReader.h"
+#include "scanning/engine/CataloguedChildren.h"
 #include "scanning/engine/FolderListing.h"
 #include "scanning/engine/RawPathAlias.h"
 #include "scanning/engine/ScanEntryWriter.h"
@@ -77,22 +78,13 @@ private:
         QString text;   // below RootPath, empty or ending with "/"
         QByteArray raw; // the same as bytes for the file system
     };
-    // A folder's rows as the catalogue had them, found by name, and which of them
-    // the listing has matched so far.
-    struct Children {
-        TQORBFileList rows;
-        QMultiHash<QString, int> byName;
-        std::vector<bool> matched;
-    };
-
     void Prepare(const QString &path, const ScanSettings &fallback);
     void MarkRoot(bool unfinished, const QString &path);
     void RescanFolder(FolderListing &listing, std::int32_t folderId, const FolderPath &folder);
     // An entry the user renamed keeps the caption it was given.
     void KeepCaption(const TQORBFile &old, TQORBFile &fresh) const;
     void RescanName(FolderListing &listing, const QByteArray &rawName, std::int32_t folderId,
-                    const FolderPath &folder, Children &children);
-    static const TQORBFile *TakeMatch(Children &children, const QString &name, bool isFolder);
+                    const FolderPath &folder, CataloguedChildren &children);
     void UpdateFolder(FolderListing &listing, const QByteArray &rawName, const TQORBFile &old,
                       TQORBFile &fresh, const FolderPath &folder);
     void AddFolder(FolderListing &listing, const QByteArray &rawName, TQORBFile &fresh,

@@ -36,15 +36,6 @@ DateTime Stored(DateTime value)
     return DecodeTimestamp(EncodeTimestamp(value));
 }
 
-// The name as the row keeps it (cut to 260 bytes of UTF-8).
-QString StoredName(const QString &name)
-{
-    constexpr qsizetype kMostBytesPerUnit = 3;
-    if (name.size() * kMostBytesPerUnit <= TQORBDatabase::kNameBytes)
-        return name;
-    return QString::fromUtf8(CutUtf8(name, TQORBDatabase::kNameBytes));
-}
-
 long ReadWithPread(const QByteArray &, int fd, char *buffer, std::size_t size, std::int64_t offset)
 {
     return static_cast<long>(::pread(fd, buffer, size, static_cast<off_t>(offset)));
@@ -84,12 +75,6 @@ QString StoredChecksum(TQORBDatabase &database, std::int32_t id)
 } // namespace
 
 // A folder's rows, found by their disk names, and which of them the listing met.
-struct VolumeVerify::Children {
-    TQORBFileList rows;
-    QMultiHash<QString, int> byName;
-    std::vector<bool> matched;
-};
-
 VolumeVerify::VolumeVerify(TQORBDatabase &database, std::int32_t volumeId)
     : m_database(database), m_volumeId(volumeId), m_readBlock(ReadWithPread)
 {
@@ -128,32 +113,20 @@ VerifyResult VolumeVerify::Run(const QString &path, RunControl &control)
 void VolumeVerify::VerifyFolder(FolderListing &listing, std::int32_t folderId, const QString &folderText,
                                 const QByteArray &folderRaw)
 {
-    Children children;
-    m_database.ReadChildren(folderId, children.rows);
-    children.matched.assign(static_cast<std::size_t>(children.rows.Count()), false);
-    for (int i = 0; i < children.rows.Count(); ++i) {
-        const TQORBFile &row = children.rows.Items(i);
-        const auto renamed = m_renamed.find(row.ID);
-        children.byName.insert(renamed == m_renamed.end() ? row.Name : renamed->second, i);
-    }
+    CataloguedChildren children(m_database, folderId, m_renamed);
     QByteArray rawName;
     while (!m_params.Stopped() && listing.Next(rawName))
         VerifyName(listing, rawName, folderText, folderRaw, children);
     // Only a listing read to its end tells which names are gone.
     if (m_params.Stopped() || !listing.IsOpen())
         return;
-    for (int i = 0; i < children.rows.Count(); ++i) {
-        if (children.matched[static_cast<std::size_t>(i)])
-            continue;
-        const TQORBFile &row = children.rows.Items(i);
-        const auto renamed = m_renamed.find(row.ID);
-        const QString name = renamed == m_renamed.end() ? row.Name : renamed->second;
-        m_result.Missing.push_back({folderText + name + (row.IsFolder() ? QStringLiteral("/") : QString()), -1, {}});
-    }
+    for (const CataloguedChildren::Unmet &unmet : children.Unmatched())
+        m_result.Missing.push_back(
+            {folderText + unmet.diskName + (unmet.row->IsFolder() ? QStringLiteral("/") : QString()), -1, {}});
 }
 
 void VolumeVerify::VerifyName(FolderListing &listing, const QByteArray &rawName, const QString &folderText,
-                              const QByteArray &folderRaw, Children &children)
+                              const QByteArray &folderRaw, CataloguedChildren &children)
 {
     if (rawName == "." || rawName == "..")
         return;
@@ -166,21 +139,12 @@ void VolumeVerify::VerifyName(FolderListing &listing, const QByteArray &rawName,
     const bool isFolder = entry.Kind == DiskEntry::EntryKind::Folder;
     if (!isFolder && !PassesScanFilters(m_params, name, entry))
         return;
-    // The first row not matched yet of the same name and kind, the oldest of several.
-    const QString key = StoredName(name);
-    int found = -1;
-    for (auto it = children.byName.constFind(key); it != children.byName.cend() && it.key() == key; ++it) {
-        const TQORBFile &child = children.rows.Items(*it);
-        if (!children.matched[static_cast<std::size_t>(*it)] && child.IsFolder() == isFolder
-            && (found < 0 || child.ID < children.rows.Items(found).ID))
-            found = *it;
-    }
-    if (found < 0) {
+    const TQORBFile *match = children.TakeMatch(name, isFolder);
+    if (!match) {
         m_result.Added.push_back({path + (isFolder ? QStringLiteral("/") : QString()), -1, {}});
         return;
     }
-    children.matched[static_cast<std::size_t>(found)] = true;
-    const TQORBFile &row = children.rows.Items(found);
+    const TQORBFile &row = *match;
     if (isFolder) {
         if (!m_params.ScanSubfolders)
             return;

@@ -9,6 +9,7 @@
 // scan left out is not reported as added. Archive members are not verified.
 
 #include "scanning/ScanningParams.h"
+#include "scanning/engine/CataloguedChildren.h"
 #include "scanning/engine/FolderListing.h"
 
 #include <QByteArray>
@@ -70,11 +71,10 @@ public:
     VerifyResult Run(const QString &path, RunControl &control);
 
 private:
-    struct Children;
     void VerifyFolder(FolderListing &listing, std::int32_t folderId, const QString &folderText,
                       const QByteArray &folderRaw);
     void VerifyName(FolderListing &listing, const QByteArray &rawName, const QString &folderText,
-                    const QByteArray &folderRaw, Children &children);
+                    const QByteArray &folderRaw, CataloguedChildren &children);
     void VerifyFile(const TQORBFile &row, const DiskEntry &entry, const QString &path, const QByteArray &rawPath);
     // Reads the whole file; false when it stopped on a failure (recorded) or a stop.
     bool ReadWhole(const QString &path, const QByteArray &rawPath, QByteArray *sha256Hex);
