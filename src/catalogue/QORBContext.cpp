@@ -79,8 +79,18 @@ void TQORBContext::Prepare()
         m_statements[i].Prepare(*m_database, Transaction(), kStatements[i].sql, kStatements[i].tag);
 }
 
+void TQORBContext::BeforeCommit()
+{
+    if (!m_changed || m_readOnly || !m_transaction.IsActive())
+        return;
+    m_changed = false;
+    if (m_beforeCommit)
+        m_beforeCommit();
+}
+
 void TQORBContext::Unprepare()
 {
+    BeforeCommit();
     m_transaction.Commit(kTagCommit);
     for (EngineStatement &statement : m_statements)
         statement.Drop();
@@ -93,6 +103,7 @@ void TQORBContext::Commit()
     // transaction is renewed.
     for (EngineStatement &statement : m_statements)
         statement.CloseCursor();
+    BeforeCommit();
     m_transaction.Commit(kTagCommit);
     StartTransaction();
     m_operations = 0;

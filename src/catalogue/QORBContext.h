@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace quorbis {
@@ -49,6 +50,13 @@ public:
     void Tick();
     int OperationCount() const { return m_operations; }
     bool IsReadOnly() const { return m_readOnly; }
+    // The running transaction changes the catalogue: before it commits, the hook
+    // runs once inside it (the catalogue's change counter is bumped there).
+    void MarkChanged() { m_changed = true; }
+    void SetBeforeCommit(std::function<void()> hook) { m_beforeCommit = std::move(hook); }
+    // Runs the hook now when the running transaction changed something (Commit and
+    // the destructor do; an owner calls it before letting the context go).
+    void BeforeCommit();
 
     isc_db_handle &Database() { CheckOwner(); return *m_database; }
     isc_tr_handle &Transaction() { CheckOwner(); return m_transaction.Handle(); }
@@ -72,6 +80,8 @@ private:
     bool m_readOnly;
     EngineTransaction m_transaction;
     int m_operations = 0;
+    bool m_changed = false;
+    std::function<void()> m_beforeCommit;
     std::atomic<std::thread::id> m_owner{std::this_thread::get_id()};
     std::array<EngineStatement, static_cast<std::size_t>(PreparedSql::Count)> m_statements;
 };

@@ -84,6 +84,11 @@ const char kValueUpdate[] = "UPDATE TBL_SYSTEM SET ValueStr=?, ValueBlob=? WHERE
 constexpr qsizetype kValueNameBytes = 20;
 constexpr qsizetype kValueTextBytes = 200;
 const QString kPasswordValue = QStringLiteral("DB_PASSWORD");
+const char kChangeCountRead[] = "SELECT FIRST 1 ValueStr FROM TBL_SYSTEM WHERE ID='ChangeCount'";
+const char kTagChangeOpen[] = "{5C0F6E2B-93A1-4D7E-8B42-1E7A9D3C6F05}";
+const char kTagChangePrepare[] = "{A86D1F37-2B5C-4E90-9F13-6C4B8E2D7A91}";
+const char kTagChangeExecute[] = "{3E9B7C21-64D8-4A1F-B5E0-8D2C1F7A9B36}";
+const char kTagChangeFetch[] = "{D2F4A819-7C3E-4B65-A0D9-5E8B1C6F2A47}";
 
 QMutex defaultRequestLock;
 PasswordRequest defaultRequest;
@@ -309,6 +314,7 @@ bool TQORBDatabase::Attach(const QString &path, const QString &fileName, Access 
     }
     m_attachment = std::move(attachment);
     m_context = std::make_unique<TQORBContext>(m_attachment->Handle(), access == Access::ReadOnly);
+    m_context->SetBeforeCommit([this] { BumpChangeCount(); });
     m_fileName = fileName;
     return true;
 }
@@ -427,6 +433,8 @@ void TQORBDatabase::Close()
 {
     if (!m_attachment)
         return;
+    if (m_context)
+        m_context->BeforeCommit(); // while m_context still names it
     m_context.reset();
     m_folderTotals.reset();
     {
@@ -454,7 +462,43 @@ void TQORBDatabase::Tick()
     if (!CheckConsistency(m_context != nullptr, kTagTickOpen))
         return;
     m_context->Tick();
-    EntriesChanged();
+    EntriesChanged(); // after the tick: its commit belongs to the writes before it
+}
+
+void TQORBDatabase::EntriesChanged()
+{
+    m_folderTotals.reset();
+    MarkChanged();
+}
+
+void TQORBDatabase::MarkChanged()
+{
+    if (m_context)
+        m_context->MarkChanged();
+}
+
+const QString TQORBDatabase::kChangeCountValue = QStringLiteral("ChangeCount");
+
+QString TQORBDatabase::ChangeCount()
+{
+    if (!CheckConsistency(m_context != nullptr, kTagChangeOpen) || m_noSystemTable)
+        return {};
+    ValueStatement read(*m_context, kChangeCountRead, kTagChangePrepare);
+    if (!read.Execute(kTagChangeExecute) || !read->Fetch(kTagChangeFetch))
+        return {};
+    const QString value = QString::fromUtf8(read->Text(0));
+    read->CloseCursor();
+    return value;
+}
+
+void TQORBDatabase::BumpChangeCount()
+{
+    // A counter older writers left alone still moves on: the random part changes.
+    const QString current = ChangeCount();
+    const qulonglong count = current.section(QLatin1Char('-'), 0, 0).toULongLong() + 1;
+    const QString next = QStringLiteral("%1-%2").arg(count).arg(
+        QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    StoreValue(kChangeCountValue, nullptr, next);
 }
 
 void TQORBDatabase::KeepTogether(int count)
@@ -507,6 +551,12 @@ QString TQORBDatabase::ReadValue(const QString &name, QByteArray *blob)
 }
 
 void TQORBDatabase::WriteValue(const QString &name, const QByteArray *blob, const QString &text)
+{
+    MarkChanged();
+    StoreValue(name, blob, text);
+}
+
+void TQORBDatabase::StoreValue(const QString &name, const QByteArray *blob, const QString &text)
 {
     if (!CheckConsistency(m_context != nullptr, kTagWriteValueOpen))
         return;

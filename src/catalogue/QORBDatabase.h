@@ -166,6 +166,13 @@ public:
     // Stores text (cut to 200 bytes, never inside a character) and the blob (NULL
     // when none or empty) under name, keeping one row per name.
     void WriteValue(const QString &name, const QByteArray *blob, const QString &text);
+    // The catalogue's change counter: every committed transaction that changed the
+    // catalogue gave it a new value ("COUNT-RANDOM", so a file put back from a copy
+    // never meets an old value again). "" for a catalogue no writer has counted yet.
+    // One query.
+    QString ChangeCount();
+    static const QString kChangeCountValue; // the value's name in TBL_SYSTEM
+
     // Stores the password's hash (base64 of MD5, 24 characters); "" removes it.
     void SetPassword(const QString &password);
     // True when the catalogue has no password or password matches it.
@@ -183,8 +190,15 @@ private:
     // copy read-only; false with m_openResult set when it cannot.
     bool AttachCopy(const QString &path);
     QString RequestPassword() const;
-    // An entry's place, size or kind may have changed: kept totals are stale.
-    void EntriesChanged() { m_folderTotals.reset(); }
+    // An entry's place, size or kind may have changed: kept totals are stale, and
+    // the transaction moves the change counter.
+    void EntriesChanged();
+    // The running transaction changed something other than an entry's place or kind.
+    void MarkChanged();
+    // Moves the change counter inside the running transaction (before it commits).
+    void BumpChangeCount();
+    // WriteValue without counting it as a change.
+    void StoreValue(const QString &name, const QByteArray *blob, const QString &text);
 
     std::unique_ptr<EngineAttachment> m_attachment; // null when closed
     std::unique_ptr<TQORBContext> m_context;

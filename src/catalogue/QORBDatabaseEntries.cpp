@@ -185,6 +185,7 @@ void TQORBDatabase::WriteNotes(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteNotesOpen))
         return;
     m_context->Tick();
+    MarkChanged();
     EngineStatement &write = m_context->Statement(PreparedSql::WriteNotes);
     SetBlobText(*m_context, write, 0, file.Comment);
     SetBlobText(*m_context, write, 1, file.Properties);
@@ -215,6 +216,7 @@ void TQORBDatabase::WriteAttach(const TQORBFile &file)
     if (!CheckConsistency(m_context != nullptr, kTagWriteAttachOpen))
         return;
     m_context->Tick();
+    MarkChanged();
     EngineStatement &write = m_context->Statement(PreparedSql::WriteAttach);
     ISC_QUAD id{};
     if (file.AttachSize() > 0)

@@ -83,3 +83,73 @@ TEST_F(CatalogueTest, PasswordProtectsTheNextOpen)
     EXPECT_TRUE(m_db.Open(m_file));
     EXPECT_EQ(m_db.ReadValue(QStringLiteral("DB_PASSWORD")), QString());
 }
+
+TEST_F(CatalogueTest, EveryCommittedChangeMovesTheChangeCounter)
+{
+    const std::int32_t folder = AddEntry(0, QStringLiteral("folder"), faDirectory);
+    const std::int32_t file = AddEntry(folder, QStringLiteral("file"));
+    m_db.Commit();
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"create", [&] { m_db.CreateEntry(folder); }},
+        {"write entry", [&] {
+             FilePtr entry = TQORBFile::Acquire(file);
+             ASSERT_TRUE(m_db.ReadEntry(*entry));
+             entry->Name = QStringLiteral("renamed");
+             m_db.WriteEntry(*entry);
+         }},
+        {"notes", [&] {
+             FilePtr entry = TQORBFile::Acquire(file);
+             entry->Comment = QStringLiteral("a comment");
+             m_db.WriteNotes(*entry);
+         }},
+        {"attachment", [&] {
+             FilePtr entry = TQORBFile::Acquire(file);
+             entry->AttachType = atText;
+             entry->AttachData = "cached text";
+             m_db.WriteAttach(*entry);
+         }},
+        {"move", [&] { m_db.MoveEntry(file, 0); }},
+        {"delete", [&] { m_db.DeleteEntry(file); }},
+        {"value", [&] { m_db.WriteValue(QStringLiteral("DB_BOOKMARKS_LIST"), nullptr, QStringLiteral("x")); }},
+        {"own statement", [&] { m_db.Tick(); }},
+    };
+    QString before = m_db.ChangeCount();
+    EXPECT_FALSE(before.isEmpty());
+    for (const Case &c : cases) {
+        c.change();
+        m_db.Commit();
+        const QString after = m_db.ChangeCount();
+        EXPECT_NE(after, before) << c.what;
+        EXPECT_EQ(after.section(QLatin1Char('-'), 0, 0).toULongLong(),
+                  before.section(QLatin1Char('-'), 0, 0).toULongLong() + 1)
+            << c.what << ": once per transaction";
+        before = after;
+    }
+
+    // Reads leave it; many writes in one transaction move it once.
+    FilePtr entry = TQORBFile::Acquire(folder);
+    m_db.ReadEntry(*entry);
+    m_db.ReadNotes(*entry);
+    m_db.Commit();
+    EXPECT_EQ(m_db.ChangeCount(), before);
+    for (int i = 0; i < 50; ++i)
+        m_db.CreateEntry(folder);
+    m_db.Commit();
+    EXPECT_EQ(m_db.ChangeCount().section(QLatin1Char('-'), 0, 0).toULongLong(),
+              before.section(QLatin1Char('-'), 0, 0).toULongLong() + 1);
+
+    // Closing commits the last change with its count; a read-only open sees it.
+    before = m_db.ChangeCount();
+    m_db.CreateEntry(folder);
+    m_db.Close();
+    ASSERT_TRUE(m_db.Open(m_file, TQORBDatabase::Access::ReadOnly));
+    const QString reopened = m_db.ChangeCount();
+    EXPECT_NE(reopened, before);
+    m_db.Commit();
+    EXPECT_EQ(m_db.ChangeCount(), reopened);
+    EXPECT_EQ(NewReports(), 0) << NewLog().constData();
+}
