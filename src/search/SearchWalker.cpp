@@ -3,7 +3,6 @@
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
 #include "search/CandidateBranch.h"
-#include "search/FindTextContext.h"
 #include "shell/ErrorReport.h"
 
 #include <cmath>
@@ -29,8 +28,6 @@ constexpr const char *kLastIdSql = "SELECT GEN_ID(GEN_ENTRIES_ID, 0) FROM RDB$DA
 // A full read costs about as much as per-folder queries over half the rows; switching
 // after a quarter keeps the loss small both for a small branch and for a large one.
 constexpr std::int64_t kBudgetShare = 4;
-
-constexpr std::int64_t kKilobyte = 1024;
 
 // Above this many rows let through, the walk of the whole branch costs no more.
 constexpr std::size_t kMaxCandidates = 20000;
@@ -61,14 +58,10 @@ SearchReceiver CollectInto(TQORBFileList &list)
 }
 
 SearchWalker::SearchWalker(TSearchingParams &params, ReadingMode reading)
-    : m_params(params), m_database(*params.Database), m_imageTried(reading == ReadingMode::PerFolder),
+    : m_params(params), m_database(*params.Database), m_filter(params), m_imageTried(reading == ReadingMode::PerFolder),
       m_reading(reading)
 {
     TQORBContext &context = OpenContext(params.Database);
-    if (params.FileSize > 0) {
-        m_sizeFrom = std::max(0, params.FileSizeFrom) * kKilobyte;
-        m_sizeUpto = std::max(0, params.FileSizeUpto) * kKilobyte;
-    }
     const QByteArray sql = "SELECT " + SearchEntries::Columns(params)
                            + ", (SELECT FIRST 1 c.ID FROM TBL_ENTRIES c WHERE c.ParentID = e.ID) "
                              "FROM TBL_ENTRIES e WHERE (e.ParentID = ?) AND (e.ID <> 0)";
@@ -194,44 +187,9 @@ QString SearchWalker::Examine(const SearchEntry &entry, QByteArrayView name, con
     QString entryPath = path + QLatin1Char('\\') + text;
     m_params.CountEntry(entryPath);
     QString note;
-    if (PassesFilters(entry, text) && (!m_params.ContentGiven || FindContent(entry, note)))
+    if (m_filter.Passes(entry, text) && (!m_params.ContentGiven || FindContent(entry, note)))
         AddHit(entry.ID, note);
     return entryPath;
-}
-
-bool SearchWalker::PassesFilters(const SearchEntry &entry, const QString &name) const
-{
-    if (!m_params.IncludeMasks.isEmpty() && !MatchesMasks(name, m_params.IncludeMasks))
-        return false;
-    if (!m_params.ExcludeMasks.isEmpty() && MatchesMasks(name, m_params.ExcludeMasks))
-        return false;
-    if (m_sizeFrom > 0 && entry.FileSize < m_sizeFrom)
-        return false;
-    if (m_sizeUpto > 0 && entry.FileSize > m_sizeUpto)
-        return false;
-    return PassesDate(entry.Date) && PassesAttach(entry.AttachType);
-}
-
-bool SearchWalker::PassesDate(DateTime date) const
-{
-    if (m_params.FileDate <= 0)
-        return true;
-    // The lower bound is the start of its day; the upper bound is rounded up to a
-    // whole day, so a bound at midnight leaves out the rest of that day.
-    if (m_params.FileDateFrom > 0 && date < std::floor(m_params.FileDateFrom))
-        return false;
-    return !(m_params.FileDateUpto > 0 && date > std::ceil(m_params.FileDateUpto));
-}
-
-bool SearchWalker::PassesAttach(char attachType) const
-{
-    switch (m_params.AttachType) {
-    case saNone: return attachType == atNone;
-    case saSound: return attachType == atSound;
-    case saImage: return attachType == atImage;
-    case saText: return attachType == atText;
-    default: return true;
-    }
 }
 
 bool SearchWalker::FindContent(const SearchEntry &found, QString &note)
@@ -240,38 +198,35 @@ bool SearchWalker::FindContent(const SearchEntry &found, QString &note)
     TQORBFile &entry = *file;
     entry.AttachType = found.AttachType;
     if (found.HasNotes && m_database.ReadNotes(entry)
-        && (FindIn(entry.Comment.toUtf8(), m_params.NoteComment, note)
-            || FindIn(entry.Properties.toUtf8(), m_params.NoteProperties, note)))
+        && (m_filter.FindIn(entry.Comment.toUtf8(), m_params.NoteComment, note)
+            || m_filter.FindIn(entry.Properties.toUtf8(), m_params.NoteProperties, note)))
         return true;
     // Image and sound previews are binary: only a cached text is searched.
     if (entry.AttachType != atText)
         return false;
     m_database.ReadAttach(entry);
-    return FindIn(entry.AttachData, m_params.NoteAttach, note);
-}
-
-bool SearchWalker::FindIn(QByteArrayView text, const QString &noteFormat, QString &note) const
-{
-    QString excerpt;
-    if (!FindTextContext(text, m_params.Content, m_params.MatchCase, m_params.WholeWord, excerpt))
-        return false;
-    note = noteFormat.isEmpty() ? QString() : noteFormat.arg(excerpt);
-    return true;
+    return m_filter.FindIn(entry.AttachData, m_params.NoteAttach, note);
 }
 
 void SearchWalker::AddHit(std::int32_t id, const QString &note)
 {
+    DeliverSearchHit(m_database, m_params, id, note);
+}
+
+void DeliverSearchHit(TQORBDatabase &database, TSearchingParams &params, std::int32_t id,
+                      const QString &note)
+{
     Guarded(kTagHit, [&] {
-        const std::uint32_t found = ++m_params.Found;
+        const std::uint32_t found = ++params.Found;
         FilePtr hit = TQORBFile::Acquire(id);
-        m_database.ReadEntry(*hit);
-        m_database.ReadNotes(*hit);
-        m_database.ReadAttach(*hit);
+        database.ReadEntry(*hit);
+        database.ReadNotes(*hit);
+        database.ReadAttach(*hit);
         hit->SearchNote = note;
-        if (m_params.Receiver)
-            m_params.Receiver(std::move(hit));
-        if (found >= m_params.SearchLimit)
-            m_params.Control->RequestStop();
+        if (params.Receiver)
+            params.Receiver(std::move(hit));
+        if (found >= params.SearchLimit)
+            params.Control->RequestStop();
     });
 }
 

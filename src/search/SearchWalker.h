@@ -6,6 +6,7 @@
 #include "entry/QORBFile.h"
 #include "search/CatalogueImage.h"
 #include "search/SearchEntries.h"
+#include "search/SearchFilter.h"
 #include "search/SearchingParams.h"
 
 #include <QByteArrayView>
@@ -51,18 +52,13 @@ private:
     void SearchImageFolder(CatalogueImage::RowSlot slot, const QString &path);
     // Counts the entry, then runs the tests; returns the entry's path.
     QString Examine(const SearchEntry &entry, QByteArrayView name, const QString &path);
-    bool PassesFilters(const SearchEntry &entry, const QString &name) const;
-    bool PassesDate(DateTime date) const;
-    bool PassesAttach(char attachType) const;
     // Comment, then properties, then a cached text; sets the note of the first hit.
     bool FindContent(const SearchEntry &entry, QString &note);
-    bool FindIn(QByteArrayView text, const QString &noteFormat, QString &note) const;
     void AddHit(std::int32_t id, const QString &note);
 
     TSearchingParams &m_params;
     TQORBDatabase &m_database;
-    std::int64_t m_sizeFrom = 0; // bytes; 0 = no bound
-    std::int64_t m_sizeUpto = 0;
+    SearchFilter m_filter;
     EngineStatement m_readChildren;
     std::int64_t m_lastId = 0;
     std::int64_t m_queryBudget = 0; // rows the per-folder queries may read
@@ -78,5 +74,10 @@ private:
 // it and shows the entries looked at; the hit limit stops it too. Commits at the end;
 // failures are reported and passed on.
 void RunSearch(TQORBDatabase &database, TSearchingParams &params, RunControl &control);
+
+// Hands one hit to params.Receiver, read whole from database with its note; counts it
+// and stops the search at the hit limit.
+void DeliverSearchHit(TQORBDatabase &database, TSearchingParams &params, std::int32_t id,
+                      const QString &note);
 
 } // namespace quorbis
