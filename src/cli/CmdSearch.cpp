@@ -1,12 +1,17 @@
 // qrb search CATALOGUE [ID] [search options]
+// qrb search CATALOGUE CATALOGUE... [search options], qrb search --library [search options]
 
 #include "cli/CliCatalogue.h"
 #include "cli/CliOutput.h"
 #include "cli/CliToolRun.h"
+#include "search/CatalogueLibrary.h"
+#include "search/IndexedSearch.h"
+#include "search/LibrarySearch.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchWalker.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <unistd.h>
 
@@ -21,7 +26,8 @@ const std::vector<CliOption> kOptions = {
     {QStringLiteral("--size-from"), true}, {QStringLiteral("--size-to"), true},
     {QStringLiteral("--attach"), true},    {QStringLiteral("--content"), true},
     {QStringLiteral("--match-case")},      {QStringLiteral("--whole-word")},
-    {QStringLiteral("--limit"), true},
+    {QStringLiteral("--limit"), true},     {QStringLiteral("--library")},
+    {QStringLiteral("--no-index")},        {QStringLiteral("--explain")},
 };
 
 SearchCriteria CriteriaFrom(const CliArgs &args)
@@ -58,13 +64,39 @@ SearchCriteria CriteriaFrom(const CliArgs &args)
     return criteria;
 }
 
-int Search(CliContext &context)
+// "ID<TAB>D|-<TAB>..." of one hit, then its folder and note.
+void PrintHit(CliContext &context, const TQORBFile &hit, const QString &folder, const QString &catalogue,
+              QJsonArray &hits)
 {
-    const CliArgs args(context.args, kOptions);
-    if (args.Positional().isEmpty() || args.Positional().size() > 2)
-        throw CliUsageError(QStringLiteral("give the catalogue and at most one ID"));
+    if (context.json) {
+        QJsonObject entry = EntryToJson(hit);
+        if (!catalogue.isEmpty())
+            entry.insert(QStringLiteral("catalogue"), catalogue);
+        entry.insert(QStringLiteral("folder"), folder);
+        entry.insert(QStringLiteral("note"), hit.SearchNote);
+        hits.append(entry);
+        return;
+    }
+    if (!catalogue.isEmpty())
+        context.out << catalogue << '\t';
+    context.out << EntryLine(hit) << '\t' << folder;
+    if (!hit.SearchNote.isEmpty())
+        context.out << '\t' << hit.SearchNote;
+    context.out << '\n' << Qt::flush;
+}
+
+// True when the arguments are one catalogue and an entry ID.
+bool IsCatalogueAndId(const QStringList &positional)
+{
+    bool number = false;
+    if (positional.size() == 2)
+        positional.at(1).toInt(&number);
+    return number;
+}
+
+int SearchOne(CliContext &context, const CliArgs &args, const SearchCriteria &criteria)
+{
     const std::int32_t folderId = args.IdAt(1, 0);
-    const SearchCriteria criteria = CriteriaFrom(args);
     auto db = OpenCatalogue(context, args.Positional(0), CliAccess::Read);
     if (folderId != 0)
         ReadWholeEntry(*db, folderId);
@@ -73,35 +105,94 @@ int Search(CliContext &context)
     FillSearchingParams(criteria, *db, folderId, params);
     QJsonArray hits;
     // Inside the search, which waits meanwhile: the catalogue is free for the path.
-    params.Receiver = [&](FilePtr record) {
-        const TQORBFile &hit = *record;
-        const QString folder = db->GetEntryPath(hit.ID, 1);
-        if (context.json) {
-            QJsonObject entry = EntryToJson(hit);
-            entry.insert(QStringLiteral("folder"), folder);
-            entry.insert(QStringLiteral("note"), hit.SearchNote);
-            hits.append(entry);
-            return;
-        }
-        context.out << EntryLine(hit) << '\t' << folder;
-        if (!hit.SearchNote.isEmpty())
-            context.out << '\t' << hit.SearchNote;
-        context.out << '\n' << Qt::flush;
-    };
+    params.Receiver = [&](FilePtr record) { PrintHit(context, *record, db->GetEntryPath(record->ID, 1), {}, hits); };
 
+    IndexedSearchResult how;
     {
         RunControl control;
         const CliToolWatch watch(control, QStringLiteral("scanned"));
-        RunSearch(*db, params, control);
+        IndexedSearchOptions options;
+        options.Use = !args.Has(QStringLiteral("--no-index"));
+        how = RunIndexedSearch(*db, params, control, options);
     }
+    if (args.Has(QStringLiteral("--explain")))
+        context.err << "qrb: " << args.Positional(0) << ": " << how.Describe() << Qt::endl;
     if (context.json)
         PrintJson(context.out, hits);
     return CliCancelRequested() ? ExitCancelled : ExitOk;
 }
 
+QStringList LibraryCatalogues()
+{
+    const QStringList catalogues = CatalogueLibrary::Catalogues(CatalogueLibrary::Items());
+    if (catalogues.isEmpty())
+        throw QrbError(QStringLiteral("the library holds no catalogue: add some with 'qrb library add PATH'"));
+    return catalogues;
+}
+
+int SearchMany(CliContext &context, const CliArgs &args, const SearchCriteria &criteria)
+{
+    const bool library = args.Has(QStringLiteral("--library"));
+    if (library && !args.Positional().isEmpty())
+        throw CliUsageError(QStringLiteral("--library takes no catalogue"));
+    const QStringList catalogues = library ? LibraryCatalogues() : args.Positional();
+    QJsonArray hits;
+    // The normal reader open of qrb (its password too); a refusal skips the catalogue.
+    const CatalogueOpener opener = [&context](const QString &fileName, QString &problem) {
+        try {
+            return OpenCatalogue(context, fileName, CliAccess::Read);
+        } catch (const QrbError &error) {
+            problem = error.Text();
+            return std::unique_ptr<TQORBDatabase>();
+        }
+    };
+    std::vector<CatalogueSearchOutcome> outcomes;
+    {
+        RunControl control;
+        const CliToolWatch watch(control, QStringLiteral("scanned"));
+        IndexedSearchOptions options;
+        options.Use = !args.Has(QStringLiteral("--no-index"));
+        outcomes = RunLibrarySearch(
+            catalogues, criteria, control,
+            [&](const QString &catalogue, FilePtr hit, const QString &folder) {
+                PrintHit(context, *hit, folder, catalogue, hits);
+            },
+            opener, options);
+    }
+    bool skipped = false;
+    for (const CatalogueSearchOutcome &outcome : outcomes) {
+        if (!outcome.Searched) {
+            skipped = true;
+            context.err << "qrb: " << outcome.Catalogue << ": not searched: " << outcome.Problem << Qt::endl;
+        } else if (args.Has(QStringLiteral("--explain"))) {
+            context.err << "qrb: " << outcome.Catalogue << ": " << outcome.Index.Describe() << Qt::endl;
+        }
+    }
+    if (context.json)
+        PrintJson(context.out, hits);
+    if (CliCancelRequested())
+        return ExitCancelled;
+    return skipped ? ExitFailed : ExitOk;
+}
+
+int Search(CliContext &context)
+{
+    const CliArgs args(context.args, kOptions);
+    const SearchCriteria criteria = CriteriaFrom(args);
+    const QStringList &positional = args.Positional();
+    if (!args.Has(QStringLiteral("--library")) && (positional.size() == 1 || IsCatalogueAndId(positional)))
+        return SearchOne(context, args, criteria);
+    if (positional.isEmpty() && !args.Has(QStringLiteral("--library")))
+        throw CliUsageError(QStringLiteral("give a catalogue (and at most one ID), several catalogues, or --library"));
+    // "CATALOGUE X": X was meant as an ID unless a file of that name is there.
+    if (positional.size() == 2 && !QFileInfo::exists(positional.at(1)))
+        throw CliUsageError(QStringLiteral("%1 is neither an entry ID nor a catalogue").arg(positional.at(1)));
+    return SearchMany(context, args, criteria);
+}
+
 const CliRegistration registration(
-    {QStringLiteral("search"), QStringLiteral("search CATALOGUE [ID] [search options]"),
-     QStringLiteral("searches the branch below ID (default 0)"),
+    {QStringLiteral("search"), QStringLiteral("search CATALOGUE [ID] | CATALOGUE... | --library [search options]"),
+     QStringLiteral("searches the branch below ID (default 0), or several catalogues from the top"),
      QStringLiteral("  --include MASKS       names to find (default *.*; abc means abc*)\n"
                     "  --exclude MASKS       names to leave out\n"
                     "  --no-subfolders       only the folder's own entries\n"
@@ -110,9 +201,16 @@ const CliRegistration registration(
                     "  --attach any|none|sound|image|text\n"
                     "  --content TEXT        in the comment, properties or cached text\n"
                     "  --match-case, --whole-word\n"
-                    "  --limit N             stop after N hits (10..10000, default 500)\n"
-                    "  one line per hit: ID, D or -, size, modified, name, folder, note;\n"
-                    "  --json   entries with \"folder\" and \"note\""),
+                    "  --limit N             stop after N hits (10..10000, default 500; over all catalogues)\n"
+                    "  --library             every catalogue of the library (see 'qrb library')\n"
+                    "  --no-index            walk the catalogue instead of using its search index\n"
+                    "  --explain             tell on stderr how each catalogue was searched\n"
+                    "  one line per hit: ID, D or -, size, modified, name, folder, note; with several\n"
+                    "  catalogues the catalogue first; a catalogue that cannot be opened is skipped\n"
+                    "  with a message and exit status 1;\n"
+                    "  --json   entries with \"folder\" and \"note\" (and \"catalogue\")\n"
+                    "  The search index of each catalogue is kept in the cache folder and made again\n"
+                    "  when the catalogue has changed."),
      Search});
 
 } // namespace

@@ -191,7 +191,9 @@ IndexedSearchResult RunIndexedSearch(TQORBDatabase &database, TSearchingParams &
     IndexedSearchResult result;
     Guarded(kTagIndexed, [&] {
         SearchIndexFile index;
-        if (FreshIndex(database, control, FolderOrDefault(options.Folder), options.Rebuild, index, result)
+        if (!options.Use)
+            result.Reason = QStringLiteral("index not asked for");
+        else if (FreshIndex(database, control, FolderOrDefault(options.Folder), options.Rebuild, index, result)
             && !control.StopRequested()) {
             if (IndexSearcher(database, params, index.Reader()).Run()) {
                 database.Commit();
@@ -208,6 +210,16 @@ IndexedSearchResult RunIndexedSearch(TQORBDatabase &database, TSearchingParams &
         database.Commit();
     });
     return result;
+}
+
+QString IndexedSearchResult::Describe() const
+{
+    switch (How) {
+    case Answer::Index: return QStringLiteral("index");
+    case Answer::RebuiltIndex: return QStringLiteral("index rebuilt (%1)").arg(Reason);
+    case Answer::Walk: break;
+    }
+    return QStringLiteral("walked (%1)").arg(Reason);
 }
 
 bool RefreshSearchIndex(TQORBDatabase &database, RunControl &control, QString &problem, const QString &folder)

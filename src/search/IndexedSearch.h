@@ -15,12 +15,15 @@ class TQORBDatabase;
 struct IndexedSearchOptions {
     QString Folder;       // of the index files; empty: DefaultSearchIndexFolder()
     bool Rebuild = true;  // false: an index that is not fresh is left, the catalogue walked
+    bool Use = true;      // false: the catalogue is walked, the index left alone
 };
 
 struct IndexedSearchResult {
     enum class Answer { Index, RebuiltIndex, Walk };
     Answer How = Answer::Walk;
     QString Reason; // why the index was rebuilt or not used ("" when it was fresh)
+    // One line for the user: "index", "index rebuilt (REASON)", "walked (REASON)".
+    QString Describe() const;
 };
 
 // As RunSearch (same params, control and receiver rules), through the index.
