@@ -22,7 +22,7 @@ _qrb()
     COMPREPLY=()
 
     local commands="create scan rescan mkdir ls tree show attach edit rm mv path search total
-        report export import compress repair password info dupes"
+        report export import compress repair password info dupes library"
     local global="--password-file --password --lang --json --help --version"
     local scan_opts="--caption --comment --parent --include --exclude --no-subfolders
         --date --date-from --date-to --size-from --size-to --no-archives
@@ -30,7 +30,8 @@ _qrb()
         --no-documents --no-image-previews --audio-previews --no-text-cache
         --text-masks --text-limit --no-text-cut --quick --removable --checksums"
     local search_opts="--include --exclude --no-subfolders --date --date-from --date-to
-        --size-from --size-to --attach --content --match-case --whole-word --limit"
+        --size-from --size-to --attach --content --match-case --whole-word --limit
+        --library --no-index --explain"
 
     case $prev in
         --lang) COMPREPLY=($(compgen -W "en ru" -- "$cur")); return ;;
@@ -84,7 +85,15 @@ _qrb()
         info:0) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
         scan:1|rescan:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
         attach:2|report:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
-        export:2|import:2|dupes:*|*:0) _qrb_catalogues ;;
+        library:0) COMPREPLY=($(compgen -W "add remove list" -- "$cur")) ;;
+        library:*)
+            if [[ ${words[*]} == *" remove "* ]]; then
+                local IFS=$'\n'
+                COMPREPLY=($(compgen -W "$(qrb library list 2>/dev/null | cut -f1)" -- "$cur"))
+            else
+                compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur"))
+            fi ;;
+        export:2|import:2|dupes:*|search:*|*:0) _qrb_catalogues ;;
     esac
 } &&
 complete -F _qrb qrb
