@@ -545,6 +545,123 @@ def make_info(s):
         s.put(t, "iso", b"2003-07-14-09-30-42-00")
 
 
+# --- Search index files (the layout of src/search/SearchIndexFormat.h) ---
+
+MASK64 = (1 << 64) - 1
+PRIME1 = 0x9E3779B185EBCA87
+PRIME2 = 0xC2B2AE3D27D4EB4F
+
+
+def index_mix(lane, word):
+    lane ^= (word * PRIME2) & MASK64
+    lane = ((lane << 31) | (lane >> 33)) & MASK64
+    return (lane * PRIME1) & MASK64
+
+
+def index_checksum(data):
+    lanes = [PRIME1, PRIME2, PRIME1 ^ 1, PRIME2 ^ 1]
+    at = 0
+    while at + 32 <= len(data):
+        for i in range(4):
+            lanes[i] = index_mix(lanes[i], int.from_bytes(data[at + 8 * i:at + 8 * i + 8], "little"))
+        at += 32
+    tail = len(data)
+    for byte in data[at:]:
+        tail = index_mix(tail, byte)
+    for lane in lanes:
+        tail = index_mix(tail, lane)
+    return tail
+
+
+def index_file(rows, path=b"/home/user/disks.qrb", counter=b"7-00112233445566ff"):
+    """rows: (id, parent, name, size, attach, comment, properties, cached); texts ASCII."""
+    by_id = sorted(rows, key=lambda r: r[0])
+    ids = {r[0] for r in rows}
+    children = {}
+    for r in by_id:
+        children.setdefault(r[1] if r[1] in ids or r[1] == 0 else None, []).append(r)
+    order, ends, seen = [], {}, set()
+
+    def walk(row):
+        seen.add(row[0])
+        position = len(order)
+        order.append(row)
+        for child in children.get(row[0], []):
+            if child[0] not in seen:
+                walk(child)
+        ends[position] = len(order)
+
+    for top in children.get(0, []):
+        if top[0] != 0:
+            walk(top)
+    root_count = len(order)
+    for r in by_id:
+        if r[0] not in seen:
+            walk(r)
+    names = b"".join(r[2] for r in order)
+    records, docs, texts, postings = b"", [], b"", {}
+    offset = 0
+    for position, (rid, parent, name, size, attach, comment, props, cached) in enumerate(order):
+        ascii_flag = 1 if all(c < 128 for c in name) else 0
+        records += struct.pack("<iiIIqdddIHcB", rid, parent, ends[position], offset, size, 45000.5, 45001.25,
+                               45002.0, 32, len(name), attach, ascii_flag)
+        offset += len(name)
+        if comment or props or cached:
+            doc = len(docs)
+            docs.append(struct.pack("<IIQII", position, len(comment), len(texts), len(props), len(cached)))
+            texts += comment + props + cached
+            keys = set()
+            for part in (comment, props, cached):
+                low = part.lower()
+                for i in range(len(low) - 2):
+                    keys.add((low[i] << 42) | (low[i + 1] << 21) | low[i + 2])
+            for key in keys:
+                postings.setdefault(key, []).append(doc)
+    id_table = b"".join(struct.pack("<iI", r[0], p) for p, r in sorted(enumerate(order), key=lambda e: e[1][0]))
+    trigrams, posting_bytes = b"", b""
+    for key in sorted(postings):
+        start, previous = len(posting_bytes), -1
+        for doc in postings[key]:
+            gap = doc - previous
+            previous = doc
+            while gap >= 0x80:
+                posting_bytes += bytes([(gap & 0x7F) | 0x80])
+                gap >>= 7
+            posting_bytes += bytes([gap])
+        trigrams += struct.pack("<QQII", key, start, len(posting_bytes) - start, len(postings[key]))
+    sections = [path, counter, records, names, id_table, b"".join(docs), texts, trigrams, posting_bytes]
+    header_size = 224
+    body, spans = b"", []
+    for section in sections:
+        spans.append((header_size + len(body), len(section)))
+        body += section + b"\0" * (-len(section) % 8)
+    head = struct.pack("<8sIIQQQQqqIIII", b"QRBINDX\x1a", 1, header_size, header_size + len(body),
+                       index_checksum(body), 2049, 131075, 1 << 20, UNIX_TIME * 10**9, len(order), root_count,
+                       len(docs), len(postings))
+    head += b"".join(struct.pack("<QQ", *span) for span in spans)
+    return head + body
+
+
+def make_index(s):
+    t = "fuzz_search_index"
+    if s.wanted(t):
+        none = b"\0"
+        s.put(t, "empty.qix", index_file([]))
+        s.put(t, "tree.qix", index_file([
+            (1, 0, b"CD1", 0, none, b"", b"", b""),
+            (2, 1, b"Docs", 0, none, b"the docs folder", b"", b""),
+            (3, 2, b"notes.txt", 10, none, b"the cat sat", b"Title=the cat sat", b""),
+            (5, 2, b"cache.txt", 10, b"T", b"", b"", b"hidden\r\ncat here"),
+            (4, 1, "caf\u00e9.jpg".encode(), 2048, b"I", b"", b"Width=640", b""),
+            (9, 8, b"orphan", 1, none, b"lost cat", b"", b""),
+        ]))
+        s.put(t, "texts.qix", index_file([
+            (i, 0 if i < 4 else i // 4, b"file%d.dat" % i, i * 100, b"T" if i % 3 == 0 else none,
+             b"comment %d about dogs" % i if i % 2 else b"", b"", b"cached text number %d" % i if i % 3 == 0 else b"")
+            for i in range(1, 40)
+        ]))
+
+
 def make_regressions(s):
     """Inputs that once made a reader fail, run by the smoke check only (too large
     to steer the mutations of the long runs)."""
@@ -570,6 +687,7 @@ def main():
         make_archives(s)
         make_images(s)
         make_info(s)
+        make_index(s)
         make_regressions(s)
     total = sum(p.stat().st_size for p in SEEDS.rglob("*") if p.is_file())
     print(f"seeds in {SEEDS}: {total} bytes")
