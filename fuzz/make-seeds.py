@@ -630,15 +630,20 @@ def index_file(rows, path=b"/home/user/disks.qrb", counter=b"7-00112233445566ff"
             posting_bytes += bytes([gap])
         trigrams += struct.pack("<QQII", key, start, len(posting_bytes) - start, len(postings[key]))
     sections = [path, counter, records, names, id_table, b"".join(docs), texts, trigrams, posting_bytes]
-    header_size = 224
+    header_size = 296
     body, spans = b"", []
     for section in sections:
         spans.append((header_size + len(body), len(section)))
         body += section + b"\0" * (-len(section) % 8)
-    head = struct.pack("<8sIIQQQQqqIIII", b"QRBINDX\x1a", 1, header_size, header_size + len(body),
-                       index_checksum(body), 2049, 131075, 1 << 20, UNIX_TIME * 10**9, len(order), root_count,
-                       len(docs), len(postings))
-    head += b"".join(struct.pack("<QQ", *span) for span in spans)
+
+    def header(checksum):
+        head = struct.pack("<8sIIQQQQqqIIII", b"QRBINDX\x1a", 2, header_size, header_size + len(body), checksum,
+                           2049, 131075, 1 << 20, UNIX_TIME * 10**9, len(order), root_count, len(docs),
+                           len(postings))
+        head += b"".join(struct.pack("<QQ", *span) for span in spans)
+        return head + b"".join(struct.pack("<Q", index_checksum(section)) for section in sections)
+
+    head = header(index_checksum(header(0)))
     return head + body
 
 

@@ -98,7 +98,7 @@ QByteArray CachedText(std::uint32_t file)
         state = state * 1664525u + 1013904223u;
         text += Word(state >> 20) + ((i % 12 == 11) ? "\r\n" : " ");
     }
-    if (file % 50'000 == 3)
+    if (file % 50'000 == 1)
         text += "the hidden needle";
     return text;
 }

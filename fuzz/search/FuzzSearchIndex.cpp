@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (const std::optional<std::uint32_t> position = reader.PositionOf(record.ID))
             total += reader.Records()[*position].End;
     }
+    if (!reader.CheckTexts())
+        return 0;
     for (const SearchIndexFormat::TextDoc &doc : reader.Docs()) {
         const SearchIndexReader::DocTexts texts = reader.Texts(doc);
         total += static_cast<std::size_t>(texts.Comment.size() + texts.Properties.size() + texts.Cached.size());

@@ -149,7 +149,7 @@ QString FolderOrDefault(const QString &folder)
 // Opens the catalogue's index, rebuilding it when it is not fresh and rebuild is set.
 // Returns whether index is fresh; result says how it came to be (or why not).
 bool FreshIndex(TQORBDatabase &database, RunControl &control, const QString &folder, bool rebuild,
-                SearchIndexFile &index, IndexedSearchResult &result)
+                bool withTexts, SearchIndexFile &index, IndexedSearchResult &result)
 {
     CatalogueIdentity identity;
     if (!CurrentIdentity(database, identity)) {
@@ -157,7 +157,7 @@ bool FreshIndex(TQORBDatabase &database, RunControl &control, const QString &fol
         return false;
     }
     const QString fileName = SearchIndexPath(folder, identity.Path);
-    const SearchIndexFile::State state = index.Open(fileName, identity);
+    const SearchIndexFile::State state = index.Open(fileName, identity, withTexts);
     if (state == SearchIndexFile::State::Fresh) {
         result.How = IndexedSearchResult::Answer::Index;
         return true;
@@ -172,7 +172,7 @@ bool FreshIndex(TQORBDatabase &database, RunControl &control, const QString &fol
         result.Reason += QStringLiteral("; not rebuilt: ") + problem;
         return false;
     }
-    if (index.Open(fileName, identity) != SearchIndexFile::State::Fresh) {
+    if (index.Open(fileName, identity, withTexts) != SearchIndexFile::State::Fresh) {
         result.Reason += QStringLiteral("; rebuilt, but ") + index.Problem();
         return false;
     }
@@ -193,7 +193,8 @@ IndexedSearchResult RunIndexedSearch(TQORBDatabase &database, TSearchingParams &
         SearchIndexFile index;
         if (!options.Use)
             result.Reason = QStringLiteral("index not asked for");
-        else if (FreshIndex(database, control, FolderOrDefault(options.Folder), options.Rebuild, index, result)
+        else if (FreshIndex(database, control, FolderOrDefault(options.Folder), options.Rebuild,
+                            params.ContentGiven, index, result)
             && !control.StopRequested()) {
             if (IndexSearcher(database, params, index.Reader()).Run()) {
                 database.Commit();
@@ -227,7 +228,7 @@ bool RefreshSearchIndex(TQORBDatabase &database, RunControl &control, QString &p
     const JobScope job(control);
     SearchIndexFile index;
     IndexedSearchResult result;
-    const bool fresh = FreshIndex(database, control, FolderOrDefault(folder), true, index, result);
+    const bool fresh = FreshIndex(database, control, FolderOrDefault(folder), true, true, index, result);
     if (!fresh)
         problem = result.Reason;
     database.Commit();

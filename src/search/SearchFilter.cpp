@@ -46,8 +46,12 @@ bool MatchFrom(QByteArrayView name, qsizetype ni, QByteArrayView mask, qsizetype
             if (mi == mask.size() - 1)
                 break;
             ++mi;
+            // A try that starts on a character the mask's next letter does not
+            // match fails at once: those are passed over.
+            const char next = mask[mi];
+            const bool literal = next != '*' && next != '?';
             for (qsizetype k = ni; k < name.size(); ++k)
-                if (MatchFrom(name, k, mask, mi))
+                if ((!literal || FoldAscii(name[k]) == next) && MatchFrom(name, k, mask, mi))
                     return true;
             return false;
         }

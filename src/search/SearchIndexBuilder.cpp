@@ -252,9 +252,13 @@ QByteArray SearchIndexBuilder::Build(const CatalogueIdentity &identity) const
     header.RootCount = rootCount;
     header.DocCount = static_cast<std::uint32_t>(docs.size());
     header.TrigramCount = static_cast<std::uint32_t>(trigrams.size());
-    for (std::uint32_t section = 0; section < kSectionCount; ++section)
-        header.Sections[section] = layout.Span(static_cast<Section>(section));
-    header.Checksum = Checksum(QByteArrayView(file).sliced(sizeof(Header)));
+    for (std::uint32_t section = 0; section < kSectionCount; ++section) {
+        const SectionSpan &span = layout.Span(static_cast<Section>(section));
+        header.Sections[section] = span;
+        header.SectionChecksums[section] =
+            Checksum(QByteArrayView(file).sliced(static_cast<qsizetype>(span.Offset), static_cast<qsizetype>(span.Size)));
+    }
+    header.HeaderChecksum = HeaderChecksum(header);
     std::memcpy(base, &header, sizeof(Header));
     return file;
 }

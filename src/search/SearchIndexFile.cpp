@@ -203,7 +203,8 @@ bool BuildSearchIndex(TQORBDatabase &database, const CatalogueIdentity &identity
 SearchIndexFile::SearchIndexFile() = default;
 SearchIndexFile::~SearchIndexFile() = default;
 
-SearchIndexFile::State SearchIndexFile::Open(const QString &fileName, const CatalogueIdentity &identity)
+SearchIndexFile::State SearchIndexFile::Open(const QString &fileName, const CatalogueIdentity &identity,
+                                             bool withTexts)
 {
     m_map.reset();
     m_file.close();
@@ -213,7 +214,7 @@ SearchIndexFile::State SearchIndexFile::Open(const QString &fileName, const Cata
         return State::Missing;
     }
     m_map = std::make_unique<FileMap>(m_file.handle(), m_file.size());
-    if (!m_reader.Parse(m_map->Bytes())) {
+    if (!m_reader.Parse(m_map->Bytes()) || (withTexts && !m_reader.CheckTexts())) {
         m_problem = QStringLiteral("index damaged (%1)").arg(m_reader.Problem());
         return State::Damaged;
     }

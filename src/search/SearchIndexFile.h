@@ -42,9 +42,10 @@ public:
     SearchIndexFile &operator=(const SearchIndexFile &) = delete;
 
     enum class State { Missing, Damaged, Stale, Fresh };
-    // Opens fileName and checks it whole; Fresh only when it describes identity
-    // (same path, file and change counter). problem tells what was wrong.
-    State Open(const QString &fileName, const CatalogueIdentity &identity);
+    // Opens fileName and checks what a search reads (with texts: for a text search
+    // too); Fresh only when it describes identity (same path, file and change
+    // counter). Problem() tells what was wrong.
+    State Open(const QString &fileName, const CatalogueIdentity &identity, bool withTexts = true);
     const QString &Problem() const { return m_problem; }
     const SearchIndexReader &Reader() const { return m_reader; }
     // False once the file was cut while mapped (its reads turned to zeroes).

@@ -43,6 +43,13 @@ std::uint64_t Checksum(QByteArrayView bytes)
     return result;
 }
 
+std::uint64_t HeaderChecksum(const Header &header)
+{
+    Header copy = header;
+    copy.HeaderChecksum = 0;
+    return Checksum(QByteArrayView(reinterpret_cast<const char *>(&copy), sizeof(copy)));
+}
+
 QList<uint> FoldedCharacters(QByteArrayView utf8)
 {
     QList<uint> characters = QString::fromUtf8(utf8).toUcs4();

@@ -18,7 +18,8 @@
 //   Postings  per trigram its doc numbers, rising, each a varint of its distance
 //             from the one before (the first from -1)
 //
-// The checksum covers every byte after the header.
+// Each section has its checksum in the header, and the header one of its own: a
+// search checks the sections it reads (a name search leaves the texts alone).
 
 #include <QByteArrayView>
 #include <QList>
@@ -30,7 +31,7 @@ namespace quorbis {
 namespace SearchIndexFormat {
 
 constexpr char kMagic[8] = {'Q', 'R', 'B', 'I', 'N', 'D', 'X', '\x1a'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 enum Section : std::uint32_t {
     secPath, secCounter, secRecords, secNames, secIds, secDocs, secTexts, secTrigrams, secPostings,
@@ -47,7 +48,7 @@ struct Header {
     std::uint32_t Version;
     std::uint32_t HeaderSize;
     std::uint64_t FileSize;
-    std::uint64_t Checksum;
+    std::uint64_t HeaderChecksum; // of the header with this field 0
     // The catalogue file the index was built from.
     std::uint64_t Device;
     std::uint64_t Inode;
@@ -58,6 +59,7 @@ struct Header {
     std::uint32_t DocCount;
     std::uint32_t TrigramCount;
     SectionSpan Sections[kSectionCount];
+    std::uint64_t SectionChecksums[kSectionCount];
 };
 
 // Record flags.
@@ -98,11 +100,13 @@ struct Trigram {
     std::uint32_t DocCount;
 };
 
-static_assert(sizeof(Record) == 56 && sizeof(IdSlot) == 8 && sizeof(TextDoc) == 24
+static_assert(sizeof(Header) == 296 && sizeof(Record) == 56 && sizeof(IdSlot) == 8 && sizeof(TextDoc) == 24
               && sizeof(Trigram) == 24);
 
 // A 64-bit checksum of bytes (four multiply-mix lanes over 8-byte words).
 std::uint64_t Checksum(QByteArrayView bytes);
+// The header's own checksum: of its bytes with HeaderChecksum taken as 0.
+std::uint64_t HeaderChecksum(const Header &header);
 
 // The text's characters as the text search compares them without case: decoded from
 // UTF-8 and case-folded one code point at a time.

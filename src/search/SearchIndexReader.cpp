@@ -46,12 +46,30 @@ bool SearchIndexReader::Parse(QByteArrayView bytes)
         return Fail("another version");
     if (header->FileSize != static_cast<std::uint64_t>(bytes.size()))
         return Fail("cut short or grown");
+    if (HeaderChecksum(*header) != header->HeaderChecksum)
+        return Fail("the header's checksum differs");
     m_header = header;
     if (!CheckSections(bytes))
         return false;
-    if (Checksum(bytes.sliced(sizeof(Header))) != header->Checksum)
-        return Fail("checksum differs");
-    return CheckRecords() && CheckIds() && CheckDocs() && CheckTrigrams();
+    for (const Section section : {secPath, secCounter, secRecords, secNames, secIds})
+        if (!SectionIntact(section))
+            return Fail("a section's checksum differs");
+    return CheckRecords() && CheckIds();
+}
+
+bool SearchIndexReader::CheckTexts()
+{
+    if (m_header == nullptr)
+        return false;
+    for (const Section section : {secDocs, secTexts, secTrigrams, secPostings})
+        if (!SectionIntact(section))
+            return Fail("a text section's checksum differs");
+    return CheckDocs() && CheckTrigrams();
+}
+
+bool SearchIndexReader::SectionIntact(Section section) const
+{
+    return Checksum(Bytes(section)) == m_header->SectionChecksums[section];
 }
 
 bool SearchIndexReader::CheckSections(QByteArrayView bytes)

@@ -17,8 +17,12 @@ namespace quorbis {
 class SearchIndexReader {
 public:
     // Checks bytes (which must stay valid while the reader is used, and start on an
-    // 8-byte boundary); false with Problem() set when anything is out of place.
+    // 8-byte boundary): the header and every section a search reads, but the texts;
+    // false with Problem() set when anything is out of place.
     bool Parse(QByteArrayView bytes);
+    // Checks the texts and their posting lists the same way, for a text search; the
+    // text accessors below are for use only after it returned true.
+    bool CheckTexts();
     const QString &Problem() const { return m_problem; }
 
     const SearchIndexFormat::Header &Head() const { return *m_header; }
@@ -52,6 +56,7 @@ private:
     QByteArrayView Bytes(SearchIndexFormat::Section section) const;
     bool Fail(const char *problem);
     bool CheckSections(QByteArrayView bytes);
+    bool SectionIntact(SearchIndexFormat::Section section) const;
     bool CheckRecords();
     bool CheckIds();
     bool CheckDocs();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cstddef>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace quorbis;
@@ -189,11 +190,14 @@ TEST_F(SearchIndexTest, IndexGivesTheWalksHitsInTheWalksOrder)
 
 TEST_F(SearchIndexTest, DamagedOrCutIndexIsRebuiltAndNeverTrusted)
 {
-    SearchCriteria criteria;
-    criteria.Include = QStringLiteral("*.txt");
+    SearchCriteria names;
+    names.Include = QStringLiteral("*.txt");
+    SearchCriteria texts;
+    texts.Content = QStringLiteral("cat");
     IndexedSearchResult result;
-    const QStringList expected = WalkSearch(m_cat->Database(), criteria, 0);
-    ASSERT_EQ(IndexSearch(m_cat->Database(), criteria, 0, m_indexFolder, result), expected);
+    const QStringList expectedNames = WalkSearch(m_cat->Database(), names, 0);
+    const QStringList expectedTexts = WalkSearch(m_cat->Database(), texts, 0);
+    ASSERT_EQ(IndexSearch(m_cat->Database(), texts, 0, m_indexFolder, result), expectedTexts);
     const QString file = SearchIndexPath(m_indexFolder, QFileInfo(m_cat->FileName()).canonicalFilePath());
     ASSERT_TRUE(QFile::exists(file));
     // Folder and file private to the user.
@@ -205,34 +209,57 @@ TEST_F(SearchIndexTest, DamagedOrCutIndexIsRebuiltAndNeverTrusted)
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
     const QByteArray good = TestSupport::ReadFile(file);
-    struct Damage {
-        const char *what;
-        QByteArray bytes;
+    SearchIndexFormat::Header header{};
+    std::memcpy(&header, good.constData(), sizeof(header));
+    // One byte changed in the middle of a section.
+    const auto flipped = [&](SearchIndexFormat::Section section) {
+        QByteArray bytes = good;
+        const auto at = static_cast<qsizetype>(header.Sections[section].Offset + header.Sections[section].Size / 2);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+        return bytes;
     };
-    QByteArray flipped = good;
-    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
     QByteArray badCount = good;
     const auto recordCount = offsetof(SearchIndexFormat::Header, RecordCount);
     badCount[recordCount] = static_cast<char>(badCount[recordCount] + 1);
+    struct Damage {
+        const char *what;
+        QByteArray bytes;
+        const SearchCriteria &criteria;
+        const QStringList &expected;
+    };
     const Damage damages[] = {
-        {"a byte of the body", flipped},
-        {"a count in the header", badCount},
-        {"cut short", good.left(good.size() - 100)},
-        {"only the header", good.left(200)},
-        {"empty", QByteArray()},
-        {"grown", good + QByteArray(8, '\0')},
+        {"a record", flipped(SearchIndexFormat::secRecords), names, expectedNames},
+        {"a name", flipped(SearchIndexFormat::secNames), names, expectedNames},
+        {"the ID table", flipped(SearchIndexFormat::secIds), names, expectedNames},
+        {"a text", flipped(SearchIndexFormat::secTexts), texts, expectedTexts},
+        {"a posting list", flipped(SearchIndexFormat::secPostings), texts, expectedTexts},
+        {"the trigram table", flipped(SearchIndexFormat::secTrigrams), texts, expectedTexts},
+        {"a count in the header", badCount, names, expectedNames},
+        {"cut short", good.left(good.size() - 100), names, expectedNames},
+        {"only the header", good.left(sizeof(SearchIndexFormat::Header)), names, expectedNames},
+        {"empty", QByteArray(), names, expectedNames},
+        {"grown", good + QByteArray(8, '\0'), names, expectedNames},
     };
     for (const Damage &damage : damages) {
         TestSupport::WriteFile(file, damage.bytes);
-        EXPECT_EQ(IndexSearch(m_cat->Database(), criteria, 0, m_indexFolder, result), expected) << damage.what;
+        EXPECT_EQ(IndexSearch(m_cat->Database(), damage.criteria, 0, m_indexFolder, result), damage.expected)
+            << damage.what;
         EXPECT_EQ(result.How, Answer::RebuiltIndex) << damage.what;
         EXPECT_TRUE(result.Reason.contains(QStringLiteral("damaged"))) << damage.what << result.Reason.toStdString();
         // Without rebuilding, a damaged file is dropped and the catalogue walked.
         TestSupport::WriteFile(file, damage.bytes);
-        EXPECT_EQ(IndexSearch(m_cat->Database(), criteria, 0, m_indexFolder, result, false), expected) << damage.what;
+        EXPECT_EQ(IndexSearch(m_cat->Database(), damage.criteria, 0, m_indexFolder, result, false), damage.expected)
+            << damage.what;
         EXPECT_EQ(result.How, Answer::Walk);
         EXPECT_FALSE(QFile::exists(file)) << damage.what;
     }
+    // A name search leaves the texts unread: damage there is found by the next text search.
+    ASSERT_EQ(IndexSearch(m_cat->Database(), names, 0, m_indexFolder, result), expectedNames);
+    TestSupport::WriteFile(file, flipped(SearchIndexFormat::secPostings));
+    EXPECT_EQ(IndexSearch(m_cat->Database(), names, 0, m_indexFolder, result), expectedNames);
+    EXPECT_EQ(result.How, Answer::Index);
+    EXPECT_EQ(IndexSearch(m_cat->Database(), texts, 0, m_indexFolder, result), expectedTexts);
+    EXPECT_EQ(result.How, Answer::RebuiltIndex);
 }
 
 // The freshness of the index against changes in this process and in qrb.
