@@ -5,6 +5,7 @@
 #include "SearchTestCatalogue.h"
 
 #include "search/IndexedSearch.h"
+#include "search/LibrarySearch.h"
 #include "search/SearchCriteria.h"
 #include "search/SearchIndexFile.h"
 #include "search/SearchWalker.h"
@@ -409,6 +410,78 @@ TEST_F(SearchIndexFreshnessTest, CatalogueInAReadOnlyFolderIsIndexedIntoTheCache
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("ro.qrb")}) << "nothing beside it";
     }
     lockedFolder.Release();
+}
+
+} // namespace
+
+namespace {
+
+// The window's search over the library, with the normal reader open.
+TEST(LibrarySearchTest, HitsCarryTheirCatalogueAndAnUnopenableCatalogueIsSkipped)
+{
+    const QString folder = TestSupport::NewFolder(QStringLiteral("library"));
+    const QString names[] = {QStringLiteral("/plain.qrb"), QStringLiteral("/protected.qrb"), QStringLiteral("/busy.qrb")};
+    QStringList catalogues;
+    for (const QString &name : names) {
+        const QString file = folder + name;
+        ASSERT_TRUE(TQORBDatabase::CreateDatabase(file));
+        TQORBDatabase db;
+        ASSERT_TRUE(db.Open(file));
+        FilePtr volume = TQORBFile::Acquire(db.CreateEntry(0));
+        volume->Name = QStringLiteral("Disk");
+        volume->Attributes = faVolume | faDirectory;
+        db.WriteEntry(*volume);
+        FilePtr photo = TQORBFile::Acquire(db.CreateEntry(volume->ID));
+        photo->Name = QStringLiteral("photo.jpg");
+        db.WriteEntry(*photo);
+        if (name == names[1])
+            db.SetPassword(QStringLiteral("secret"));
+        catalogues << file;
+    }
+    TQORBDatabase holder; // the third is in use meanwhile
+    ASSERT_TRUE(holder.Open(catalogues[2]));
+
+    const QString indexFolder = TestSupport::NewFolder(QStringLiteral("index"));
+    SearchCriteria criteria;
+    criteria.Include = QStringLiteral("*.jpg");
+    QStringList hits;
+    const LibraryReceiver receiver = [&hits](const QString &catalogue, FilePtr hit, const QString &path) {
+        hits << QStringLiteral("%1|%2|%3|%4").arg(QFileInfo(catalogue).fileName()).arg(hit->ID).arg(path, hit->Name);
+    };
+    struct Case {
+        const char *what;
+        CatalogueOpener opener;
+        QStringList hits;
+        std::vector<bool> searched;
+    };
+    const Case cases[] = {
+        {"no password at hand", {}, {QStringLiteral("plain.qrb|2|Disk\\|photo.jpg")}, {true, false, false}},
+        {"the password given",
+         [](const QString &file, QString &problem) { return OpenForSearch(file, problem, QStringLiteral("secret")); },
+         {QStringLiteral("plain.qrb|2|Disk\\|photo.jpg"), QStringLiteral("protected.qrb|2|Disk\\|photo.jpg")},
+         {true, true, false}},
+    };
+    for (const Case &c : cases) {
+        hits.clear();
+        RunControl control;
+        const std::vector<CatalogueSearchOutcome> outcomes =
+            RunLibrarySearch(catalogues, criteria, control, receiver, c.opener, {indexFolder, true, true});
+        EXPECT_EQ(hits, c.hits) << c.what;
+        ASSERT_EQ(outcomes.size(), 3u) << c.what;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            EXPECT_EQ(outcomes[i].Catalogue, catalogues[static_cast<qsizetype>(i)]);
+            EXPECT_EQ(outcomes[i].Searched, c.searched[i]) << c.what << " " << i;
+            EXPECT_EQ(outcomes[i].Problem.isEmpty(), c.searched[i]) << c.what << " " << i;
+            EXPECT_EQ(outcomes[i].Hits, c.searched[i] ? 1u : 0u);
+        }
+        EXPECT_EQ(control.ThreadId(), 0) << "ended";
+    }
+    // A stop before the start searches nothing.
+    RunControl stopped;
+    stopped.RequestStop();
+    hits.clear();
+    EXPECT_TRUE(RunLibrarySearch(catalogues, criteria, stopped, receiver).empty());
+    EXPECT_TRUE(hits.isEmpty());
 }
 
 } // namespace
