@@ -599,12 +599,12 @@ def index_file(rows, path=b"/home/user/disks.qrb", counter=b"7-00112233445566ff"
         if r[0] not in seen:
             walk(r)
     names = b"".join(r[2] for r in order)
-    records, docs, texts, postings = b"", [], b"", {}
+    records, details, docs, texts, postings = b"", b"", [], b"", {}
     offset = 0
     for position, (rid, parent, name, size, attach, comment, props, cached) in enumerate(order):
         ascii_flag = 1 if all(c < 128 for c in name) else 0
-        records += struct.pack("<iiIIqdddIHcB", rid, parent, ends[position], offset, size, 45000.5, 45001.25,
-                               45002.0, 32, len(name), attach, ascii_flag)
+        records += struct.pack("<iIIHcB", rid, ends[position], offset, len(name), attach, ascii_flag)
+        details += struct.pack("<iIqddd", parent, 32, size, 45000.5, 45001.25, 45002.0)
         offset += len(name)
         if comment or props or cached:
             doc = len(docs)
@@ -629,15 +629,15 @@ def index_file(rows, path=b"/home/user/disks.qrb", counter=b"7-00112233445566ff"
                 gap >>= 7
             posting_bytes += bytes([gap])
         trigrams += struct.pack("<QQII", key, start, len(posting_bytes) - start, len(postings[key]))
-    sections = [path, counter, records, names, id_table, b"".join(docs), texts, trigrams, posting_bytes]
-    header_size = 296
+    sections = [path, counter, records, details, names, id_table, b"".join(docs), texts, trigrams, posting_bytes]
+    header_size = 320
     body, spans = b"", []
     for section in sections:
         spans.append((header_size + len(body), len(section)))
         body += section + b"\0" * (-len(section) % 8)
 
     def header(checksum):
-        head = struct.pack("<8sIIQQQQqqIIII", b"QRBINDX\x1a", 2, header_size, header_size + len(body), checksum,
+        head = struct.pack("<8sIIQQQQqqIIII", b"QRBINDX\x1a", 3, header_size, header_size + len(body), checksum,
                            2049, 131075, 1 << 20, UNIX_TIME * 10**9, len(order), root_count, len(docs),
                            len(postings))
         head += b"".join(struct.pack("<QQ", *span) for span in spans)

@@ -259,6 +259,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    if (app.arguments().contains(QStringLiteral("--only-library"))) {
+        LibraryBench(out, !app.arguments().contains(QStringLiteral("--no-walk")));
+        return 0;
+    }
     const QString file = QStringLiteral(QRB_BENCH_DIR "/index-bench.qrb");
     if (!EnsureCatalogue(out, file, 1'000'000, 10))
         return 1;
@@ -266,6 +270,16 @@ int main(int argc, char **argv)
     if (!db.Open(file, TQORBDatabase::Access::ReadOnly))
         return 1;
     const QString indexFolder = QStringLiteral(QRB_BENCH_DIR "/index");
+    // --repeat N: only the index's name search, N times (for a profiler).
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--repeat")); at > 0) {
+        SearchCriteria names;
+        names.Include = QStringLiteral("*77777*");
+        for (int i = 0; i < app.arguments().value(at + 1).toInt(); ++i) {
+            const Timed run = Indexed(db, names, 0, indexFolder);
+            Line(out, QStringLiteral("index: 1M, name *77777*, top"), run.Ms, run.Hits, run.How.Describe());
+        }
+        return 0;
+    }
     QDir(indexFolder).removeRecursively();
     {
         RunControl control;

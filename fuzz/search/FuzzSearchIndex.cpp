@@ -20,12 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!reader.Parse(QByteArrayView(reinterpret_cast<const char *>(aligned.data()), static_cast<qsizetype>(size))))
         return 0;
     std::size_t total = reader.CataloguePath().size() + reader.ChangeCount().size();
-    for (const SearchIndexFormat::Record &record : reader.Records()) {
-        total += static_cast<std::size_t>(reader.Name(record).size());
-        if (const std::optional<std::uint32_t> position = reader.PositionOf(record.ID))
-            total += reader.Records()[*position].End;
+    for (const SearchIndexFormat::Record &record : reader.Records())
+        total += static_cast<std::size_t>(reader.Name(record).size()) + record.End;
+    if (reader.CheckParts(SearchIndexReader::DetailsPart | SearchIndexReader::IdsPart)) {
+        for (std::uint32_t position = 0; position < reader.Records().size(); ++position) {
+            total += static_cast<std::size_t>(reader.DetailsAt(position).FileSize);
+            if (const std::optional<std::uint32_t> found = reader.PositionOf(reader.Records()[position].ID))
+                total += reader.Records()[*found].End;
+        }
     }
-    if (!reader.CheckTexts())
+    if (!reader.CheckParts(SearchIndexReader::TextsPart))
         return 0;
     for (const SearchIndexFormat::TextDoc &doc : reader.Docs()) {
         const SearchIndexReader::DocTexts texts = reader.Texts(doc);

@@ -17,6 +17,20 @@ using namespace SearchIndexFormat;
 constexpr const char *kTagIndexed = "{8E4D2A71-3C9B-4F05-B6E8-1D7A5C3F9B24}";
 constexpr std::uint32_t kProgressEvery = 1 << 16;
 
+// Whether the search reads the details of an entry (size, dates, parent).
+bool NeedsDetails(const TSearchingParams &params)
+{
+    return params.FileSize > 0 || params.FileDate > 0 || (params.ContentGiven && !params.ScanSubfolders);
+}
+
+// The parts of the index the search reads besides records and names.
+unsigned PartsFor(const TSearchingParams &params)
+{
+    return (NeedsDetails(params) ? SearchIndexReader::DetailsPart : 0u)
+           | (params.FolderID != 0 ? SearchIndexReader::IdsPart : 0u)
+           | (params.ContentGiven ? SearchIndexReader::TextsPart : 0u);
+}
+
 // Walks a branch of the index as the catalogue walk would, handing hits over.
 class IndexSearcher {
 public:
@@ -60,7 +74,7 @@ private:
                 break;
             const Record &record = records[at];
             Count();
-            if (Passes(record))
+            if (Passes(record, at))
                 DeliverSearchHit(m_database, m_params, record.ID, QString());
             at = m_params.ScanSubfolders ? at + 1 : record.End;
         }
@@ -90,10 +104,10 @@ private:
             if (text.Position >= m_end)
                 break;
             const Record &record = records[text.Position];
-            if (!m_params.ScanSubfolders && record.ParentID != m_params.FolderID)
+            if (!m_params.ScanSubfolders && m_index.DetailsAt(text.Position).ParentID != m_params.FolderID)
                 continue;
             QString note;
-            if (Passes(record) && FindContent(record, m_index.Texts(text), note))
+            if (Passes(record, text.Position) && FindContent(record, m_index.Texts(text), note))
                 DeliverSearchHit(m_database, m_params, record.ID, note);
         }
         // The walk looks at every entry of the branch.
@@ -101,19 +115,22 @@ private:
         return true;
     }
 
-    bool Passes(const Record &record) const
+    bool Passes(const Record &record, std::uint32_t position) const
     {
         if (!m_filter.PassesName(m_index.Name(record), (record.Flags & kAsciiName) != 0))
             return false;
         SearchEntry entry;
         entry.ID = record.ID;
-        entry.FileSize = record.FileSize;
         entry.AttachType = record.AttachType;
-        switch (m_params.FileDate) {
-        case 1: entry.Date = record.Created; break;
-        case 2: entry.Date = record.Modified; break;
-        case 3: entry.Date = record.Accessed; break;
-        default: break;
+        if (NeedsDetails(m_params)) {
+            const Details &details = m_index.DetailsAt(position);
+            entry.FileSize = details.FileSize;
+            switch (m_params.FileDate) {
+            case 1: entry.Date = details.Created; break;
+            case 2: entry.Date = details.Modified; break;
+            case 3: entry.Date = details.Accessed; break;
+            default: break;
+            }
         }
         return m_filter.PassesRest(entry);
     }
@@ -149,7 +166,7 @@ QString FolderOrDefault(const QString &folder)
 // Opens the catalogue's index, rebuilding it when it is not fresh and rebuild is set.
 // Returns whether index is fresh; result says how it came to be (or why not).
 bool FreshIndex(TQORBDatabase &database, RunControl &control, const QString &folder, bool rebuild,
-                bool withTexts, SearchIndexFile &index, IndexedSearchResult &result)
+                unsigned parts, SearchIndexFile &index, IndexedSearchResult &result)
 {
     CatalogueIdentity identity;
     if (!CurrentIdentity(database, identity)) {
@@ -157,7 +174,7 @@ bool FreshIndex(TQORBDatabase &database, RunControl &control, const QString &fol
         return false;
     }
     const QString fileName = SearchIndexPath(folder, identity.Path);
-    const SearchIndexFile::State state = index.Open(fileName, identity, withTexts);
+    const SearchIndexFile::State state = index.Open(fileName, identity, parts);
     if (state == SearchIndexFile::State::Fresh) {
         result.How = IndexedSearchResult::Answer::Index;
         return true;
@@ -172,7 +189,7 @@ bool FreshIndex(TQORBDatabase &database, RunControl &control, const QString &fol
         result.Reason += QStringLiteral("; not rebuilt: ") + problem;
         return false;
     }
-    if (index.Open(fileName, identity, withTexts) != SearchIndexFile::State::Fresh) {
+    if (index.Open(fileName, identity, parts) != SearchIndexFile::State::Fresh) {
         result.Reason += QStringLiteral("; rebuilt, but ") + index.Problem();
         return false;
     }
@@ -194,7 +211,7 @@ IndexedSearchResult RunIndexedSearch(TQORBDatabase &database, TSearchingParams &
         if (!options.Use)
             result.Reason = QStringLiteral("index not asked for");
         else if (FreshIndex(database, control, FolderOrDefault(options.Folder), options.Rebuild,
-                            params.ContentGiven, index, result)
+                            PartsFor(params), index, result)
             && !control.StopRequested()) {
             if (IndexSearcher(database, params, index.Reader()).Run()) {
                 database.Commit();
@@ -228,7 +245,8 @@ bool RefreshSearchIndex(TQORBDatabase &database, RunControl &control, QString &p
     const JobScope job(control);
     SearchIndexFile index;
     IndexedSearchResult result;
-    const bool fresh = FreshIndex(database, control, FolderOrDefault(folder), true, true, index, result);
+    const bool fresh =
+        FreshIndex(database, control, FolderOrDefault(folder), true, SearchIndexFile::kAllParts, index, result);
     if (!fresh)
         problem = result.Reason;
     database.Commit();

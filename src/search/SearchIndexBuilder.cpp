@@ -204,6 +204,7 @@ QByteArray SearchIndexBuilder::Build(const CatalogueIdentity &identity) const
     layout.Place(secPath, static_cast<std::uint64_t>(path.size()));
     layout.Place(secCounter, static_cast<std::uint64_t>(counter.size()));
     layout.Place(secRecords, order.size() * sizeof(Record));
+    layout.Place(secDetails, order.size() * sizeof(Details));
     layout.Place(secNames, static_cast<std::uint64_t>(m_names.size()));
     layout.Place(secIds, order.size() * sizeof(IdSlot));
     layout.Place(secDocs, docs.size() * sizeof(TextDoc));
@@ -227,14 +228,16 @@ QByteArray SearchIndexBuilder::Build(const CatalogueIdentity &identity) const
     put(secPostings, postingBytes.constData());
 
     auto *records = reinterpret_cast<Record *>(base + layout.Span(secRecords).Offset);
+    auto *details = reinterpret_cast<Details *>(base + layout.Span(secDetails).Offset);
     auto *ids = reinterpret_cast<IdSlot *>(base + layout.Span(secIds).Offset);
     for (std::uint32_t position = 0; position < order.size(); ++position) {
         const Row &row = m_rows[order[position]];
         const IndexSourceRow &source = row.Source;
         const QByteArrayView name = QByteArrayView(m_names).sliced(row.NameOffset, row.NameLength);
-        records[position] = {source.ID, source.ParentID, ends[position], row.NameOffset, source.FileSize,
-                             source.Created, source.Modified, source.Accessed, source.Attributes,
-                             row.NameLength, source.AttachType, IsAscii(name) ? kAsciiName : std::uint8_t{0}};
+        records[position] = {source.ID, ends[position], row.NameOffset, row.NameLength, source.AttachType,
+                             IsAscii(name) ? kAsciiName : std::uint8_t{0}};
+        details[position] = {source.ParentID, source.Attributes, source.FileSize, source.Created, source.Modified,
+                             source.Accessed};
         ids[position] = {source.ID, position};
     }
     std::sort(ids, ids + order.size(), [](const IdSlot &a, const IdSlot &b) { return a.ID < b.ID; });

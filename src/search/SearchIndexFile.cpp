@@ -204,7 +204,7 @@ SearchIndexFile::SearchIndexFile() = default;
 SearchIndexFile::~SearchIndexFile() = default;
 
 SearchIndexFile::State SearchIndexFile::Open(const QString &fileName, const CatalogueIdentity &identity,
-                                             bool withTexts)
+                                             unsigned parts)
 {
     m_map.reset();
     m_file.close();
@@ -214,7 +214,7 @@ SearchIndexFile::State SearchIndexFile::Open(const QString &fileName, const Cata
         return State::Missing;
     }
     m_map = std::make_unique<FileMap>(m_file.handle(), m_file.size());
-    if (!m_reader.Parse(m_map->Bytes()) || (withTexts && !m_reader.CheckTexts())) {
+    if (!m_reader.Parse(m_map->Bytes()) || !m_reader.CheckParts(parts)) {
         m_problem = QStringLiteral("index damaged (%1)").arg(m_reader.Problem());
         return State::Damaged;
     }

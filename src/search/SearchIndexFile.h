@@ -42,10 +42,11 @@ public:
     SearchIndexFile &operator=(const SearchIndexFile &) = delete;
 
     enum class State { Missing, Damaged, Stale, Fresh };
-    // Opens fileName and checks what a search reads (with texts: for a text search
-    // too); Fresh only when it describes identity (same path, file and change
-    // counter). Problem() tells what was wrong.
-    State Open(const QString &fileName, const CatalogueIdentity &identity, bool withTexts = true);
+    // Opens fileName and checks what a search reads: records and names, and the
+    // parts asked for (SearchIndexReader::Part); Fresh only when it describes
+    // identity (same path, file and change counter). Problem() tells what was wrong.
+    static constexpr unsigned kAllParts = 7;
+    State Open(const QString &fileName, const CatalogueIdentity &identity, unsigned parts = kAllParts);
     const QString &Problem() const { return m_problem; }
     const SearchIndexReader &Reader() const { return m_reader; }
     // False once the file was cut while mapped (its reads turned to zeroes).

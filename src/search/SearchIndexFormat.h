@@ -9,6 +9,8 @@
 //             each followed at once by its own branch, so a branch is the range up to
 //             its End; first the entries below the root (RootCount of them), then those
 //             whose parent is missing, the same way
+//   Details   per record, in the same order, what only some criteria read (parent,
+//             size, dates, attributes): a name search reads no byte of it
 //   Names     the entries' names, UTF-8, side by side
 //   Ids       IdSlot pairs sorted by ID, for the record of a start folder
 //   Docs      one TextDoc per entry with text to search, by rising record position
@@ -31,11 +33,11 @@ namespace quorbis {
 namespace SearchIndexFormat {
 
 constexpr char kMagic[8] = {'Q', 'R', 'B', 'I', 'N', 'D', 'X', '\x1a'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 
 enum Section : std::uint32_t {
-    secPath, secCounter, secRecords, secNames, secIds, secDocs, secTexts, secTrigrams, secPostings,
-    kSectionCount
+    secPath, secCounter, secRecords, secDetails, secNames, secIds, secDocs, secTexts, secTrigrams,
+    secPostings, kSectionCount
 };
 
 struct SectionSpan {
@@ -67,17 +69,20 @@ constexpr std::uint8_t kAsciiName = 1; // every byte of the name is below 128
 
 struct Record {
     std::int32_t ID;
-    std::int32_t ParentID;
     std::uint32_t End; // one past the last record of its branch
     std::uint32_t NameOffset;
+    std::uint16_t NameLength;
+    char AttachType;
+    std::uint8_t Flags;
+};
+
+struct Details {
+    std::int32_t ParentID;
+    std::uint32_t Attributes;
     std::int64_t FileSize;
     double Created;
     double Modified;
     double Accessed;
-    std::uint32_t Attributes;
-    std::uint16_t NameLength;
-    char AttachType;
-    std::uint8_t Flags;
 };
 
 struct IdSlot {
@@ -100,7 +105,7 @@ struct Trigram {
     std::uint32_t DocCount;
 };
 
-static_assert(sizeof(Header) == 296 && sizeof(Record) == 56 && sizeof(IdSlot) == 8 && sizeof(TextDoc) == 24
+static_assert(sizeof(Header) == 320 && sizeof(Record) == 16 && sizeof(Details) == 40 && sizeof(IdSlot) == 8 && sizeof(TextDoc) == 24
               && sizeof(Trigram) == 24);
 
 // A 64-bit checksum of bytes (four multiply-mix lanes over 8-byte words).

@@ -51,16 +51,22 @@ bool SearchIndexReader::Parse(QByteArrayView bytes)
     m_header = header;
     if (!CheckSections(bytes))
         return false;
-    for (const Section section : {secPath, secCounter, secRecords, secNames, secIds})
+    for (const Section section : {secPath, secCounter, secRecords, secNames})
         if (!SectionIntact(section))
             return Fail("a section's checksum differs");
-    return CheckRecords() && CheckIds();
+    return CheckRecords();
 }
 
-bool SearchIndexReader::CheckTexts()
+bool SearchIndexReader::CheckParts(unsigned parts)
 {
     if (m_header == nullptr)
         return false;
+    if ((parts & DetailsPart) != 0 && !SectionIntact(secDetails))
+        return Fail("the details' checksum differs");
+    if ((parts & IdsPart) != 0 && (!SectionIntact(secIds) || !CheckIds()))
+        return Fail("the ID table is damaged");
+    if ((parts & TextsPart) == 0)
+        return true;
     for (const Section section : {secDocs, secTexts, secTrigrams, secPostings})
         if (!SectionIntact(section))
             return Fail("a text section's checksum differs");
@@ -84,11 +90,13 @@ bool SearchIndexReader::CheckSections(QByteArrayView bytes)
     const auto sized = [&](Section section, std::uint64_t count, std::size_t rowSize) {
         return h.Sections[section].Size == count * rowSize;
     };
-    if (!sized(secRecords, h.RecordCount, sizeof(Record)) || !sized(secIds, h.RecordCount, sizeof(IdSlot))
+    if (!sized(secRecords, h.RecordCount, sizeof(Record)) || !sized(secDetails, h.RecordCount, sizeof(Details))
+        || !sized(secIds, h.RecordCount, sizeof(IdSlot))
         || !sized(secDocs, h.DocCount, sizeof(TextDoc)) || !sized(secTrigrams, h.TrigramCount, sizeof(Trigram))
         || h.RootCount > h.RecordCount)
         return Fail("counts and sizes disagree");
     m_records = Rows<Record>(Bytes(secRecords));
+    m_details = Rows<Details>(Bytes(secDetails));
     m_names = Bytes(secNames);
     m_ids = Rows<IdSlot>(Bytes(secIds));
     m_docs = Rows<TextDoc>(Bytes(secDocs));

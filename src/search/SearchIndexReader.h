@@ -17,12 +17,13 @@ namespace quorbis {
 class SearchIndexReader {
 public:
     // Checks bytes (which must stay valid while the reader is used, and start on an
-    // 8-byte boundary): the header and every section a search reads, but the texts;
-    // false with Problem() set when anything is out of place.
+    // 8-byte boundary): the header, the records and the names; false with Problem()
+    // set when anything is out of place.
     bool Parse(QByteArrayView bytes);
-    // Checks the texts and their posting lists the same way, for a text search; the
-    // text accessors below are for use only after it returned true.
-    bool CheckTexts();
+    // The parts a search reads only for some criteria, checked the same way when it
+    // does; their accessors below are for use only after a check returned true.
+    enum Part : unsigned { DetailsPart = 1, IdsPart = 2, TextsPart = 4 };
+    bool CheckParts(unsigned parts);
     const QString &Problem() const { return m_problem; }
 
     const SearchIndexFormat::Header &Head() const { return *m_header; }
@@ -31,6 +32,7 @@ public:
 
     std::span<const SearchIndexFormat::Record> Records() const { return m_records; }
     std::uint32_t RootCount() const { return m_header->RootCount; }
+    const SearchIndexFormat::Details &DetailsAt(std::uint32_t position) const { return m_details[position]; }
     QByteArrayView Name(const SearchIndexFormat::Record &record) const
     {
         return m_names.sliced(record.NameOffset, record.NameLength);
@@ -67,6 +69,7 @@ private:
     QByteArrayView m_bytes;
     const SearchIndexFormat::Header *m_header = nullptr;
     std::span<const SearchIndexFormat::Record> m_records;
+    std::span<const SearchIndexFormat::Details> m_details;
     QByteArrayView m_names;
     std::span<const SearchIndexFormat::IdSlot> m_ids;
     std::span<const SearchIndexFormat::TextDoc> m_docs;

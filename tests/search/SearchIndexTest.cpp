@@ -195,9 +195,16 @@ TEST_F(SearchIndexTest, DamagedOrCutIndexIsRebuiltAndNeverTrusted)
     names.Include = QStringLiteral("*.txt");
     SearchCriteria texts;
     texts.Content = QStringLiteral("cat");
+    SearchCriteria sizes;
+    sizes.FileSize = 1;
+    sizes.SizeFrom = 2000;
     IndexedSearchResult result;
+    const std::int32_t folderId = m_folders[1];
     const QStringList expectedNames = WalkSearch(m_cat->Database(), names, 0);
     const QStringList expectedTexts = WalkSearch(m_cat->Database(), texts, 0);
+    const QStringList expectedSizes = WalkSearch(m_cat->Database(), sizes, 0);
+    const QStringList expectedInFolder = WalkSearch(m_cat->Database(), names, folderId);
+    ASSERT_FALSE(expectedInFolder.isEmpty());
     ASSERT_EQ(IndexSearch(m_cat->Database(), texts, 0, m_indexFolder, result), expectedTexts);
     const QString file = SearchIndexPath(m_indexFolder, QFileInfo(m_cat->FileName()).canonicalFilePath());
     ASSERT_TRUE(QFile::exists(file));
@@ -227,11 +234,13 @@ TEST_F(SearchIndexTest, DamagedOrCutIndexIsRebuiltAndNeverTrusted)
         QByteArray bytes;
         const SearchCriteria &criteria;
         const QStringList &expected;
+        std::int32_t folder = 0;
     };
     const Damage damages[] = {
         {"a record", flipped(SearchIndexFormat::secRecords), names, expectedNames},
         {"a name", flipped(SearchIndexFormat::secNames), names, expectedNames},
-        {"the ID table", flipped(SearchIndexFormat::secIds), names, expectedNames},
+        {"the details", flipped(SearchIndexFormat::secDetails), sizes, expectedSizes},
+        {"the ID table", flipped(SearchIndexFormat::secIds), names, expectedInFolder, folderId},
         {"a text", flipped(SearchIndexFormat::secTexts), texts, expectedTexts},
         {"a posting list", flipped(SearchIndexFormat::secPostings), texts, expectedTexts},
         {"the trigram table", flipped(SearchIndexFormat::secTrigrams), texts, expectedTexts},
@@ -243,18 +252,20 @@ TEST_F(SearchIndexTest, DamagedOrCutIndexIsRebuiltAndNeverTrusted)
     };
     for (const Damage &damage : damages) {
         TestSupport::WriteFile(file, damage.bytes);
-        EXPECT_EQ(IndexSearch(m_cat->Database(), damage.criteria, 0, m_indexFolder, result), damage.expected)
+        EXPECT_EQ(IndexSearch(m_cat->Database(), damage.criteria, damage.folder, m_indexFolder, result), damage.expected)
             << damage.what;
         EXPECT_EQ(result.How, Answer::RebuiltIndex) << damage.what;
         EXPECT_TRUE(result.Reason.contains(QStringLiteral("damaged"))) << damage.what << result.Reason.toStdString();
         // Without rebuilding, a damaged file is dropped and the catalogue walked.
         TestSupport::WriteFile(file, damage.bytes);
-        EXPECT_EQ(IndexSearch(m_cat->Database(), damage.criteria, 0, m_indexFolder, result, false), damage.expected)
+        EXPECT_EQ(IndexSearch(m_cat->Database(), damage.criteria, damage.folder, m_indexFolder, result, false),
+                  damage.expected)
             << damage.what;
         EXPECT_EQ(result.How, Answer::Walk);
         EXPECT_FALSE(QFile::exists(file)) << damage.what;
     }
-    // A name search leaves the texts unread: damage there is found by the next text search.
+    // A name search from the top reads neither texts nor details nor the ID table:
+    // damage there is found by the next search that reads them.
     ASSERT_EQ(IndexSearch(m_cat->Database(), names, 0, m_indexFolder, result), expectedNames);
     TestSupport::WriteFile(file, flipped(SearchIndexFormat::secPostings));
     EXPECT_EQ(IndexSearch(m_cat->Database(), names, 0, m_indexFolder, result), expectedNames);
