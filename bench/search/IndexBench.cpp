@@ -274,6 +274,9 @@ int main(int argc, char **argv)
     if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--repeat")); at > 0) {
         SearchCriteria names;
         names.Include = QStringLiteral("*77777*");
+        RunControl control;
+        QString problem;
+        RefreshSearchIndex(db, control, problem, indexFolder);
         for (int i = 0; i < app.arguments().value(at + 1).toInt(); ++i) {
             const Timed run = Indexed(db, names, 0, indexFolder);
             Line(out, QStringLiteral("index: 1M, name *77777*, top"), run.Ms, run.Hits, run.How.Describe());
