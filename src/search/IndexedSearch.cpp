@@ -168,6 +168,10 @@ QString FolderOrDefault(const QString &folder)
 bool FreshIndex(TQORBDatabase &database, RunControl &control, const QString &folder, bool rebuild,
                 unsigned parts, SearchIndexFile &index, IndexedSearchResult &result)
 {
+    if (folder.isEmpty()) {
+        result.Reason = QStringLiteral("no cache folder for the index");
+        return false;
+    }
     CatalogueIdentity identity;
     if (!CurrentIdentity(database, identity)) {
         result.Reason = QStringLiteral("the catalogue file cannot be looked at");

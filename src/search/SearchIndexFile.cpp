@@ -115,7 +115,7 @@ QString DefaultSearchIndexFolder()
     const QString home = qEnvironmentVariable("QUORBIS_HOME");
     const QString cache = home.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                                          : home + QStringLiteral("/cache");
-    return cache + QStringLiteral("/quorbis-index");
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/quorbis-index");
 }
 
 QString SearchIndexPath(const QString &folder, const QString &cataloguePath)

@@ -18,7 +18,8 @@ class RunControl;
 class TQORBDatabase;
 
 // The folder of the index files: the cache folder's "quorbis-index"
-// ($QUORBIS_HOME/cache/quorbis-index when QUORBIS_HOME is set).
+// ($QUORBIS_HOME/cache/quorbis-index when QUORBIS_HOME is set); "" when there is no
+// cache folder (no home): then no index is kept.
 QString DefaultSearchIndexFolder();
 // The index file of a catalogue (its canonical path) in folder.
 QString SearchIndexPath(const QString &folder, const QString &cataloguePath);
