@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the search index reader; what it accepts is read the
-// way a search reads it: every record and name, the ID table, every text and the
-// posting lists.
+// way a search reads it: every record and name, the details and the ID table, every
+// text and the posting lists. Each input is tried twice: as it is, and with its
+// checksums made right, so that mutations reach the checks behind the checksums.
 
 #include "search/SearchIndexReader.h"
 
@@ -10,14 +11,35 @@
 
 using namespace quorbis;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+namespace {
+
+using Buffer = std::vector<std::uint64_t>; // the 8-byte alignment a map of the file has
+
+QByteArrayView View(const Buffer &buffer, std::size_t size)
 {
-    // The reader wants the 8-byte alignment a map of the file has.
-    std::vector<std::uint64_t> aligned((size + 7) / 8);
-    if (size > 0)
-        std::memcpy(aligned.data(), data, size);
+    return {reinterpret_cast<const char *>(buffer.data()), static_cast<qsizetype>(size)};
+}
+
+// Sets every checksum of the header that can be computed to its right value.
+void FixChecksums(Buffer &buffer, std::size_t size)
+{
+    using namespace SearchIndexFormat;
+    if (size < sizeof(Header))
+        return;
+    auto *header = reinterpret_cast<Header *>(buffer.data());
+    for (std::uint32_t section = 0; section < kSectionCount; ++section) {
+        const SectionSpan span = header->Sections[section];
+        if (span.Offset <= size && span.Size <= size - span.Offset)
+            header->SectionChecksums[section] = Checksum(
+                View(buffer, size).sliced(static_cast<qsizetype>(span.Offset), static_cast<qsizetype>(span.Size)));
+    }
+    header->HeaderChecksum = HeaderChecksum(*header);
+}
+
+std::size_t ReadAll(const Buffer &buffer, std::size_t size)
+{
     SearchIndexReader reader;
-    if (!reader.Parse(QByteArrayView(reinterpret_cast<const char *>(aligned.data()), static_cast<qsizetype>(size))))
+    if (!reader.Parse(View(buffer, size)))
         return 0;
     std::size_t total = reader.CataloguePath().size() + reader.ChangeCount().size();
     for (const SearchIndexFormat::Record &record : reader.Records())
@@ -30,17 +52,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     if (!reader.CheckParts(SearchIndexReader::TextsPart))
-        return 0;
+        return total;
     for (const SearchIndexFormat::TextDoc &doc : reader.Docs()) {
         const SearchIndexReader::DocTexts texts = reader.Texts(doc);
         total += static_cast<std::size_t>(texts.Comment.size() + texts.Properties.size() + texts.Cached.size());
         total += reader.FirstDocFrom(doc.Position);
-        const std::vector<std::uint64_t> keys =
-            SearchIndexFormat::TrigramKeys(SearchIndexFormat::FoldedCharacters(texts.Comment.first(
-                std::min<qsizetype>(texts.Comment.size(), 8))));
+        const std::vector<std::uint64_t> keys = SearchIndexFormat::TrigramKeys(
+            SearchIndexFormat::FoldedCharacters(texts.Comment.first(std::min<qsizetype>(texts.Comment.size(), 8))));
         std::vector<std::uint32_t> found;
         if (reader.DocsWithAll(keys, found))
             total += found.size();
     }
+    return total;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Buffer buffer((size + 7) / 8);
+    if (size > 0)
+        std::memcpy(buffer.data(), data, size);
+    std::size_t total = ReadAll(buffer, size);
+    FixChecksums(buffer, size);
+    total += ReadAll(buffer, size);
     return total == SIZE_MAX ? 1 : 0;
 }

@@ -39,6 +39,7 @@ std::vector<CatalogueSearchOutcome> RunLibrarySearch(const QStringList &catalogu
             break;
         CatalogueSearchOutcome &outcome = outcomes.emplace_back();
         outcome.Catalogue = catalogue;
+        control.SetPath(catalogue); // the index search shows no entry paths of its own
         const std::unique_ptr<TQORBDatabase> database =
             opener ? opener(catalogue, outcome.Problem) : OpenForSearch(catalogue, outcome.Problem);
         if (!database)
