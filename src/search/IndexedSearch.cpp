@@ -34,8 +34,10 @@ unsigned PartsFor(const TSearchingParams &params)
 // Walks a branch of the index as the catalogue walk would, handing hits over.
 class IndexSearcher {
 public:
-    IndexSearcher(TQORBDatabase &database, TSearchingParams &params, const SearchIndexReader &index)
-        : m_database(database), m_params(params), m_index(index), m_filter(params)
+    // counted: what the control counted before this search (earlier catalogues of a library).
+    IndexSearcher(TQORBDatabase &database, TSearchingParams &params, const SearchIndexReader &index,
+                  std::int64_t counted)
+        : m_database(database), m_params(params), m_index(index), m_filter(params), m_counted(counted)
     {
     }
 
@@ -45,7 +47,7 @@ public:
         if (!Branch())
             return true; // no such folder: nothing below it
         const bool answered = m_params.ContentGiven ? SearchTexts() : SearchNames();
-        m_params.Control->RaiseCounter(m_examined);
+        m_params.Control->RaiseCounter(m_counted + m_examined);
         return answered;
     }
 
@@ -146,7 +148,7 @@ private:
     void Count()
     {
         if (++m_examined % kProgressEvery == 0)
-            m_params.Control->RaiseCounter(m_examined);
+            m_params.Control->RaiseCounter(m_counted + m_examined);
     }
 
     TQORBDatabase &m_database;
@@ -155,6 +157,7 @@ private:
     SearchFilter m_filter;
     std::uint32_t m_begin = 0;
     std::uint32_t m_end = 0;
+    std::int64_t m_counted;
     std::int64_t m_examined = 0;
 };
 
@@ -210,6 +213,7 @@ IndexedSearchResult RunIndexedSearch(TQORBDatabase &database, TSearchingParams &
     params.Database = &database;
     params.Control = &control;
     IndexedSearchResult result;
+    const std::int64_t counted = params.Scanned();
     Guarded(kTagIndexed, [&] {
         SearchIndexFile index;
         if (!options.Use)
@@ -217,7 +221,7 @@ IndexedSearchResult RunIndexedSearch(TQORBDatabase &database, TSearchingParams &
         else if (FreshIndex(database, control, FolderOrDefault(options.Folder), options.Rebuild,
                             PartsFor(params), index, result)
             && !control.StopRequested()) {
-            if (IndexSearcher(database, params, index.Reader()).Run()) {
+            if (IndexSearcher(database, params, index.Reader(), counted).Run()) {
                 database.Commit();
                 return;
             }

@@ -164,6 +164,7 @@ bool BuildSearchIndex(TQORBDatabase &database, const CatalogueIdentity &identity
             cached.emplace(texts.Long(0), context->GetBlob(texts.Blob(1)));
         }
     }
+    const std::int64_t counted = control.Read().Counter; // counted on from there
     SearchIndexBuilder builder;
     EngineStatement rows;
     if (!rows.Prepare(context->Database(), context->Transaction(), kRowsSql, kTagRowsPrepare)
@@ -190,7 +191,7 @@ bool BuildSearchIndex(TQORBDatabase &database, const CatalogueIdentity &identity
         builder.Add(row, rows.Text(2), SearchedText(*context, rows, 9), SearchedText(*context, rows, 10),
                     text == cached.end() ? QByteArrayView() : QByteArrayView(text->second));
         if (builder.Count() % 4096 == 0)
-            control.RaiseCounter(static_cast<std::int64_t>(builder.Count()));
+            control.RaiseCounter(counted + static_cast<std::int64_t>(builder.Count()));
     }
     cached.clear();
     if (!MakePrivateFolder(folder)) {

@@ -95,6 +95,8 @@ bool SearchWalker::SearchCandidates(const QString &path)
     if (m_reading == ReadingMode::Adaptive && m_params.FolderID != 0
         && CandidateBranch::EstimateRows(context, m_params.FolderID, m_lastId) < m_queryBudget)
         return false;
+    // Counted on from what earlier searches under the same control counted (a library).
+    const std::int64_t counted = m_params.Scanned();
     CandidateBranch branch;
     if (!branch.Read(context, m_params, prefilter, path, kMaxCandidates))
         return m_params.Stopped(); // stopped: nothing is left to walk
@@ -109,7 +111,7 @@ bool SearchWalker::SearchCandidates(const QString &path)
     if (m_params.Stopped())
         return true;
     const std::int32_t rows = CandidateBranch::CountBranch(context, m_params.FolderID);
-    m_params.Control->RaiseCounter(rows);
+    m_params.Control->RaiseCounter(counted + rows);
     return true;
 }
 

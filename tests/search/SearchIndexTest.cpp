@@ -486,6 +486,9 @@ TEST(LibrarySearchTest, HitsCarryTheirCatalogueAndAnUnopenableCatalogueIsSkipped
             EXPECT_EQ(outcomes[i].Hits, c.searched[i] ? 1u : 0u);
         }
         EXPECT_EQ(control.ThreadId(), 0) << "ended";
+        // Entries looked at add up over the catalogues (two in each searched).
+        const auto searched = std::count(c.searched.begin(), c.searched.end(), true);
+        EXPECT_EQ(control.Read().Counter, 2 * searched) << c.what;
     }
     // A stop before the start searches nothing.
     RunControl stopped;
