@@ -1,6 +1,7 @@
 #include "search/LibrarySearch.h"
 
 #include "catalogue/QORBDatabase.h"
+#include "search/SearchIndexFile.h"
 #include "shell/RunControl.h"
 
 #include <QFileInfo>
@@ -61,6 +62,8 @@ std::vector<CatalogueSearchOutcome> RunLibrarySearch(const QStringList &catalogu
         if (found >= limit)
             break;
     }
+    // Indexes of catalogues that are gone would only fill the cache.
+    PruneSearchIndexes(options.Folder.isEmpty() ? DefaultSearchIndexFolder() : options.Folder);
     return outcomes;
 }
 

@@ -43,7 +43,8 @@ struct CatalogueSearchOutcome {
 
 // Searches from the top of every catalogue in turn with criteria (its Limit counts
 // over all of them); stops between catalogues and inside one on control's stop.
-// Outcomes come in the order of catalogues, one for each that was reached.
+// Outcomes come in the order of catalogues, one for each that was reached. At the end
+// the index files of catalogues that are gone are deleted (PruneSearchIndexes).
 std::vector<CatalogueSearchOutcome> RunLibrarySearch(const QStringList &catalogues, const SearchCriteria &criteria,
                                                      RunControl &control, const LibraryReceiver &receiver,
                                                      const CatalogueOpener &opener = {},

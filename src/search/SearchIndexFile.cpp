@@ -201,6 +201,44 @@ bool BuildSearchIndex(TQORBDatabase &database, const CatalogueIdentity &identity
     return WriteReplacing(SearchIndexPath(folder, identity.Path), builder.Build(identity), problem);
 }
 
+namespace {
+
+// The catalogue path an index file names; empty when its header or path is not sound.
+QString IndexedCataloguePath(const QString &fileName)
+{
+    using namespace SearchIndexFormat;
+    QFile file(fileName);
+    Header header{};
+    if (!file.open(QIODevice::ReadOnly)
+        || file.read(reinterpret_cast<char *>(&header), sizeof(header)) != static_cast<qint64>(sizeof(header)))
+        return {};
+    const SectionSpan span = header.Sections[secPath];
+    if (std::memcmp(header.Magic, kMagic, sizeof(kMagic)) != 0 || header.Version != kVersion
+        || HeaderChecksum(header) != header.HeaderChecksum || span.Size > 4096 || !file.seek(static_cast<qint64>(span.Offset)))
+        return {};
+    const QByteArray path = file.read(static_cast<qint64>(span.Size));
+    if (path.size() != static_cast<qsizetype>(span.Size) || Checksum(path) != header.SectionChecksums[secPath])
+        return {};
+    return QString::fromUtf8(path);
+}
+
+} // namespace
+
+int PruneSearchIndexes(const QString &folder)
+{
+    if (folder.isEmpty())
+        return 0; // no cache folder: QDir would take the current one
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.qix")}, QDir::Files | QDir::Hidden)) {
+        const QString fileName = dir.filePath(name);
+        const QString catalogue = IndexedCataloguePath(fileName);
+        if ((catalogue.isEmpty() || !QFileInfo(catalogue).isFile()) && QFile::remove(fileName))
+            ++removed;
+    }
+    return removed;
+}
+
 SearchIndexFile::SearchIndexFile() = default;
 SearchIndexFile::~SearchIndexFile() = default;
 

@@ -34,6 +34,11 @@ bool CurrentIdentity(TQORBDatabase &database, CatalogueIdentity &identity);
 bool BuildSearchIndex(TQORBDatabase &database, const CatalogueIdentity &identity, const QString &folder,
                       RunControl &control, QString &problem);
 
+// Deletes the index files in folder whose catalogue is gone, and those that are not
+// index files of this version or are damaged in their header or path; returns how
+// many went. Reads only each file's header and path.
+int PruneSearchIndexes(const QString &folder);
+
 // An index file mapped and checked.
 class SearchIndexFile {
 public:

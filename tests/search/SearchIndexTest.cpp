@@ -274,6 +274,28 @@ TEST_F(SearchIndexTest, DamagedOrCutIndexIsRebuiltAndNeverTrusted)
     EXPECT_EQ(result.How, Answer::RebuiltIndex);
 }
 
+TEST(SearchIndexPruneTest, IndexesOfCataloguesThatAreGoneAreDeleted)
+{
+    const QString indexFolder = TestSupport::NewFolder(QStringLiteral("index"));
+    const QString folder = TestSupport::NewFolder(QStringLiteral("catalogues"));
+    QStringList indexes;
+    for (const QString &name : {QStringLiteral("/kept.qrb"), QStringLiteral("/gone.qrb")}) {
+        const QString file = folder + name;
+        ASSERT_TRUE(TQORBDatabase::CreateDatabase(file));
+        TQORBDatabase db;
+        ASSERT_TRUE(db.Open(file));
+        RunControl control;
+        QString problem;
+        ASSERT_TRUE(RefreshSearchIndex(db, control, problem, indexFolder)) << problem.toStdString();
+        indexes << SearchIndexPath(indexFolder, QFileInfo(file).canonicalFilePath());
+    }
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/gone.qrb")));
+    TestSupport::WriteFile(indexFolder + QStringLiteral("/junk.qix"), "not an index");
+    TestSupport::WriteFile(indexFolder + QStringLiteral("/other.txt"), "left alone");
+    EXPECT_EQ(PruneSearchIndexes(indexFolder), 2);
+    EXPECT_EQ(QDir(indexFolder).entryList(QDir::Files), QStringList({QFileInfo(indexes[0]).fileName(), QStringLiteral("other.txt")}));
+}
+
 // The freshness of the index against changes in this process and in qrb.
 class SearchIndexFreshnessTest : public ::testing::Test {
 protected:
