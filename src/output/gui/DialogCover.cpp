@@ -68,8 +68,8 @@ TDialogCover::TDialogCover(QWidget *parent)
     m_imageDialog = new FileDialogSpec(QStringLiteral("dlgImageOpen"), this);
     m_imageDialog->SetTitle(QStringLiteral("Load image"));
     m_imageDialog->SetFilter(QStringLiteral(
-        "Image files (*.bmp, *.dib, *.rle, *.jpg, *.jpeg, *.jpe, *.jfif, *.gif, *.emf, *.wmf, *.tiff, *.tif, "
-        "*.png)|*.bmp;*.dib;*.rle;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;*.emf;*.wmf;*.tiff;*.tif;*.png|All files (*.*)|*.*"));
+        "Image files (*.bmp, *.dib, *.rle, *.jpg, *.jpeg, *.jpe, *.jfif, *.gif, *.tiff, *.tif, "
+        "*.png)|*.bmp;*.dib;*.rle;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;*.tiff;*.tif;*.png|All files (*.*)|*.*"));
     m_pdfDialog = new FileDialogSpec(QStringLiteral("dlgPdfSave"), this);
     m_pdfDialog->SetTitle(QStringLiteral("Save as PDF"));
     m_pdfDialog->SetFilter(QStringLiteral("PDF files (*.pdf)|*.pdf|All files (*.*)|*.*"));
