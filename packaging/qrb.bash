@@ -72,7 +72,7 @@ _qrb()
             search) opts+=" $search_opts" ;;
             mkdir) opts+=" --comment" ;;
             edit) opts+=" --name --comment --comment-file --properties-file" ;;
-            report) opts+=" --format --subfolders --exact" ;;
+            report) opts+=" --format --subfolders --exact --health" ;;
             dupes) opts+=" --by --min-size --unique" ;;
         esac
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))

@@ -1,5 +1,6 @@
 #include "output/BranchReport.h"
 
+#include "catalogue/HealthRecord.h"
 #include "output/EntryCells.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
@@ -56,7 +57,17 @@ private:
             cells << path;
         for (const EntryColumn column : FilesListColumns())
             cells << CellText(file, column, m_scope.exactValues);
+        if (m_scope.health)
+            cells << HealthCell(file);
         return cells;
+    }
+
+    QString HealthCell(const TQORBFile &file) const
+    {
+        if (!(file.Attributes & faVolume))
+            return {};
+        const QJsonObject record = ReadHealthRecord(m_catalogue, file.ID);
+        return m_scope.exactValues ? HealthExactText(record) : HealthSummaryText(record);
     }
 
     TQORBDatabase &m_catalogue;
@@ -70,6 +81,12 @@ QString ReportPathCaption()
 {
     const QString text = TLanguager::Instance().GetText(QStringLiteral("msgReportPathColumn"));
     return text.isEmpty() ? QStringLiteral("Path") : text;
+}
+
+QString ReportHealthCaption()
+{
+    const QString text = TLanguager::Instance().GetText(QStringLiteral("msgReportHealthColumn"));
+    return text.isEmpty() ? QStringLiteral("Verified") : text;
 }
 
 QString ExactDateText(DateTime value)
@@ -87,6 +104,8 @@ ReportTable ReadReportTable(TQORBDatabase &catalogue, std::int32_t folderId, con
     if (scope.subfolders)
         table.captions << ReportPathCaption();
     table.captions << captions;
+    if (scope.health)
+        table.captions << ReportHealthCaption();
     TableReader(catalogue, scope, control).Read(folderId, QString(), table);
     return table;
 }

@@ -16,10 +16,12 @@ namespace quorbis {
 struct ReportScope {
     bool subfolders = false; // every entry below, with a Path column first
     bool exactValues = false;
+    bool health = false; // a Verified column last: each volume's last verification
 };
 
-// The caption of the Path column.
+// The captions of the Path and Verified columns.
 QString ReportPathCaption();
+QString ReportHealthCaption();
 // captions: one per column of FilesListColumns. Stops between entries when control's
 // stop is asked for (the table then holds what was read).
 ReportTable ReadReportTable(TQORBDatabase &catalogue, std::int32_t folderId, const ReportScope &scope,
