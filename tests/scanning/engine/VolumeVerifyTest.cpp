@@ -18,6 +18,10 @@
 #include <QJsonObject>
 #include <QSet>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -293,6 +297,50 @@ TEST(VolumeVerify, AFailedReadGivesItsOffsetAndTheWalkGoesOn)
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems[0].toObject().value(QStringLiteral("offset")).toInteger(), kBadAt);
     EXPECT_EQ(DumpRows(database), rows);
+}
+
+TEST(VolumeVerify, AReadThatBlocksForGoodIsGivenUpAfterTheStop)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("verify-blocked-tree"));
+    WriteFile(tree + QStringLiteral("/stuck.bin"), QByteArray(4096, 's'));
+    const QString catalogue = NewCatalogueFile(QStringLiteral("verify-blocked-cat"));
+    const int volumeId = ScanInto(catalogue, tree);
+    ASSERT_GT(volumeId, 0);
+
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    // A medium that never answers: the read waits until the test lets it go.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool release = false;
+        std::atomic<bool> entered{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    VolumeVerify verify(database, volumeId);
+    verify.SetBlockReader([gate](const QByteArray &, int, char *, std::size_t, std::int64_t) {
+        gate->entered = true;
+        std::unique_lock<std::mutex> guard(gate->lock);
+        gate->opened.wait(guard, [&gate] { return gate->release; });
+        errno = EIO;
+        return -1L;
+    });
+    RunControl control;
+    std::thread user([&control, gate] {
+        while (!gate->entered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        control.RequestStop();
+        control.AbandonReads(); // as the window does once the stop wait has passed
+    });
+    const VerifyResult result = verify.Run({}, control);
+    user.join();
+    EXPECT_FALSE(result.Completed);
+    EXPECT_TRUE(result.Unreadable.empty()) << "a read given up is no finding";
+    {
+        const std::lock_guard<std::mutex> guard(gate->lock);
+        gate->release = true;
+    }
+    gate->opened.notify_all();
 }
 
 TEST(VolumeVerify, CtrlCInALongReadExits130AndWritesNothing)
