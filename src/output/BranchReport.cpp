@@ -44,7 +44,8 @@ public:
             table.rows.push_back(Row(entry, path));
             if (m_control)
                 m_control->Advance(path + entry.Name);
-            if (m_scope.subfolders && entry.IsFolder())
+            // An archive's members are entries below it too.
+            if (m_scope.subfolders && (entry.IsFolder() || m_catalogue.HasChildren(entry.ID)))
                 Read(entry.ID, path + entry.Name + QLatin1Char('\\'), table);
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 // A report's table read from the catalogue: a folder's own entries, or with its
-// subfolders every entry below it in tree order (each folder before what it holds,
-// a folder's entries in the Files list's first order) with the path of the folder
-// each one is in. Exact values are for programs that read the XML and text reports:
+// subfolders every entry below it in tree order, archive members included (each
+// folder or archive before what it holds, a folder's entries in the Files list's
+// first order) with the path of the folder each one is in. Exact values are for programs that read the XML and text reports:
 // sizes in bytes and dates as ISO 8601 (local time), no rounding, nothing localised.
 
 #include "catalogue/QORBDatabase.h"
