@@ -9,11 +9,13 @@ namespace quorbis {
 
 namespace {
 
-QString CellText(const TQORBFile &file, EntryColumn column, bool exact)
+// size: what the Size column tells, a folder's total below it as the Files list shows.
+QString CellText(const TQORBFile &file, EntryColumn column, bool exact, std::int64_t size)
 {
+    if (column == EntryColumn::Size)
+        return exact ? QString::number(size) : FormatKB(size);
     if (exact) {
         switch (column) {
-        case EntryColumn::Size: return QString::number(file.FileSize);
         case EntryColumn::Created: return ExactDateText(file.Created);
         case EntryColumn::Modified: return ExactDateText(file.Modified);
         case EntryColumn::Accessed: return ExactDateText(file.Accessed);
@@ -56,11 +58,20 @@ private:
         QStringList cells;
         if (m_scope.subfolders)
             cells << path;
+        const std::int64_t size = ShownSize(file);
         for (const EntryColumn column : FilesListColumns())
-            cells << CellText(file, column, m_scope.exactValues);
+            cells << CellText(file, column, m_scope.exactValues, size);
         if (m_scope.health)
             cells << HealthCell(file);
         return cells;
+    }
+
+    std::int64_t ShownSize(const TQORBFile &file) const
+    {
+        if (!file.IsFolder())
+            return file.FileSize;
+        const std::optional<FolderTotal> total = m_catalogue.FolderTotalOf(file.ID);
+        return total ? total->bytes : file.FileSize;
     }
 
     QString HealthCell(const TQORBFile &file) const

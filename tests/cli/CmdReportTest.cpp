@@ -178,8 +178,9 @@ TEST_F(CmdReportTest, AWholeBranchInTreeOrderWithPathsAndExactValues)
     // Each folder (or archive) before what it holds; a folder's entries folders first, then by name.
     const QByteArray expected[] = {
         QByteArray("Path,") + QByteArray(kCaptions).chopped(2),
-        ",Docs,2048,",
-        "Docs\\,Sub,2048,",
+        // A folder's size is what it holds below it (its archives' members not again).
+        ",Docs,1242759,",
+        "Docs\\,Sub,1236615,",
         "Docs\\Sub\\,deep.bin,1234567,------,,2023-03-15T12:00:00,,",
         "Docs\\Sub\\,pack.zip,2048,",
         "Docs\\Sub\\pack.zip\\,inner.txt,2048,", // an archive's members below it
@@ -187,7 +188,7 @@ TEST_F(CmdReportTest, AWholeBranchInTreeOrderWithPathsAndExactValues)
         "Docs\\,x&<y>.txt,2048,",
         "two\"", // the rest of x&<y>.txt's two-line comment
         "Docs\\,имя.txt,2048,",
-        ",Empty,2048,",
+        ",Empty,0,",
     };
     ASSERT_EQ(lines.size(), std::size(expected)) << text.constData();
     for (std::size_t i = 0; i < std::size(expected); ++i)
