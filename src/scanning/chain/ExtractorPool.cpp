@@ -97,11 +97,12 @@ public:
     ReadGate(const ReadGate &) = delete;
     ReadGate &operator=(const ReadGate &) = delete;
 
-    // False when giveUp() came true first.
-    template <typename GiveUp> bool Enter(GiveUp giveUp)
+    // Waits until the gate is free and ready() holds (both under the lock); false when
+    // giveUp() came true first.
+    template <typename Ready, typename GiveUp> bool Enter(Ready ready, GiveUp giveUp)
     {
         std::unique_lock guard(m_lock);
-        while (m_busy) {
+        while (m_busy || !ready()) {
             if (giveUp())
                 return false;
             m_changed.wait_for(guard, kPoll);
@@ -404,12 +405,18 @@ void ExtractorPool::RunChain(Shared &shared, Task &task)
     }
     ReadGate gate(shared.lock, shared.changed, shared.gateBusy);
     const RunControl &control = *task.params.Control;
-    if (!gate.Enter([&] { return control.StopRequested(); }))
-        return;
+    const auto stopped = [&] { return control.StopRequested(); };
     if (task.file->FileSize <= kCachedReadBytes) {
         // One sequential read now; the extractors then read from memory.
+        if (!gate.Enter([] { return true; }, stopped))
+            return;
         ReadThrough(task.fileName, control.StopFlag(), control.AbandonFlag(), kSlowReadMs);
         gate.Leave();
+    } else {
+        // Held for a whole chain only in the file's turn: a chain that waits for its
+        // turn to hand over members never holds the gate the file in turn waits for.
+        if (!gate.Enter([&] { return task.front; }, stopped))
+            return;
     }
     shared.chain(task.fileName, *task.file, task.params);
 }

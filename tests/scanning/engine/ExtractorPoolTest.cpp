@@ -95,6 +95,11 @@ QString MixedFolder()
     WriteFile(tree + QStringLiteral("/photos/trip/notes.nfo"), "sea, sky and rocks");
     WriteFile(tree + QStringLiteral("/plain.bin"), QByteArray(70000, 'p'));
     WriteFile(tree + QStringLiteral("/empty/deeper/tiny.dat"), "t");
+    // Big enough to be read whole under the read gate rather than cached (sparse).
+    QFile disk(tree + QStringLiteral("/images/disk.img"));
+    EXPECT_TRUE(QDir().mkpath(tree + QStringLiteral("/images")) && disk.open(QIODevice::WriteOnly)
+                && disk.resize(std::int64_t{40} << 20));
+    disk.close();
     SettleAccessTimes(tree);
     return tree;
 }
