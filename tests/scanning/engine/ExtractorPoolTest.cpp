@@ -169,20 +169,28 @@ QStringList Described(TQORBDatabase &database, std::int32_t rootId)
     return lines;
 }
 
+constexpr int kCopies = 80;
+
+// kCopies photos (copies of one) in three folders, a thumbnail to make for each.
+QString PhotoFolder(const QString &name)
+{
+    const QString tree = TestSupport::NewFolder(name);
+    for (const char *folder : {"/a", "/b", "/c"})
+        EXPECT_TRUE(QDir().mkpath(tree + QString::fromLatin1(folder)));
+    MakeJpeg(tree + QStringLiteral("/a/photo.jpg"), "1600x1200", "plasma:fractal");
+    for (int i = 1; i < kCopies; ++i)
+        EXPECT_TRUE(QFile::copy(tree + QStringLiteral("/a/photo.jpg"),
+                                tree + QStringLiteral("/%1/photo%2.jpg").arg(QChar(u'a' + i % 3)).arg(i)));
+    SettleAccessTimes(tree);
+    return tree;
+}
+
 // Stopped after a few files, the pooled scan returns with part of the folder written,
 // every row named, files either complete or marked not yet read, the volume marked
 // unfinished; a rescan then brings it to what a full scan gives.
 TEST(ExtractorPool, AStoppedScanLeavesACatalogueTheRescanCompletes)
 {
-    const QString tree = TestSupport::NewFolder(QStringLiteral("pool-stop"));
-    for (const char *folder : {"/a", "/b", "/c"})
-        ASSERT_TRUE(QDir().mkpath(tree + QString::fromLatin1(folder)));
-    MakeJpeg(tree + QStringLiteral("/a/photo.jpg"), "1600x1200", "plasma:fractal");
-    constexpr int kCopies = 80;
-    for (int i = 1; i < kCopies; ++i)
-        ASSERT_TRUE(QFile::copy(tree + QStringLiteral("/a/photo.jpg"),
-                                tree + QStringLiteral("/%1/photo%2.jpg").arg(QChar(u'a' + i % 3)).arg(i)));
-    SettleAccessTimes(tree);
+    const QString tree = PhotoFolder(QStringLiteral("pool-stop"));
     ScanSettings settings;
     settings.FolderPath = tree;
     settings.Caption = QStringLiteral("Photos");
@@ -229,6 +237,45 @@ TEST(ExtractorPool, AStoppedScanLeavesACatalogueTheRescanCompletes)
     Rescan rescan(*database, scan.RootID(), RunFileInfoChain);
     ASSERT_TRUE(rescan.Run(QString(), settings));
     EXPECT_EQ(Described(*database, scan.RootID()), expected);
+}
+
+// Quick mode switched on in the middle: no chain starts after the switch, so the
+// files that had theirs are among the names walked by then, and in the walk's (ID)
+// order every file with its chain comes before every file without.
+TEST(ExtractorPool, QuickModeSwitchedOnStartsNoFurtherChain)
+{
+    const QString tree = PhotoFolder(QStringLiteral("pool-quick"));
+    auto database = NewCatalogue(QStringLiteral("pool-quick"));
+    ScanSettings settings;
+    settings.FolderPath = tree;
+    settings.Caption = QStringLiteral("Photos");
+    settings.ExtractorThreads = 2;
+    VolumeScan scan(*database, 0, RunFileInfoChain);
+    RunControl control;
+    std::int64_t walkedAtSwitch = 0;
+    std::thread user([&] {
+        while (control.Read().Counter < 12)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        walkedAtSwitch = control.Read().Counter;
+        control.SetQuickMode(true);
+    });
+    EXPECT_TRUE(scan.Run(settings, control));
+    user.join();
+
+    std::map<std::int32_t, bool> thumbnailed; // by ID
+    for (const auto &[path, entry] : Catalogued(*database, scan.RootID()))
+        if (!entry.IsFolder())
+            thumbnailed[entry.ID] = entry.AttachType != 0;
+    EXPECT_EQ(thumbnailed.size(), std::size_t(kCopies));
+    QString pattern;
+    int chained = 0;
+    for (const auto &[id, done] : thumbnailed) {
+        chained += done ? 1 : 0;
+        if (pattern.isEmpty() || pattern.back() != (done ? QLatin1Char('C') : QLatin1Char('-')))
+            pattern += done ? QLatin1Char('C') : QLatin1Char('-');
+    }
+    EXPECT_TRUE(pattern == QStringLiteral("C-") || pattern == QStringLiteral("-")) << pattern.toStdString();
+    EXPECT_LE(chained, walkedAtSwitch);
 }
 
 // How many times the test's chain has returned; static, so that a chain that ends
