@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
+#include <ctime>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -204,8 +205,17 @@ bool MakeMediaFolder(const QString &root)
     return true;
 }
 
+// Processor time of the calling thread.
+std::int64_t ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
 // The child's side: one full scan of folder into a new catalogue with the extractors
-// on threads threads (0: one per core); writes "entries milliseconds" to result.
+// on threads threads (0: one per core); writes "entries milliseconds walk-thread-
+// processor-milliseconds" to result.
 int FullScanChild(const QString &folder, const QString &catalogue, int threads, const QString &result)
 {
     QFile::remove(catalogue);
@@ -218,12 +228,15 @@ int FullScanChild(const QString &folder, const QString &catalogue, int threads, 
     RunControl control;
     QElapsedTimer timer;
     timer.start();
+    const std::int64_t walkStart = ThreadCpuMs();
     scan.Run(settings, control);
     const qint64 ms = timer.elapsed();
+    const std::int64_t walkMs = ThreadCpuMs() - walkStart;
     QFile out(result);
     if (!out.open(QIODevice::WriteOnly))
         return 1;
-    out.write(QByteArray::number(control.Read().Counter) + ' ' + QByteArray::number(ms));
+    out.write(QByteArray::number(control.Read().Counter) + ' ' + QByteArray::number(ms) + ' '
+              + QByteArray::number(walkMs));
     return 0;
 }
 
@@ -232,6 +245,7 @@ struct FullScan {
     qint64 ms = 0;
     long peakKb = 0;
     double cpuSeconds = 0; // the child's, every thread's, start-up included
+    qint64 walkCpuMs = 0;  // the walk's (the catalogue's) thread during the scan
 };
 
 // Runs FullScanChild in a child process and takes its peak memory from wait4.
@@ -261,9 +275,10 @@ FullScan RunFullScan(const QString &folder, const QString &work, int threads)
     QFile in(result);
     if (in.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> fields = in.readAll().split(' ');
-        if (fields.size() == 2) {
+        if (fields.size() == 3) {
             scan.entries = fields[0].toLongLong();
             scan.ms = fields[1].toLongLong();
+            scan.walkCpuMs = fields[2].toLongLong();
         }
     }
     return scan;
@@ -283,9 +298,10 @@ void WarmUp(const QString &folder)
 
 void ReportFullScan(const char *what, const FullScan &scan)
 {
-    std::printf("%-34s %7lld entries %8.2f s %9.0f entries/s  peak %6.1f MB  processor %5.2f s\n", what,
-                static_cast<long long>(scan.entries), scan.ms / 1000.0,
-                Rate(static_cast<int>(scan.entries), scan.ms), scan.peakKb / 1024.0, scan.cpuSeconds);
+    std::printf("%-34s %7lld entries %8.2f s %9.0f entries/s  peak %6.1f MB  processor %5.2f s (walk's thread %.2f s)\n",
+                what, static_cast<long long>(scan.entries), scan.ms / 1000.0,
+                Rate(static_cast<int>(scan.entries), scan.ms), scan.peakKb / 1024.0, scan.cpuSeconds,
+                scan.walkCpuMs / 1000.0);
 }
 
 void BenchFullScans(const QString &work)

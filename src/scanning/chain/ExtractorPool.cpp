@@ -56,7 +56,9 @@ struct PendingBatch {
 // One file as a worker thread works on it; it owns all the chain touches.
 struct ExtractorPool::Task {
     QString fileName;
-    FilePtr file = TQORBFile::Acquire();
+    // A record of its own, not the shared pool's: a thread left behind may release
+    // it while the program ends.
+    std::unique_ptr<TQORBFile> file = std::make_unique<TQORBFile>();
     TScanningParams params; // its Control is its own
     std::exception_ptr failure;
     // Guarded by Shared::lock.

@@ -20,15 +20,41 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace quorbis;
 
 using namespace ScanFixture;
-using TestSupport::Run;
 using TestSupport::WriteFile;
 
 namespace {
+
+// Runs a tool to its end; its exit code, -1 when it did not run. Through fork, which
+// ThreadSanitizer follows, rather than QProcess, whose start shares the test's memory
+// with the child for a moment and leaves ThreadSanitizer's view of the locks taken
+// wrong for the scans that follow.
+int Run(const QString &program, const QStringList &args)
+{
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &arg : args)
+        words.push_back(QFile::encodeName(arg));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 // Reads every file once, so that the access times a scan stores no longer move when
 // the first scan reads them (relatime).
@@ -83,8 +109,7 @@ QString MixedFolder()
     // Run inside the members' folder, so that they are stored by relative names.
     const auto archive = [&](const QString &program, const QStringList &args) {
         const QStringList shell = {QStringLiteral("-c"), QStringLiteral("cd \"$0\" && exec \"$@\""), loose, program};
-        QByteArray output;
-        EXPECT_EQ(Run(QStringLiteral("sh"), shell + args, &output), 0) << output.toStdString();
+        EXPECT_EQ(Run(QStringLiteral("sh"), shell + args), 0) << program.toStdString();
     };
     archive(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), tree + QStringLiteral("/archives/many.zip"),
                                     QStringLiteral("many"), QStringLiteral("readme.txt")});
