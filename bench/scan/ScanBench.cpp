@@ -12,6 +12,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "scanning/chain/ExtractorPool.h"
 #include "scanning/chain/FileInfoChain.h"
+#include "scanning/info/DriveKind.h"
 #include "scanning/engine/FolderListing.h"
 #include "scanning/engine/ScanEntryWriter.h"
 #include "scanning/engine/VolumeScan.h"
@@ -316,6 +317,8 @@ void BenchFullScans(const QString &work)
     ReportFullScan("full scan, one reader thread", one);
     const QByteArray poolTitle = QStringLiteral("full scan, pool of %1").arg(threads).toUtf8();
     ReportFullScan(poolTitle.constData(), pool);
+    std::printf("the folder's drive (%s) is read %s\n", qPrintable(DiskOfPath(folder)),
+                ReadsOneAtATime(folder) ? "one file at a time (optical or rotational)" : "side by side");
     if (one.ms > 0 && pool.ms > 0 && one.entries == pool.entries)
         std::printf("pool / one thread rate: %.2f (goal 1.6 or better on 2 cores)\n",
                     static_cast<double>(one.ms) / static_cast<double>(pool.ms));
