@@ -4,7 +4,8 @@
 // Then a full scan (every extractor on, as the wizard starts) of a generated folder
 // of photos, songs and archives with the extractors on one reader thread and on the
 // pool of one thread per core, each in a child process of its own so that its peak
-// memory (maxrss) is its own, with the ratio of the two rates.
+// memory (maxrss) is its own, three times each in turn (the fastest counts), with the
+// ratio of the two rates.
 // The trees and the catalogues live in the build folder (or the folder given as the
 // first argument); the trees are made once and kept. --full-only runs the full scans
 // alone.
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <spawn.h>
@@ -312,8 +314,23 @@ void BenchFullScans(const QString &work)
         return;
     WarmUp(folder);
     const int threads = ExtractorPool::ThreadsPerCore();
-    const FullScan one = RunFullScan(folder, work, 1);
-    const FullScan pool = RunFullScan(folder, work, 0);
+    // Three of each in turn; the fastest of each counts (a busy machine slows some),
+    // the highest peak memory.
+    FullScan one;
+    FullScan pool;
+    const auto keep = [](FullScan &best, const FullScan &run) {
+        if (best.ms == 0 || (run.ms > 0 && run.ms < best.ms)) {
+            const long peak = std::max(best.peakKb, run.peakKb);
+            best = run;
+            best.peakKb = peak;
+        } else {
+            best.peakKb = std::max(best.peakKb, run.peakKb);
+        }
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        keep(one, RunFullScan(folder, work, 1));
+        keep(pool, RunFullScan(folder, work, 0));
+    }
     ReportFullScan("full scan, one reader thread", one);
     const QByteArray poolTitle = QStringLiteral("full scan, pool of %1").arg(threads).toUtf8();
     ReportFullScan(poolTitle.constData(), pool);

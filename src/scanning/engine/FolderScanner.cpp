@@ -149,9 +149,10 @@ void FolderScanner::Submit(Step step)
     }
     m_queue.push_back(std::move(step));
     WriteReady();
-    // The window of files in flight: two per thread keeps every thread fed.
+    // The window of files in flight: four per thread keeps every thread fed while
+    // the catalogue's thread writes (or waits for the processor).
     constexpr std::size_t kQueuedSteps = 4096;
-    while (!m_params.Stopped() && (m_filesInFlight >= 2 * m_threads || m_queue.size() >= kQueuedSteps))
+    while (!m_params.Stopped() && (m_filesInFlight >= 4 * m_threads || m_queue.size() >= kQueuedSteps))
         WriteFront();
 }
 
