@@ -167,7 +167,10 @@ ExtractorPool::~ExtractorPool()
 
 int ExtractorPool::ThreadsPerCore()
 {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // At most 16: the file maps the extractors guard (FileMap) are a fixed few per
+    // thread, and a walk's single writer keeps no more busy.
+    constexpr unsigned kMostThreads = 16;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
 }
 
 ExtractorPool::Ticket ExtractorPool::Start(const QString &fileName, const TQORBFile &file,

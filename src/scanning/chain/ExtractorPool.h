@@ -40,7 +40,7 @@ public:
     ExtractorPool(const ExtractorPool &) = delete;
     ExtractorPool &operator=(const ExtractorPool &) = delete;
 
-    // One thread per core the system reports, at least 1.
+    // One thread per core the system reports, at least 1 and at most 16.
     static int ThreadsPerCore();
     int Threads() const { return static_cast<int>(m_threads.size()); }
 
