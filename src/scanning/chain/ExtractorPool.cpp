@@ -46,6 +46,32 @@ std::size_t BatchBytes(const MemberBatch &batch)
     return bytes;
 }
 
+// What the chain found for a file, into the walk's record of it, which keeps its row.
+void TakeFound(const TQORBFile &found, TQORBFile &file)
+{
+    const std::int32_t id = file.ID;
+    const std::int32_t parentId = file.ParentID;
+    const bool inUse = file.InUse;
+    file = found;
+    file.ID = id;
+    file.ParentID = parentId;
+    file.InUse = inUse;
+}
+
+// The audio-CD tracks the chain found, after the walk's, numbered with the file's row.
+void AddTracks(const TScanningParams &found, std::int32_t id, TScanningParams &walk)
+{
+    for (std::int32_t track = 0; track < found.TrackCount; ++track) {
+        if (walk.TrackCount < 0 || walk.TrackCount >= static_cast<std::int32_t>(walk.TrackStart.size()))
+            return;
+        const auto from = static_cast<std::size_t>(track);
+        const auto to = static_cast<std::size_t>(walk.TrackCount++);
+        walk.TrackStart[to] = found.TrackStart[from];
+        walk.TrackLength[to] = found.TrackLength[from];
+        walk.TrackEntry[to] = found.TrackEntry[from] == kRecordedArchiveId ? id : found.TrackEntry[from];
+    }
+}
+
 struct PendingBatch {
     MemberBatch batch;
     std::size_t bytes = 0;
@@ -243,21 +269,8 @@ bool ExtractorPool::Finish(const Ticket &task, TQORBFile &file, TScanningParams 
         GiveUp(task);
         throw;
     }
-    const std::int32_t id = file.ID;
-    const std::int32_t parentId = file.ParentID;
-    file = *task->file;
-    file.ID = id;
-    file.ParentID = parentId;
-    const TScanningParams &found = task->params;
-    for (std::int32_t track = 0; track < found.TrackCount; ++track) {
-        if (params.TrackCount < 0 || params.TrackCount >= static_cast<std::int32_t>(params.TrackStart.size()))
-            break;
-        const auto from = static_cast<std::size_t>(track);
-        const auto to = static_cast<std::size_t>(params.TrackCount++);
-        params.TrackStart[to] = found.TrackStart[from];
-        params.TrackLength[to] = found.TrackLength[from];
-        params.TrackEntry[to] = found.TrackEntry[from] == kRecordedArchiveId ? id : found.TrackEntry[from];
-    }
+    TakeFound(*task->file, file);
+    AddTracks(task->params, file.ID, params);
     if (task->failure)
         std::rethrow_exception(task->failure);
     return true;
