@@ -21,7 +21,7 @@ _qrb()
     fi
     COMPREPLY=()
 
-    local commands="create scan rescan mkdir ls tree show attach edit rm mv path search total
+    local commands="create scan rescan verify mkdir ls tree show attach edit rm mv path search total
         report export import compress repair password info dupes library"
     local global="--password-file --password --lang --json --help --version"
     local scan_opts="--caption --comment --parent --include --exclude --no-subfolders
@@ -73,7 +73,7 @@ _qrb()
             search) opts+=" $search_opts" ;;
             mkdir) opts+=" --comment" ;;
             edit) opts+=" --name --comment --comment-file --properties-file" ;;
-            report) opts+=" --format" ;;
+            report) opts+=" --format --subfolders --exact --health" ;;
             dupes) opts+=" --by --min-size --unique" ;;
         esac
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
@@ -83,7 +83,7 @@ _qrb()
     # Which positional arguments are files: the catalogue first, then per command.
     case $command:$arg in
         info:0) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
-        scan:1|rescan:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
+        scan:1|rescan:2|verify:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
         attach:2|report:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
         library:0) COMPREPLY=($(compgen -W "add remove list" -- "$cur")) ;;
         library:*)

@@ -45,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace quorbis {
@@ -126,6 +127,14 @@ private:
         std::int32_t id = 0;
         std::vector<NodeEntry> children;
     };
+    // What a refresh keeps: the open nodes, the focused node's chain from the root, and
+    // the focused row of the Files list.
+    struct TreeState {
+        std::vector<std::int32_t> openNodes;
+        std::vector<std::int32_t> focusChain;
+        std::int32_t fileRow = 0;
+    };
+    using NodeChildren = std::unordered_map<std::int32_t, std::vector<NodeEntry>>;
     // The notes panel's content for one entry.
     struct EntryNotes {
         QString comment;
@@ -146,6 +155,10 @@ private:
     static std::vector<NodeEntry> ReadNodeEntries(TQORBDatabase &database, std::int32_t parentId);
     void FillNode(QStandardItem *node, const std::vector<NodeEntry> &entries);
     void ReloadNode(QStandardItem *node);
+    TreeState CurrentTreeState() const;
+    // Fills node from children and opens, below it, each node that was open.
+    void RestoreBranch(QStandardItem *node, const NodeChildren &children);
+    void RestoreTree(const NodeChildren &children, const TreeState &state);
     void OnChangeFolder();
     void OnFolderCollapsed(const QModelIndex &index);
     void ShowFiles(TQORBFileList records);
@@ -184,6 +197,8 @@ private:
     void OnDatabaseClose();
     void OnViewPanel(QWidget *page);
     void OnViewTighten(bool top);
+    // View > Refresh: the open folders read again, the focus kept where it still can be.
+    void OnViewRefresh();
     void RebuildRecentMenu();
     // A warning box with the language text of key (its %1 filled with argument),
     // and the reason below it when there is one.
@@ -251,6 +266,8 @@ private:
     void OnHelpSupport();
     void OnColumns();
     void OnFilesPopup(const QWidget *list);
+    // The list whose columns Columns... offers; null when neither list is meant.
+    PreviewTreeView *ColumnsList();
 
     // DialogMainBookmarks.cpp
     void BuildBookmarksPane();
@@ -369,6 +386,7 @@ private:
     QMenu m_recentMenu;
     QMenu m_filesPopup;
     std::unique_ptr<ColumnsBox> m_columnsBox;
+    const QWidget *m_popupList = nullptr; // the list the pop-up menu was last opened on
     std::unique_ptr<FileDialogSpec> m_openDialogSpec;
     std::unique_ptr<FileDialogSpec> m_saveDialogSpec;
     QActionGroup m_languages{this};

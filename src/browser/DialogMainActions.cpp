@@ -76,6 +76,7 @@ const ActionInfo kActions[] = {
     {"actViewProperties", "Property panel", "Switch to the property panel", "Alt+5", true},
     {"actViewComment", "Comment panel", "Switch to the comment panel", "Alt+6", true},
     {"actViewText", "Text panel", "Switch to the text panel", "Alt+7", true},
+    {"actViewRefresh", "Refresh", "Read the open folders again, with what others saved meanwhile (F5)", "F5", true},
     {"actViewTightenTop", "Tighten top panel", "Tighten the top panel", "Ctrl+Up", true},
     {"actViewTightenBottom", "Tighten bottom panel", "Tighten the bottom panel", "Ctrl+Down", true},
     {"actViewSearchAdvanced", "Advanced search view", "Toggle the search panel state", "", true},
@@ -172,6 +173,7 @@ void TDialogMain::BuildActions()
     for (const auto &[name, page] : panels)
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
                 [this, target = page] { OnViewPanel(target); });
+    connect(Action(QStringLiteral("actViewRefresh")), &QAction::triggered, this, [this] { OnViewRefresh(); });
     connect(Action(QStringLiteral("actViewTightenTop")), &QAction::triggered, this, [this] { OnViewTighten(true); });
     connect(Action(QStringLiteral("actViewTightenBottom")), &QAction::triggered, this, [this] { OnViewTighten(false); });
     QAction *searchAdvanced = Action(QStringLiteral("actViewSearchAdvanced"));
@@ -250,7 +252,7 @@ void TDialogMain::BuildMenus()
         m_languages.addAction(item);
         connect(item, &QAction::triggered, this, [this, tag] { ApplyLanguage(tag); });
     }
-    add(view, {"-", "actViewTightenTop", "actViewTightenBottom", "-", "actViewSearchAdvanced",
+    add(view, {"actViewRefresh", "-", "actViewTightenTop", "actViewTightenBottom", "-", "actViewSearchAdvanced",
                "actViewFilesAdvanced", "-", "actViewFiles", "actViewImages", "actViewSearch",
                "actViewBookmarks", "actViewProperties", "actViewComment", "actViewText"});
 
@@ -581,6 +583,9 @@ void TDialogMain::OnFolderTool(const QString &action)
 void TDialogMain::ApplyLanguage(int index)
 {
     TLanguager::Instance().SelectLanguage(index);
+    TLanguager::Instance().ApplyLocale();
+    m_files.viewport()->update(); // dates, sizes and type names follow the language
+    m_search.viewport()->update();
     TranslateForm(*this);
     TranslatePanels();
     SetCaption(); // the form's caption line would drop the catalogue title

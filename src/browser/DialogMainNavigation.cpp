@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <algorithm>
 #include <cmath>
 
 namespace quorbis {
@@ -21,6 +22,7 @@ const char kTagDown[] = "{95D2B7E4-1C6A-4F83-A9E5-0B4F7C2D8E61}";
 const char kTagVolume[] = "{C1F6A3D8-5E72-4B09-8D4C-7A3E9F1B6C25}";
 const char kTagNavigate[] = "{6A4D9E2B-F3C8-4157-B2A6-E8D5C1F4A973}";
 const char kTagSearchRow[] = "{E2B5F8C1-9A47-4D3E-86F0-1C7B4E9A2D56}";
+const char kTagRefresh[] = "{4B7E2C95-D1A8-4F36-9C0E-58A3F6B2D417}";
 
 bool NoModifier(const QKeyEvent *event)
 {
@@ -226,6 +228,87 @@ void TDialogMain::OpenBranch(const std::vector<BranchLevel> &levels, std::int32_
         m_files.setFocus();
         FocusFileRowOf(id);
     }
+}
+
+TDialogMain::TreeState TDialogMain::CurrentTreeState() const
+{
+    TreeState state;
+    // Open nodes, parents before children, so that the answer fills them top down.
+    std::vector<const QStandardItem *> pending{RootNode()};
+    while (!pending.empty()) {
+        const QStandardItem *node = pending.back();
+        pending.pop_back();
+        if (!node || !node->data(FolderTreeModel::LoadedRole).toBool() || !m_folders.isExpanded(node->index()))
+            continue;
+        state.openNodes.push_back(node->data(FolderTreeModel::IdRole).toInt());
+        for (int row = 0; row < node->rowCount(); ++row)
+            pending.push_back(node->child(row));
+    }
+    for (const QStandardItem *node = FocusedNode(); node; node = node->parent())
+        state.focusChain.push_back(node->data(FolderTreeModel::IdRole).toInt());
+    std::reverse(state.focusChain.begin(), state.focusChain.end()); // from the root down
+    const int row = m_filesModel.RecordIndexAt(m_files.currentIndex().row());
+    if (row >= 0 && row < m_contents.Records().Count())
+        state.fileRow = m_contents.Records().Items(row).ID;
+    return state;
+}
+
+void TDialogMain::OnViewRefresh()
+{
+    RunCommand(kTagRefresh, [&] {
+        if (!m_catalogue.IsOpen() || !RootNode())
+            return;
+        const TreeState state = CurrentTreeState();
+        // One request reads every open node afresh; the tree is rebuilt when it arrives.
+        m_catalogue.Request<NodeChildren>(
+            CatalogueOwner::Wait::Cursor, this,
+            [open = state.openNodes](TQORBDatabase &database) {
+                database.ReadAfresh();
+                NodeChildren children;
+                for (const std::int32_t id : open)
+                    children.emplace(id, ReadNodeEntries(database, id));
+                return children;
+            },
+            CatalogueOwner::IfDone([this, state](NodeChildren children) {
+                RunCommand(kTagRefresh, [&] { RestoreTree(children, state); });
+            }));
+    });
+}
+
+void TDialogMain::RestoreBranch(QStandardItem *node, const NodeChildren &children)
+{
+    const auto found = children.find(node->data(FolderTreeModel::IdRole).toInt());
+    if (found == children.end())
+        return;
+    FillNode(node, found->second);
+    m_folders.expand(node->index());
+    for (int row = 0; row < node->rowCount(); ++row)
+        RestoreBranch(node->child(row), children);
+}
+
+void TDialogMain::RestoreTree(const NodeChildren &children, const TreeState &state)
+{
+    QStandardItem *root = RootNode();
+    if (!root)
+        return;
+    RestoreBranch(root, children);
+    // The focus goes to the deepest node of its old chain that is still there (a
+    // folder another client deleted leaves it on its parent).
+    QStandardItem *focus = root;
+    for (std::size_t level = 1; level < state.focusChain.size(); ++level) {
+        QStandardItem *next = nullptr;
+        for (int row = 0; row < focus->rowCount() && !next; ++row)
+            if (focus->child(row)->data(FolderTreeModel::IdRole).toInt() == state.focusChain[level])
+                next = focus->child(row);
+        if (!next)
+            break;
+        focus = next;
+    }
+    SelectNode(focus);
+    // The Files list is read again even when the focused node is the same.
+    FillFilesPanel(focus->data(FolderTreeModel::IdRole).toInt());
+    if (state.fileRow > 0)
+        FocusFileRowOf(state.fileRow);
 }
 
 void TDialogMain::OnSearchDoubleClick()

@@ -88,6 +88,13 @@ public:
     void Close();
     // Commits the running transaction and starts a new one.
     void Commit();
+    // Commits and forgets what was kept from the entries (folder totals), so that the
+    // next reads see what other clients committed meanwhile.
+    void ReadAfresh()
+    {
+        Commit();
+        EntriesChanged();
+    }
     // Counts one operation of a writer with a statement of its own; after 999 the
     // next one commits first. Kept folder totals count as stale from then on.
     void Tick();

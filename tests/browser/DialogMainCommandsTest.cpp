@@ -632,6 +632,84 @@ TEST_F(CommandsTest, ColumnsBoxShowsAndHidesColumnsOfTheFilesList)
     EXPECT_EQ(header->count() - header->hiddenSectionCount(), 1);
 }
 
+TEST_F(CommandsTest, ColumnsBoxOffersTheColumnsOfTheListItWasOpenedOn)
+{
+    // Both tabs active: the list the menu was opened on decides, not the tab order.
+    NotesTabs(m_window).setCurrentIndex(0);
+    FilesTabs(m_window).setCurrentIndex(0);
+    const auto boxFor = [this](QAbstractItemView &view) {
+        emit view.customContextMenuRequested(QPoint(5, 5));
+        PopupItem(m_window, "miFilesColumns").trigger();
+        FilesPopup(m_window).close();
+        ColumnsBox *box = m_window.findChild<ColumnsBox *>(QStringLiteral("ColumnsBox"));
+        QStringList captions;
+        for (int i = 0; box && i < box->Items().count(); ++i)
+            captions << box->Items().item(i)->text();
+        return captions;
+    };
+    const auto hiddenOf = [](const QTreeView &view) {
+        QStringList captions;
+        const QHeaderView *header = view.header();
+        for (int visual = 0; visual < header->count(); ++visual)
+            if (header->isSectionHidden(header->logicalIndex(visual)))
+                captions << view.model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+        return captions;
+    };
+    // The two lists hide different columns (the Search list also its Attributes).
+    ASSERT_NE(hiddenOf(FilesView(m_window)), hiddenOf(SearchView(m_window)));
+    EXPECT_EQ(boxFor(FilesView(m_window)), hiddenOf(FilesView(m_window)));
+    EXPECT_EQ(boxFor(SearchView(m_window)), hiddenOf(SearchView(m_window)));
+}
+
+TEST_F(CommandsTest, RefreshShowsWhatChangedBehindTheWindowAndKeepsTheFocus)
+{
+    const std::int32_t musicId = m_catalogue.Id(QStringLiteral("Music"));
+    const std::int32_t subId = m_catalogue.Id(QStringLiteral("Music/Sub"));
+    Expand(Node(Root(), QStringLiteral("Music")));
+    SelectFolder(Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub")));
+    // Written on the catalogue's thread but not through the window, as another client
+    // writes: the window shows nothing of it until it reads again.
+    const auto change = [this](std::function<void(TQORBDatabase &)> write) {
+        bool done = false;
+        m_window.Catalogue().Request<bool>(
+            CatalogueOwner::Wait::None, &m_window,
+            [write](TQORBDatabase &database) {
+                write(database);
+                database.Commit();
+                return true;
+            },
+            CatalogueOwner::IfDone([&done](bool) { done = true; }));
+        ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 30000));
+    };
+    change([musicId](TQORBDatabase &database) {
+        FilePtr fresh = TQORBFile::Acquire(database.CreateEntry(musicId));
+        fresh->Name = QStringLiteral("Fresh");
+        fresh->Attributes = faDirectory;
+        database.WriteEntry(*fresh);
+    });
+    EXPECT_EQ(Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Fresh")), nullptr);
+
+    Run("actViewRefresh");
+    QStandardItem *music = Node(Root(), QStringLiteral("Music"));
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(FolderView(m_window).isExpanded(music->index()));
+    EXPECT_NE(Node(music, QStringLiteral("Fresh")), nullptr);
+    const auto focusedId = [this] {
+        const QStandardItem *node = FolderModel(m_window).itemFromIndex(FolderView(m_window).currentIndex());
+        return node ? node->data(FolderTreeModel::IdRole).toInt() : -1;
+    };
+    EXPECT_EQ(focusedId(), subId);
+
+    // The focused folder deleted meanwhile: the focus falls back to its parent, whose
+    // Files list no longer has it.
+    change([subId](TQORBDatabase &database) { database.DeleteEntry(subId); });
+    Run("actViewRefresh");
+    EXPECT_EQ(focusedId(), musicId);
+    EXPECT_EQ(Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub")), nullptr);
+    EXPECT_EQ(FilesModel(m_window).RowOfEntry(subId), -1);
+    EXPECT_GE(FilesModel(m_window).RowOfEntry(m_catalogue.Id(QStringLiteral("Music/b.txt"))), 0);
+}
+
 TEST_F(CommandsTest, PropertiesOkRefreshesTheRowAndTheTreeAndRootDoesNothing)
 {
     SelectFolder(Root());

@@ -1,6 +1,7 @@
 #include "scanning/chain/ChainReader.h"
 
 #include "scanning/chain/CatalogueEntryStore.h"
+#include "scanning/chain/ControlMirror.h"
 #include "scanning/chain/MemberRecorder.h"
 #include "scanning/chain/MemberReplay.h"
 
@@ -33,74 +34,6 @@ void SpinFor(const std::atomic<bool> &flag)
     while (!flag.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
 }
-
-// The walk's control and the reader's, kept alike while the walk waits: the walk's
-// wishes go to the reader; the wishes the chain made (a stop, quick mode) and the
-// progress it published come back.
-class ControlMirror {
-public:
-    ControlMirror(RunControl &walk, RunControl &reader)
-        : m_walk(walk), m_reader(reader), m_counterBase(walk.Read().Counter), m_quick(walk.QuickMode())
-    {
-        m_reader.SetQuickMode(m_quick);
-        if (m_walk.StopRequested())
-            m_reader.RequestStop();
-    }
-
-    void Sync()
-    {
-        if (m_walk.ReadsAbandoned())
-            m_reader.AbandonReads();
-        else if (m_walk.StopRequested())
-            m_reader.RequestStop();
-        else if (m_reader.StopRequested())
-            m_walk.RequestStop(); // the chain asked for it
-        SyncQuickMode();
-        SyncProgress();
-    }
-
-private:
-    void SyncQuickMode()
-    {
-        if (m_reader.QuickMode() != m_quick) {
-            m_quick = m_reader.QuickMode(); // the chain switched it
-            m_walk.SetQuickMode(m_quick);
-        } else if (m_walk.QuickMode() != m_quick) {
-            m_quick = m_walk.QuickMode();
-            m_reader.SetQuickMode(m_quick);
-        }
-    }
-
-    void SyncProgress()
-    {
-        const RunProgress seen = m_reader.Read();
-        if (seen.Counter != m_counted) {
-            m_counted = seen.Counter;
-            m_walk.RaiseCounter(m_counterBase + m_counted);
-        }
-        if (seen.Path != m_path) {
-            m_path = seen.Path;
-            m_walk.SetPath(m_path);
-        }
-        if (seen.Total != m_total) {
-            m_walk.AddTotal(seen.Total - m_total);
-            m_total = seen.Total;
-        }
-        if (seen.Percent != m_percent) {
-            m_percent = seen.Percent;
-            m_walk.SetPercent(m_percent);
-        }
-    }
-
-    RunControl &m_walk;
-    RunControl &m_reader;
-    const std::int64_t m_counterBase;
-    std::int64_t m_counted = 0;
-    std::int64_t m_total = 0;
-    int m_percent = 0;
-    QString m_path;
-    bool m_quick;
-};
 
 } // namespace
 

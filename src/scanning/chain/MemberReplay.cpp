@@ -16,7 +16,7 @@ void MemberReplay::Replay(MemberBatch &batch)
 
 std::int32_t MemberReplay::StoreId(std::int32_t recordedId) const
 {
-    if (recordedId == m_archiveId)
+    if (recordedId == m_recordedArchiveId)
         return m_archiveId;
     const auto found = m_folders.find(recordedId);
     return found == m_folders.end() ? -1 : found->second;

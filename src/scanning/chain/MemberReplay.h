@@ -13,7 +13,16 @@ namespace quorbis {
 class MemberReplay {
 public:
     // store null: the members are dropped (a walk without a catalogue or store).
-    MemberReplay(ArchiveEntryStore *store, std::int32_t archiveId) : m_store(store), m_archiveId(archiveId) {}
+    // recordedArchiveId is the archive's ID as the recorder knew it, when the chain
+    // ran before the archive's row existed.
+    MemberReplay(ArchiveEntryStore *store, std::int32_t archiveId)
+        : MemberReplay(store, archiveId, archiveId)
+    {
+    }
+    MemberReplay(ArchiveEntryStore *store, std::int32_t archiveId, std::int32_t recordedArchiveId)
+        : m_store(store), m_archiveId(archiveId), m_recordedArchiveId(recordedArchiveId)
+    {
+    }
 
     void Replay(MemberBatch &batch);
 
@@ -25,6 +34,7 @@ private:
 
     ArchiveEntryStore *m_store;
     std::int32_t m_archiveId;
+    std::int32_t m_recordedArchiveId;
     std::unordered_map<std::int32_t, std::int32_t> m_folders; // recorded ID -> store's ID
 };
 

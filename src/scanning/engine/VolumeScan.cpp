@@ -37,6 +37,7 @@ bool VolumeScan::Run(const ScanSettings &settings, RunControl &control)
     Guarded(kTagStart, [&] { // reported here, passed on
         m_includeShown = NormaliseIncludeMasks(settings.IncludeField);
         FillParams(settings, m_params);
+        m_threads = settings.ExtractorThreads;
         CreateRootEntry(settings);
     });
     Walk();
@@ -164,7 +165,8 @@ void VolumeScan::CreateRootEntry(const ScanSettings &settings)
 void VolumeScan::Walk()
 {
     try {
-        FolderScanner scanner(m_params, m_chain);
+        FolderScanner scanner(m_params, m_chain, ScanEntryWriter::WriteMode::Direct,
+                              ChainReader::Place::ReaderThread, m_threads);
         scanner.ScanFolder(m_params.RootID, QString());
     } catch (...) {
         ReportException(kTagWalk);

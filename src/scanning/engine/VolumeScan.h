@@ -47,6 +47,9 @@ struct ScanSettings {
     bool QuickMode = false;
     bool ForceRemovable = false; // the read-through check even where the drive is fixed
     bool ComputeChecksums = false; // each regular file's SHA-256 as a property
+    // Threads the extractors run on: 0 one per core, 1 a single reader thread. Not
+    // kept with the volume: the catalogue comes out the same either way.
+    std::int32_t ExtractorThreads = 0;
 };
 
 // The audio-CD tracks a scan found, in the order found (frames of 1/75 s).
@@ -108,6 +111,7 @@ private:
     FilePtr m_root;
     QString m_finishedProperties; // the root's properties once its walk has ended
     QString m_includeShown;
+    std::int32_t m_threads = 0;
     bool m_interrupted = false;
 };
 

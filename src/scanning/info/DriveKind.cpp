@@ -39,6 +39,17 @@ bool IsRemovableDrive(const QString &path)
     return flag.open(QIODevice::ReadOnly) && flag.read(1) == "1";
 }
 
+bool ReadsOneAtATime(const QString &path)
+{
+    const QString disk = DiskOfPath(path);
+    if (disk.isEmpty())
+        return false; // no block device: memory, a network share
+    if (disk.startsWith(QStringLiteral("sr")))
+        return true;
+    QFile flag(QStringLiteral("/sys/block/%1/queue/rotational").arg(disk));
+    return flag.open(QIODevice::ReadOnly) && flag.read(1) == "1";
+}
+
 bool IsVolumeRoot(const QString &folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();

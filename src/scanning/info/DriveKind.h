@@ -12,6 +12,9 @@ QString DiskOfPath(const QString &path);
 bool IsOpticalDrive(const QString &path);
 // Removable or optical: the drives whose files get the read-through check.
 bool IsRemovableDrive(const QString &path);
+// Optical, or a disk the kernel marks rotational (/sys/block/<disk>/queue/rotational):
+// drives that read one file after another far faster than several side by side.
+bool ReadsOneAtATime(const QString &path);
 // True when folder is the root folder of its mounted volume.
 bool IsVolumeRoot(const QString &folder);
 

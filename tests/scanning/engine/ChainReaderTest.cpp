@@ -110,6 +110,7 @@ TEST(ChainReader, AnExtractorBlockedForGoodIsGivenUpAndEndsByItselfLater)
     ScanSettings settings;
     settings.FolderPath = tree;
     settings.Caption = QStringLiteral("Dead mount");
+    settings.ExtractorThreads = 1; // the pool's own case is in ExtractorPoolTest
     VolumeScan scan(*database, 0, CountingChain);
     RunControl control;
     std::atomic<bool> returned{false};
