@@ -14,6 +14,11 @@ constexpr char kDpbVersion1 = 1;
 constexpr char kDpbUserName = 28;
 constexpr char kDpbPassword = 29;
 constexpr char kDpbCharacterSet = 48;
+constexpr char kDpbPageSize = 4;
+constexpr char kDpbSqlDialect = 63;
+constexpr char kDpbDatabaseCharset = 68;
+constexpr char kDpbConfig = 87;
+constexpr int kPageSize = 4096;
 
 void AppendItem(QByteArray &buffer, char item, const QByteArray &value)
 {
@@ -47,6 +52,18 @@ QByteArray DatabaseParameterBuffer()
     return buffer;
 }
 
+QByteArray ServerParameterBuffer(const ServerLogin &login)
+{
+    QByteArray buffer(1, kDpbVersion1);
+    AppendItem(buffer, kDpbUserName, login.user.toUtf8());
+    AppendItem(buffer, kDpbPassword, login.password.toUtf8());
+    AppendItem(buffer, kDpbCharacterSet, QByteArrayLiteral("NONE"));
+    // The system's client configuration may turn encryption off; a server that
+    // refuses it is still reached (Enabled, not Required).
+    AppendItem(buffer, kDpbConfig, QByteArrayLiteral("WireCrypt = Enabled"));
+    return buffer;
+}
+
 EngineAttachment::~EngineAttachment() noexcept
 {
     Reported(kTagDetachOnDestroy, [this] {
@@ -61,6 +78,39 @@ bool EngineAttachment::Attach(const QString &fileName, EngineStatus &status)
     m_handle = 0;
     isc_attach_database(status.Vector(), 0, path.constData(), &m_handle,
                         static_cast<short>(dpb.size()), dpb.constData());
+    if (status.Failed())
+        m_handle = 0;
+    return !status.Failed();
+}
+
+bool EngineAttachment::AttachServer(const QString &address, const ServerLogin &login, EngineStatus &status)
+{
+    const QByteArray name = address.toUtf8();
+    const QByteArray dpb = ServerParameterBuffer(login);
+    m_handle = 0;
+    isc_attach_database(status.Vector(), 0, name.constData(), &m_handle, static_cast<short>(dpb.size()),
+                        dpb.constData());
+    if (status.Failed())
+        m_handle = 0;
+    return !status.Failed();
+}
+
+bool EngineAttachment::CreateServer(const QString &address, const ServerLogin &login, EngineStatus &status)
+{
+    const QByteArray name = address.toUtf8();
+    QByteArray dpb = ServerParameterBuffer(login);
+    const auto appendNumber = [&dpb](char item, int value) {
+        dpb.append(item);
+        dpb.append(char(4));
+        for (int shift = 0; shift < 32; shift += 8)
+            dpb.append(static_cast<char>((value >> shift) & 0xFF));
+    };
+    appendNumber(kDpbPageSize, kPageSize);
+    appendNumber(kDpbSqlDialect, SQL_DIALECT_V6);
+    AppendItem(dpb, kDpbDatabaseCharset, QByteArrayLiteral("NONE"));
+    m_handle = 0;
+    isc_create_database(status.Vector(), 0, name.constData(), &m_handle, static_cast<short>(dpb.size()),
+                        dpb.constData(), 0);
     if (status.Failed())
         m_handle = 0;
     return !status.Failed();
