@@ -127,6 +127,15 @@ bool EngineAttachment::Create(const QByteArray &createStatement, EngineStatus &s
     return !status.Failed();
 }
 
+void EngineAttachment::Drop()
+{
+    if (m_handle == 0)
+        return;
+    EngineStatus status;
+    isc_drop_database(status.Vector(), &m_handle);
+    m_handle = 0;
+}
+
 void EngineAttachment::Detach(const char *tag)
 {
     if (m_handle == 0)

@@ -41,6 +41,9 @@ public:
     // Runs a CREATE DATABASE statement, which leaves the new file attached. Not
     // reported either (the statement holds the password).
     bool Create(const QByteArray &createStatement, EngineStatus &status);
+    // Deletes the attached database (a new one that could not be finished); nothing
+    // is reported.
+    void Drop();
     // Detaches; a failure is reported with tag. Nothing when not attached.
     void Detach(const char *tag);
 

@@ -198,6 +198,13 @@ bool AddSchema(EngineAttachment &attachment)
     return true;
 }
 
+bool AddSystemTable(EngineAttachment &attachment)
+{
+    EngineTransaction transaction(attachment.Handle());
+    return transaction.Start(kTagCreateStart) && transaction.ExecuteImmediate(kSystemTableCreate, kTagSystemCreate)
+           && transaction.Commit(kTagCreateCommit);
+}
+
 // A new file at path with the catalogue's schema; false when the engine refused any
 // step (each refusal reported).
 bool CreateEmptyCatalogue(const QString &path)
@@ -245,14 +252,12 @@ TQORBDatabase::OpenResult CreateServerCatalogue(const CatalogueAddress &address)
     EngineStatus status;
     if (!attachment.CreateServer(address.Name(), ServerLogins::For(address.Server()), status))
         return OpenResultOf(status);
-    if (!AddSchema(attachment))
-        return TQORBDatabase::OpenResult::NotCatalogue;
     // The values table too: clients opening a new shared catalogue at once would
-    // each try to add it, and all but one would fail.
-    EngineTransaction transaction(attachment.Handle());
-    if (!transaction.Start(kTagCreateStart) || !transaction.ExecuteImmediate(kSystemTableCreate, kTagSystemCreate)
-        || !transaction.Commit(kTagCreateCommit))
+    // each try to add it, and all but one would fail. A half-made catalogue goes.
+    if (!AddSchema(attachment) || !AddSystemTable(attachment)) {
+        attachment.Drop();
         return TQORBDatabase::OpenResult::NotCatalogue;
+    }
     attachment.Detach(kTagCreateFinalDetach);
     return TQORBDatabase::OpenResult::Opened;
 }
@@ -547,6 +552,17 @@ void TQORBDatabase::Close()
     m_copyFolder.reset();
     m_fileName.clear();
     m_onServer = false;
+}
+
+bool TQORBDatabase::Answers()
+{
+    if (!IsOpen())
+        return false;
+    const char items[] = {isc_info_attachment_id, isc_info_end};
+    char answer[32];
+    EngineStatus status;
+    isc_database_info(status.Vector(), &m_attachment->Handle(), sizeof items, items, sizeof answer, answer);
+    return !status.Failed();
 }
 
 bool TQORBDatabase::IsOpen() const

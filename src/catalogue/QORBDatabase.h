@@ -120,6 +120,10 @@ public:
     bool IsReadOnlyCopy() const { return m_copyFolder != nullptr; }
     // True while open on a server.
     bool IsOnServer() const { return m_onServer; }
+    // Asks the engine a trivial question: false when the catalogue is closed or its
+    // server no longer answers (the connection was lost; close it and open again once
+    // the server is back). Reports nothing.
+    bool Answers();
     QString FileName() const { return m_fileName; }
     // The statement context while open, else nullptr (for statements of other
     // subsystems built with EngineStatement).

@@ -66,12 +66,14 @@ QString PromptPassword(const QString &fileName)
 
 QString PromptLine(const QString &prompt)
 {
-    std::fputs(prompt.toUtf8().constData(), stderr);
-    std::fflush(stderr);
     std::string line;
     bool cancelled = false;
     {
+        // Echo goes off before the prompt shows: what is typed once it shows is
+        // neither echoed nor flushed away by the switch.
         const EchoOff echoOff;
+        std::fputs(prompt.toUtf8().constData(), stderr);
+        std::fflush(stderr);
         cancelled = !WaitForInputLine();
         char c = 0;
         while (!cancelled && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')

@@ -5,12 +5,17 @@
 
 #include "QrbProcess.h"
 #include "catalogue/CatalogueAddress.h"
+#include "catalogue/CatalogueOwner.h"
+#include "catalogue/EngineTransaction.h"
+#include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/ServerLogins.h"
 #include "catalogue/UnfinishedMark.h"
 #include "support/PrivateEngineServer.h"
+#include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +27,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <sys/wait.h>
 
 using namespace quorbis;
 
@@ -219,7 +226,12 @@ TEST_F(ServerCatalogueTest, CommandsThroughTheServerAnswerAsOnALocalCatalogue)
     ASSERT_TRUE(onServer.Open(remote, TQORBDatabase::Access::ReadOnly));
     ASSERT_TRUE(onLocal.Open(local, TQORBDatabase::Access::ReadOnly));
     EXPECT_TRUE(onServer.IsOnServer());
+    EXPECT_FALSE(onLocal.IsOnServer());
     EXPECT_EQ(Branch(onServer, 0), Branch(onLocal, 0));
+    // The connection is encrypted: the server allows it and the client asks.
+    EXPECT_EQ(onServer.Context()->RunningTransaction().ExecuteCount(
+                  "SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') = 'TRUE'", "wire"),
+              1);
 }
 
 TEST_F(ServerCatalogueTest, AnAliasNamesACatalogueOnTheServer)
@@ -390,7 +402,12 @@ TEST_F(ServerCatalogueTest, ServerKilledMidScanIsToldAndWhatWasCommittedStays)
     }
     ASSERT_GE(seen, 1000) << "the scan ended before the server could be killed";
     ASSERT_EQ(scan->state(), QProcess::Running);
+    TQORBDatabase browsing;
+    ASSERT_TRUE(browsing.Open(remote, TQORBDatabase::Access::ReadOnly));
+    EXPECT_TRUE(browsing.Answers());
     s_server->Kill();
+    // A client that was only browsing can tell, without a failure report.
+    EXPECT_FALSE(browsing.Answers());
     QElapsedTimer told;
     told.start();
     ASSERT_TRUE(scan->waitForFinished(30000));
@@ -417,4 +434,79 @@ TEST_F(ServerCatalogueTest, ServerKilledMidScanIsToldAndWhatWasCommittedStays)
     // And it takes new work.
     const QrbResult made = Server({QStringLiteral("mkdir"), remote, QStringLiteral("0"), QStringLiteral("After")});
     EXPECT_EQ(made.code, 0) << made.err.toStdString();
+}
+
+// What the window uses: the catalogue owner opens an address with the login kept for
+// its server, reads through it, tells a server's failure by its result, and a
+// browsing client learns that its server went away from the request that failed.
+TEST_F(ServerCatalogueTest, TheOwnerOpensAServerCatalogueAndTellsWhatWentWrong)
+{
+    const QString remote = NewServerCatalogue();
+    ASSERT_EQ(Server({QStringLiteral("mkdir"), remote, QStringLiteral("0"), QStringLiteral("Shared")}).code, 0);
+    const auto settle = [](CatalogueOwner &owner) {
+        const QDeadlineTimer deadline(60000);
+        while (owner.Pending() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return owner.Pending() == 0;
+    };
+    QObject asker;
+    CatalogueOwner owner;
+    const auto open = [&](const QString &address) {
+        std::optional<CatalogueOwner::OpenResult> result;
+        owner.Open(address, &asker, [&result](CatalogueOwner::Answer<CatalogueOwner::OpenResult> answer) {
+            if (answer.IsDone())
+                result = answer.result;
+        });
+        EXPECT_TRUE(settle(owner));
+        return result.value_or(CatalogueOwner::OpenResult::Missing);
+    };
+    const QString server = CatalogueAddress::Parse(remote)->Server();
+    ServerLogins::Set(server, {QLatin1String(PrivateEngineServer::kUser), QStringLiteral("wrong")});
+    EXPECT_EQ(open(remote), CatalogueOwner::OpenResult::ServerLoginRefused);
+    ServerLogins::Set(server, {QLatin1String(PrivateEngineServer::kUser), QLatin1String(PrivateEngineServer::kPassword)});
+    ASSERT_EQ(open(remote), CatalogueOwner::OpenResult::Opened);
+    EXPECT_EQ(owner.FileName(), remote);
+    EXPECT_FALSE(owner.IsReadOnly());
+
+    std::optional<QStringList> names;
+    owner.Request<QStringList>(CatalogueOwner::Wait::None, &asker,
+                               [](TQORBDatabase &db) { return Branch(db, 0); },
+                               [&names](CatalogueOwner::Answer<QStringList> answer) {
+                                   if (answer.IsDone())
+                                       names = answer.result;
+                               });
+    ASSERT_TRUE(settle(owner));
+    EXPECT_EQ(names.value_or(QStringList()), QStringList{QStringLiteral("Shared 0")});
+
+    s_server->Kill();
+    std::optional<bool> answers;
+    owner.Request<bool>(CatalogueOwner::Wait::None, &asker, [](TQORBDatabase &db) { return db.Answers(); },
+                        [&answers](CatalogueOwner::Answer<bool> answer) {
+                            if (answer.IsDone())
+                                answers = answer.result;
+                        });
+    ASSERT_TRUE(settle(owner));
+    EXPECT_EQ(answers, std::optional<bool>(false));
+    owner.Close();
+    ASSERT_TRUE(settle(owner));
+    ServerLogins::Forget(server);
+}
+
+TEST_F(ServerCatalogueTest, OnATerminalTheServersPasswordIsAskedWithoutEcho)
+{
+    const QString remote = NewServerCatalogue();
+    ASSERT_EQ(Server({QStringLiteral("mkdir"), remote, QStringLiteral("0"), QStringLiteral("Shared")}).code, 0);
+    ASSERT_FALSE(qEnvironmentVariableIsSet("QRB_PASSWORD"));
+    TestSupport::TerminalProcess qrb(
+        QrbProgram(), {QStringLiteral("--user"), QLatin1String(PrivateEngineServer::kUser), QStringLiteral("ls"), remote});
+    ASSERT_TRUE(qrb.Started());
+    const auto prompted = [](const QByteArray &seen) { return seen.contains("Password of QUORBIS_TESTER on 127.0.0.1/"); };
+    ASSERT_TRUE(qrb.WaitForOutput(prompted, 30000)) << qrb.Seen().toStdString();
+    ASSERT_TRUE(qrb.Type(QByteArray(PrivateEngineServer::kPassword) + '\n'));
+    EXPECT_TRUE(qrb.WaitForOutput([](const QByteArray &seen) { return seen.contains("Shared"); }, 30000))
+        << qrb.Seen().toStdString();
+    const int status = qrb.WaitForEnd(30000);
+    ASSERT_TRUE(WIFEXITED(status)) << qrb.Seen().toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << qrb.Seen().toStdString();
+    EXPECT_FALSE(qrb.Seen().contains(PrivateEngineServer::kPassword));
 }
