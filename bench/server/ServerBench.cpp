@@ -1,9 +1,9 @@
 // Prints, beside each other, a catalogue on a private server over loopback and the
 // same catalogue in a local file: opening a folder of 10 000 entries (open, read the
-// children, their folder totals) and a quick scan of 20 000 files, with the server's
-// scan rate as a share of the local one. Goals: the folder under 0.5 s, the scan at
-// least half the local rate. The trees live in the build folder (or the folder given
-// as the first argument) and are made once.
+// children, their folder totals) and a quick scan of 20 000 files (each the best of
+// three), with the server's scan rate as a share of the local one. Goals: the folder
+// under 0.5 s, the scan at least half the local rate. The trees live in the build
+// folder (or the folder given as the first argument) and are made once.
 
 #include "catalogue/CatalogueAddress.h"
 #include "catalogue/EngineLockFolder.h"
@@ -118,10 +118,16 @@ int main(int argc, char **argv)
     qint64 flatRemoteMs = 0;
     const std::int32_t flatLocal = Scan(local, work + QStringLiteral("/flat"), flatLocalMs);
     const std::int32_t flatRemote = Scan(remote, work + QStringLiteral("/flat"), flatRemoteMs);
-    qint64 treeLocalMs = 0;
-    qint64 treeRemoteMs = 0;
-    Scan(local, work + QStringLiteral("/tree"), treeLocalMs);
-    Scan(remote, work + QStringLiteral("/tree"), treeRemoteMs);
+    // Best of three, taken in turns: a shared machine's load comes and goes.
+    qint64 treeLocalMs = -1;
+    qint64 treeRemoteMs = -1;
+    for (int round = 0; round < kRounds; ++round) {
+        qint64 ms = 0;
+        Scan(local, work + QStringLiteral("/tree"), ms);
+        treeLocalMs = treeLocalMs < 0 ? ms : std::min(treeLocalMs, ms);
+        Scan(remote, work + QStringLiteral("/tree"), ms);
+        treeRemoteMs = treeRemoteMs < 0 ? ms : std::min(treeRemoteMs, ms);
+    }
 
     int localCount = 0;
     int remoteCount = 0;
@@ -134,7 +140,7 @@ int main(int argc, char **argv)
     std::printf("%-44s %7.3fs %7.3fs   (%d / %d entries; goal: server under 0.5 s)\n",
                 "open a folder of 10 000 entries (best of 3)", openLocal / 1000.0, openRemote / 1000.0, localCount,
                 remoteCount);
-    std::printf("%-44s %7.0f/s %7.0f/s\n", "quick scan of 20 000 files (files/s)", rate(treeLocalMs), rate(treeRemoteMs));
+    std::printf("%-44s %7.0f/s %7.0f/s\n", "quick scan of 20 000 files (best of 3)", rate(treeLocalMs), rate(treeRemoteMs));
     std::printf("server scan rate is %.2f of the local one (goal: 0.5 or more)\n",
                 rate(treeRemoteMs) / rate(treeLocalMs));
     QFile::remove(local);
