@@ -6,6 +6,8 @@
 #include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/EngineAttachment.h"
 #include "catalogue/EngineStatus.h"
+#include "catalogue/ServerLogins.h"
+#include "catalogue/ServerValidation.h"
 #include "catalogue/UnfinishedMark.h"
 #include "shell/ShrUtils.h"
 
@@ -106,8 +108,8 @@ bool HoldsEverything(TQORBDatabase &target, const IdMap &idMap, const KeptValues
 }
 
 const char kLocalOnlyText[] =
-    "the catalogue is on a server: repair and compress work on a local file; run them on the server's "
-    "machine while no client has the catalogue open";
+    "the catalogue is on a server: compress and the mending of repair work on a local file; run them on "
+    "the server's machine while no client has the catalogue open";
 
 // The last part of a catalogue's local path, or of its path or alias on a server.
 QString CatalogueFileName(const QString &fileName)
@@ -395,10 +397,17 @@ ValidationResult MendOrRebuild(const QString &path, bool fixedPagesDamaged, cons
 
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop)
 {
-    // Mending works on the file itself, kept aside first and put back on failure:
-    // only on the machine that holds it.
-    if (CatalogueAddress::IsServerName(fileName))
-        return WithReport(ValidationResult::Outcome::Refused, {QString::fromUtf8(kLocalOnlyText)});
+    // On a server the engine validates the catalogue while clients stay attached;
+    // mending works on the file itself, kept aside first and put back on failure,
+    // so only on the machine that holds it.
+    if (const auto address = CatalogueAddress::Parse(fileName)) {
+        ValidationResult checked = ValidateOnServer(*address, ServerLogins::For(address->Server()));
+        if (checked.outcome == ValidationResult::Outcome::Sound)
+            checked.report = QStringList{QStringLiteral("validated on the server: no damage found")};
+        else if (checked.outcome == ValidationResult::Outcome::Damaged)
+            checked.report << QString::fromUtf8(kLocalOnlyText);
+        return checked;
+    }
     const QString path = QFileInfo(fileName).absoluteFilePath();
     const ValidationResult found = ValidateCatalogue(path, ValidationMode::Check, stop);
     if (found.outcome != ValidationResult::Outcome::Damaged)

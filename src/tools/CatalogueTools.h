@@ -47,7 +47,8 @@ JobResult CompressCatalogue(const QString &fileName, RunControl &progress,
 // nothing is left wrong, the report then telling what was found and what was done;
 // Damaged when the data cannot be read back. A run that fails or is stopped puts the
 // file as it was back in place. InUse is checked by the caller. A catalogue on a
-// server is Refused, the report saying why.
+// server is validated there while its clients stay attached (ValidateOnServer) and
+// never changed: Damaged then says to repair it on the server's machine.
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop = {});
 
 // Writes the contents of folderId (0: the whole catalogue) into a new catalogue

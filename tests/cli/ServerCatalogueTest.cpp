@@ -347,11 +347,18 @@ TEST_F(ServerCatalogueTest, ToolsCopyBetweenLocalAndServerAndRefuseWhatNeedsTheF
     ASSERT_TRUE(target.Open(localTarget, TQORBDatabase::Access::ReadOnly));
     EXPECT_EQ(Branch(target, 0).filter(QStringLiteral("exported-back.qrb/")).size(), volume.size());
 
-    for (const char *tool : {"compress", "repair"}) {
-        const QrbResult refused = Server({QString::fromLatin1(tool), remote});
-        EXPECT_EQ(refused.code, 1) << tool;
-        EXPECT_TRUE(refused.err.contains("on a server")) << tool << ": " << refused.err.toStdString();
-    }
+    // Compress needs the file itself; repair validates on the server while another
+    // client stays attached, and changes nothing.
+    const QrbResult refused = Server({QStringLiteral("compress"), remote});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("on a server")) << refused.err.toStdString();
+    const QrbResult validated = Server({QStringLiteral("repair"), remote});
+    EXPECT_EQ(validated.code, 0) << validated.err.toStdString();
+    EXPECT_TRUE(validated.out.contains("validated on the server: no damage found")) << validated.out.toStdString();
+    EXPECT_EQ(Branch(source, 0).filter(QRegularExpression(QStringLiteral("^V"))), volume);
+    const QrbResult missing = Server({QStringLiteral("repair"), s_server->Address(QStringLiteral("/nowhere/none.qrb"))});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("could not validate")) << missing.err.toStdString();
 }
 
 TEST_F(ServerCatalogueTest, TwoScansAtOnceKeepUniqueIdsAndWholeBranches)
