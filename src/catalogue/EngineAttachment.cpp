@@ -18,6 +18,10 @@ constexpr char kDpbPageSize = 4;
 constexpr char kDpbSqlDialect = 63;
 constexpr char kDpbDatabaseCharset = 68;
 constexpr char kDpbConfig = 87;
+constexpr char kDpbConnectTimeout = 57;
+// A host that does not answer at all (a machine switched off) is given up after
+// this many seconds rather than the client library's three minutes.
+constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kPageSize = 4096;
 
 void AppendItem(QByteArray &buffer, char item, const QByteArray &value)
@@ -25,6 +29,14 @@ void AppendItem(QByteArray &buffer, char item, const QByteArray &value)
     buffer.append(item);
     buffer.append(static_cast<char>(qMin<qsizetype>(value.size(), 255)));
     buffer.append(value.left(255));
+}
+
+void AppendNumber(QByteArray &buffer, char item, int value)
+{
+    buffer.append(item);
+    buffer.append(char(4));
+    for (int shift = 0; shift < 32; shift += 8)
+        buffer.append(static_cast<char>((value >> shift) & 0xFF));
 }
 
 } // namespace
@@ -61,6 +73,7 @@ QByteArray ServerParameterBuffer(const ServerLogin &login)
     // The system's client configuration may turn encryption off; a server that
     // refuses it is still reached (Enabled, not Required).
     AppendItem(buffer, kDpbConfig, QByteArrayLiteral("WireCrypt = Enabled"));
+    AppendNumber(buffer, kDpbConnectTimeout, kConnectTimeoutSeconds);
     return buffer;
 }
 
@@ -99,14 +112,8 @@ bool EngineAttachment::CreateServer(const QString &address, const ServerLogin &l
 {
     const QByteArray name = address.toUtf8();
     QByteArray dpb = ServerParameterBuffer(login);
-    const auto appendNumber = [&dpb](char item, int value) {
-        dpb.append(item);
-        dpb.append(char(4));
-        for (int shift = 0; shift < 32; shift += 8)
-            dpb.append(static_cast<char>((value >> shift) & 0xFF));
-    };
-    appendNumber(kDpbPageSize, kPageSize);
-    appendNumber(kDpbSqlDialect, SQL_DIALECT_V6);
+    AppendNumber(dpb, kDpbPageSize, kPageSize);
+    AppendNumber(dpb, kDpbSqlDialect, SQL_DIALECT_V6);
     AppendItem(dpb, kDpbDatabaseCharset, QByteArrayLiteral("NONE"));
     m_handle = 0;
     isc_create_database(status.Vector(), 0, name.constData(), &m_handle, static_cast<short>(dpb.size()),

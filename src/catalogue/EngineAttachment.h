@@ -20,7 +20,8 @@ QByteArray DatabaseAdminPassword();
 // services manager's attach buffer.
 QByteArray DatabaseParameterBuffer();
 // The attach buffer for a catalogue on a server: the login's user name and password,
-// character set "NONE", and wire encryption asked for wherever the server allows it.
+// character set "NONE", wire encryption asked for wherever the server allows it, and
+// a host that does not answer given up after 10 seconds.
 QByteArray ServerParameterBuffer(const ServerLogin &login);
 
 class EngineAttachment {

@@ -38,7 +38,8 @@ ServerFailure ClassifyServerFailure(const EngineStatus &status)
         return ServerFailure::LoginRefused;
     if (Holds(codes, isc_host_unknown) || Holds(codes, isc_net_lookup_err))
         return ServerFailure::UnknownHost;
-    if (Holds(codes, isc_net_connect_err))
+    // Refused, or answered by something that is no catalogue server.
+    if (Holds(codes, isc_net_connect_err) || Holds(codes, isc_connect_reject))
         return ServerFailure::NotListening;
     if (Holds(codes, isc_net_read_err) || Holds(codes, isc_net_write_err) || Holds(codes, isc_conn_lost)
         || Holds(codes, isc_lost_db_connection) || Holds(codes, isc_network_error) || Holds(codes, isc_shutdown)

@@ -28,7 +28,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quorbis;
 
@@ -67,6 +73,45 @@ QStringList Branch(TQORBDatabase &db, std::int32_t parent)
     lines.sort();
     return lines;
 }
+
+// Something that is no catalogue server on a loopback port: it takes each
+// connection and closes it at once.
+class ForeignListener {
+public:
+    ForeignListener()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), size) == 0 && ::listen(m_socket, 8) == 0
+            && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::jthread([this](const std::stop_token &stop) {
+            while (!stop.stop_requested()) {
+                pollfd waiting{m_socket, POLLIN, 0};
+                if (::poll(&waiting, 1, 50) > 0)
+                    ::close(::accept(m_socket, nullptr, nullptr));
+            }
+        });
+    }
+    ~ForeignListener()
+    {
+        m_thread.request_stop();
+        m_thread.join();
+        ::close(m_socket);
+    }
+    ForeignListener(const ForeignListener &) = delete;
+    ForeignListener &operator=(const ForeignListener &) = delete;
+
+    int Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::jthread m_thread;
+};
 
 class ServerCatalogueTest : public ::testing::Test {
 protected:
@@ -257,6 +302,8 @@ TEST_F(ServerCatalogueTest, EachFailureHasItsOwnMessage)
     const QString path = CatalogueAddress::Parse(remote)->Path();
     // A port nobody listens on: the server's, once it has stopped.
     PrivateEngineServer stopped;
+    const ForeignListener foreign;
+    ASSERT_NE(foreign.Port(), 0);
     struct Case {
         const char *what;
         QString catalogue;
@@ -268,6 +315,8 @@ TEST_F(ServerCatalogueTest, EachFailureHasItsOwnMessage)
         {"unknown user", remote, {QStringLiteral("QRB_USER=NOBODY"), kPasswordEnv}, "refused the user name or password"},
         {"no user", remote, {}, "refused the user name or password"},
         {"nothing listening", stopped.Address(path), {kUserEnv, kPasswordEnv}, "No catalogue server answers"},
+        {"another service listening", QStringLiteral("127.0.0.1/%1:%2").arg(foreign.Port()).arg(path), {kUserEnv, kPasswordEnv},
+         "No catalogue server answers"},
         {"unknown host", QStringLiteral("no-such-host.invalid:") + path, {kUserEnv, kPasswordEnv}, "host name is unknown"},
         {"no such catalogue", s_server->Address(s_server->DataFolder() + QStringLiteral("/none.qrb")), {kUserEnv, kPasswordEnv},
          "has no such catalogue"},
