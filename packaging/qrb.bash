@@ -21,7 +21,7 @@ _qrb()
     fi
     COMPREPLY=()
 
-    local commands="create scan rescan mkdir ls tree show attach edit rm mv path search total
+    local commands="create scan rescan verify mkdir ls tree show attach edit rm mv path search total
         report export import compress repair password info dupes"
     local global="--user --password-file --password --lang --json --help --version"
     local scan_opts="--caption --comment --parent --include --exclude --no-subfolders
@@ -72,7 +72,7 @@ _qrb()
             search) opts+=" $search_opts" ;;
             mkdir) opts+=" --comment" ;;
             edit) opts+=" --name --comment --comment-file --properties-file" ;;
-            report) opts+=" --format" ;;
+            report) opts+=" --format --subfolders --exact --health" ;;
             dupes) opts+=" --by --min-size --unique" ;;
         esac
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
@@ -82,7 +82,7 @@ _qrb()
     # Which positional arguments are files: the catalogue first, then per command.
     case $command:$arg in
         info:0) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
-        scan:1|rescan:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
+        scan:1|rescan:2|verify:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
         attach:2|report:2) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
         export:2|import:2|dupes:*|*:0) _qrb_catalogues ;;
     esac

@@ -42,7 +42,7 @@ stage asan-test ctest --test-dir build-asan --output-on-failure -j2
 # tests stay out: they time the whole program's end, which TSan slows many times.
 tsan_tests=(shell_tests catalogue_tests scanning_base_tests scanner_tests search_tests
   scanning_images_tests browser_tests scanning_chain_tests scanner_wizard_tests trayer_tests
-  search_gui_tests output_gui_tests browser_duplicates_tests tools_gui_tests)
+  search_gui_tests output_gui_tests browser_duplicates_tests tools_gui_tests verify_tests)
 stage tsan-configure cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQRB_TSAN=ON \
   -DQRB_CORE_ONLY=OFF -DQRB_WERROR=ON >/dev/null
 stage tsan-build cmake --build build-tsan --target "${tsan_tests[@]}"

@@ -84,6 +84,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorbis/quorbis.png")));
     InstallFatalQuestionBox();
     TLanguager::Instance().SelectLanguage(TLanguager::FromSettings);
+    TLanguager::Instance().ApplyLocale(); // before any other thread starts
     THelpViewer helpViewer; // before any window: every help request of the program ends in it
 
     PrepareEngineEnvironment();

@@ -4,6 +4,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/gui/DialogPassword.h"
 #include "entry/PropertyList.h"
+#include "output/EntryCells.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/gui/CommandFailure.h"
@@ -731,7 +732,9 @@ void TDialogMain::ShowNotes(const EntryNotes &notes)
     for (const PropertyLine &line : SplitProperties(notes.properties)) {
         auto name = std::make_unique<QStandardItem>(line.first);
         name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto value = std::make_unique<QStandardItem>(line.second);
+        auto value = std::make_unique<QStandardItem>(PropertyValueText(line.second));
+        if (value->text() != line.second)
+            value->setToolTip(line.second); // the value as stored
         m_propertiesModel.appendRow({name.release(), value.release()});
     }
     m_propertiesModel.sort(0);

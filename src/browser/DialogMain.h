@@ -251,6 +251,8 @@ private:
     void OnHelpSupport();
     void OnColumns();
     void OnFilesPopup(const QWidget *list);
+    // The list whose columns Columns... offers; null when neither list is meant.
+    PreviewTreeView *ColumnsList();
 
     // DialogMainBookmarks.cpp
     void BuildBookmarksPane();
@@ -369,6 +371,7 @@ private:
     QMenu m_recentMenu;
     QMenu m_filesPopup;
     std::unique_ptr<ColumnsBox> m_columnsBox;
+    const QWidget *m_popupList = nullptr; // the list the pop-up menu was last opened on
     std::unique_ptr<FileDialogSpec> m_openDialogSpec;
     std::unique_ptr<FileDialogSpec> m_saveDialogSpec;
     QActionGroup m_languages{this};

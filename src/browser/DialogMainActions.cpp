@@ -581,6 +581,9 @@ void TDialogMain::OnFolderTool(const QString &action)
 void TDialogMain::ApplyLanguage(int index)
 {
     TLanguager::Instance().SelectLanguage(index);
+    TLanguager::Instance().ApplyLocale();
+    m_files.viewport()->update(); // dates, sizes and type names follow the language
+    m_search.viewport()->update();
     TranslateForm(*this);
     TranslatePanels();
     SetCaption(); // the form's caption line would drop the catalogue title

@@ -441,11 +441,7 @@ QUrl TDialogMain::SupportMailUrl(const QString &address, const QString &subject)
 void TDialogMain::OnColumns()
 {
     RunCommand(kTagColumns, [&] {
-        PreviewTreeView *list = nullptr;
-        if (m_notesTabs.currentWidget() == m_notesTabs.widget(0))
-            list = &m_search;
-        else if (m_filesTabs.currentIndex() == 0)
-            list = &m_files;
+        PreviewTreeView *list = ColumnsList();
         if (!list)
             return;
         m_columnsBox = std::make_unique<ColumnsBox>(*list, this);
@@ -455,9 +451,23 @@ void TDialogMain::OnColumns()
     });
 }
 
+PreviewTreeView *TDialogMain::ColumnsList()
+{
+    // The list the menu was opened on: with both tabs active, the tab rule alone
+    // would offer the Search list's columns to a user who clicked in the Files list.
+    if (m_popupList == &m_files || m_popupList == &m_search)
+        return m_popupList == &m_files ? &m_files : &m_search;
+    if (m_notesTabs.currentWidget() == m_notesTabs.widget(0))
+        return &m_search;
+    if (m_filesTabs.currentIndex() == 0)
+        return &m_files;
+    return nullptr;
+}
+
 void TDialogMain::OnFilesPopup(const QWidget *list)
 {
     RunCommand(kTagPopup, [&] {
+        m_popupList = list;
         const bool tree = list == &m_folders;
         const bool lists = list == &m_files || list == &m_search;
         for (const char *name : {"actFolderAdd", "actFolderDelete", "actFolderImport", "actFolderExport",

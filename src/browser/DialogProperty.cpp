@@ -5,7 +5,7 @@
 #include "catalogue/RenamedEntries.h"
 #include "catalogue/UserCommentMarks.h"
 #include "entry/PropertyList.h"
-#include "scanning/engine/VolumeHealth.h"
+#include "catalogue/HealthRecord.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
@@ -332,7 +332,7 @@ void TDialogProperty::Load(std::int32_t entryId)
                 if (record.IsFolder())
                     details.total = database.FolderTotalOf(entryId);
                 if (record.Attributes & faVolume)
-                    details.health = VolumeHealth::Load(database, entryId);
+                    details.health = ReadHealthRecord(database, entryId);
             }
             return details;
         },
@@ -407,19 +407,7 @@ void TDialogProperty::ShowHealth(const std::optional<QJsonObject> &health)
     m_verified.setVisible(health.has_value());
     if (!health)
         return;
-    if (health->isEmpty()) {
-        m_verified.setText(Text("msgHealthNever"));
-        return;
-    }
-    QDateTime when = QDateTime::fromString(health->value(QStringLiteral("verified")).toString(), Qt::ISODate);
-    when.setTimeZone(QTimeZone::utc()); // stored as UTC
-    const QString date = QLocale().toString(when.toLocalTime(), QLocale::ShortFormat);
-    const qint64 files = health->value(QStringLiteral("files_read")).toInteger();
-    qint64 problems = 0;
-    for (const char *kind : {"missing", "added", "changed", "content_changed", "unreadable"})
-        problems += health->value(QString::fromLatin1(kind)).toInteger();
-    m_verified.setText(problems == 0 ? Text("msgHealthClean").arg(date).arg(files)
-                                     : Text("msgHealthProblems").arg(date).arg(problems).arg(files));
+    m_verified.setText(HealthSummaryText(*health));
     m_verified.setCursorPosition(0);
     m_verified.setToolTip(m_verified.text()); // whole, where the field cuts it
 }

@@ -6,6 +6,7 @@
 #include "shell/ShrUtils.h"
 
 #include <QCollator>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace quorbis {
@@ -47,13 +48,24 @@ const ColumnInfo &InfoOf(EntryListModel::Column column)
                          [column](const ColumnInfo &info) { return info.column == column; });
 }
 
-// Text of the Properties with line ends folded: "Title=A; Year=1999".
+// Text of the Properties with line ends folded: "Title=A; Year=1999"; PDF dates
+// shown as dates.
 QString PreviewOfProperties(const QString &properties)
 {
     QString text = properties;
     text.remove(QLatin1Char('\n'));
     text.replace(QLatin1Char('\r'), QStringLiteral("; "));
-    return text;
+    if (!text.contains(QLatin1String("=D:")))
+        return text;
+    static const QRegularExpression pdfValue(QStringLiteral("(?<==)D:\\d{4}[\\d+\\-Z']*"));
+    QString shown;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &match : pdfValue.globalMatch(text)) {
+        shown += QStringView(text).mid(from, match.capturedStart() - from);
+        shown += PropertyValueText(match.captured());
+        from = match.capturedEnd();
+    }
+    return shown.append(QStringView(text).mid(from));
 }
 
 } // namespace

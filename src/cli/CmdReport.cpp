@@ -1,4 +1,4 @@
-// qrb report CATALOGUE ID FILE --format html|xml|text [--subfolders] [--exact]
+// qrb report CATALOGUE ID FILE --format html|xml|text [--subfolders] [--exact] [--health]
 
 #include "cli/CliCatalogue.h"
 #include "cli/CliPathArgument.h"
@@ -54,7 +54,8 @@ int Report(CliContext &context)
 {
     const CliArgs args(context.args, {{QStringLiteral("--format"), true},
                                       {QStringLiteral("--subfolders"), false},
-                                      {QStringLiteral("--exact"), false}});
+                                      {QStringLiteral("--exact"), false},
+                                      {QStringLiteral("--health"), false}});
     if (args.Positional().size() != 3)
         throw CliUsageError(QStringLiteral("report takes CATALOGUE ID FILE"));
     if (!args.Has(QStringLiteral("--format")))
@@ -69,6 +70,7 @@ int Report(CliContext &context)
     scope.subfolders = args.Has(QStringLiteral("--subfolders"));
     // An HTML page is for people: it keeps the sizes and dates as the window shows them.
     scope.exactValues = args.Has(QStringLiteral("--exact")) && format != FormatHtml;
+    scope.health = args.Has(QStringLiteral("--health"));
     QStringList captions;
     for (const EntryColumn column : FilesListColumns())
         captions << EntryColumnCaption(column);
@@ -84,12 +86,13 @@ int Report(CliContext &context)
 
 const CliRegistration registration(
     {QStringLiteral("report"),
-     QStringLiteral("report CATALOGUE ID FILE --format html|xml|text [--subfolders] [--exact]"),
+     QStringLiteral("report CATALOGUE ID FILE --format html|xml|text [--subfolders] [--exact] [--health]"),
      QStringLiteral("the folder's report, as the window writes it"),
      QStringLiteral("  the folder's files in the Files list's first order, all its columns\n"
                     "  --format html|xml|text   an HTML page, an XML document or comma-separated text\n"
                     "  --subfolders             every entry below the folder, in tree order, with a Path column\n"
-                    "  --exact                  sizes in bytes and ISO 8601 dates (XML and text only)"),
+                    "  --exact                  sizes in bytes and ISO 8601 dates (XML and text only)\n"
+                    "  --health                 a Verified column: each volume's last verification (qrb verify)"),
      Report});
 
 } // namespace

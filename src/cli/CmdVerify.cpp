@@ -4,7 +4,7 @@
 #include "cli/CliFailureWatch.h"
 #include "cli/CliOutput.h"
 #include "cli/CliToolRun.h"
-#include "scanning/engine/VolumeHealth.h"
+#include "catalogue/HealthRecord.h"
 #include "scanning/engine/VolumeVerify.h"
 
 namespace quorbis {
@@ -65,7 +65,7 @@ int VerifyCommand(CliContext &context)
     if (!result.HasChecksums)
         context.err << "the volume has no checksums: contents were read but not compared\n";
     if (context.json)
-        PrintJson(context.out, VolumeHealth::Load(*db, id));
+        PrintJson(context.out, ReadHealthRecord(*db, id));
     else
         PrintSummary(context, result);
     return result.Clean() ? ExitOk : ExitFailed;

@@ -1,5 +1,6 @@
 #include "output/BranchReport.h"
 
+#include "catalogue/HealthRecord.h"
 #include "output/EntryCells.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
@@ -8,11 +9,13 @@ namespace quorbis {
 
 namespace {
 
-QString CellText(const TQORBFile &file, EntryColumn column, bool exact)
+// size: what the Size column tells, a folder's total below it as the Files list shows.
+QString CellText(const TQORBFile &file, EntryColumn column, bool exact, std::int64_t size)
 {
+    if (column == EntryColumn::Size)
+        return exact ? QString::number(size) : FormatKB(size);
     if (exact) {
         switch (column) {
-        case EntryColumn::Size: return QString::number(file.FileSize);
         case EntryColumn::Created: return ExactDateText(file.Created);
         case EntryColumn::Modified: return ExactDateText(file.Modified);
         case EntryColumn::Accessed: return ExactDateText(file.Accessed);
@@ -43,7 +46,8 @@ public:
             table.rows.push_back(Row(entry, path));
             if (m_control)
                 m_control->Advance(path + entry.Name);
-            if (m_scope.subfolders && entry.IsFolder())
+            // An archive's members are entries below it too.
+            if (m_scope.subfolders && (entry.IsFolder() || m_catalogue.HasChildren(entry.ID)))
                 Read(entry.ID, path + entry.Name + QLatin1Char('\\'), table);
         }
     }
@@ -54,9 +58,28 @@ private:
         QStringList cells;
         if (m_scope.subfolders)
             cells << path;
+        const std::int64_t size = ShownSize(file);
         for (const EntryColumn column : FilesListColumns())
-            cells << CellText(file, column, m_scope.exactValues);
+            cells << CellText(file, column, m_scope.exactValues, size);
+        if (m_scope.health)
+            cells << HealthCell(file);
         return cells;
+    }
+
+    std::int64_t ShownSize(const TQORBFile &file) const
+    {
+        if (!file.IsFolder())
+            return file.FileSize;
+        const std::optional<FolderTotal> total = m_catalogue.FolderTotalOf(file.ID);
+        return total ? total->bytes : file.FileSize;
+    }
+
+    QString HealthCell(const TQORBFile &file) const
+    {
+        if (!(file.Attributes & faVolume))
+            return {};
+        const QJsonObject record = ReadHealthRecord(m_catalogue, file.ID);
+        return m_scope.exactValues ? HealthExactText(record) : HealthSummaryText(record);
     }
 
     TQORBDatabase &m_catalogue;
@@ -70,6 +93,12 @@ QString ReportPathCaption()
 {
     const QString text = TLanguager::Instance().GetText(QStringLiteral("msgReportPathColumn"));
     return text.isEmpty() ? QStringLiteral("Path") : text;
+}
+
+QString ReportHealthCaption()
+{
+    const QString text = TLanguager::Instance().GetText(QStringLiteral("msgReportHealthColumn"));
+    return text.isEmpty() ? QStringLiteral("Verified") : text;
 }
 
 QString ExactDateText(DateTime value)
@@ -87,6 +116,8 @@ ReportTable ReadReportTable(TQORBDatabase &catalogue, std::int32_t folderId, con
     if (scope.subfolders)
         table.captions << ReportPathCaption();
     table.captions << captions;
+    if (scope.health)
+        table.captions << ReportHealthCaption();
     TableReader(catalogue, scope, control).Read(folderId, QString(), table);
     return table;
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace quorbis {
@@ -34,6 +35,31 @@ QString EntryDateText(DateTime value)
     return text;
 }
 
+QString PropertyValueText(const QString &value)
+{
+    static const QRegularExpression pdfDate(QStringLiteral(
+        "^D:(\\d{4})(\\d\\d)?(\\d\\d)?(\\d\\d)?(\\d\\d)?(\\d\\d)?(?:(Z)|([+-])(\\d\\d)'?(\\d\\d)?'?)?$"));
+    const QRegularExpressionMatch match = pdfDate.match(value.trimmed());
+    if (!match.hasMatch())
+        return value;
+    const auto field = [&match](int group, int absent) {
+        return match.capturedView(group).isEmpty() ? absent : match.capturedView(group).toInt();
+    };
+    const QDate date(field(1, 0), field(2, 1), field(3, 1));
+    const QTime time(field(4, 0), field(5, 0), field(6, 0));
+    if (!date.isValid() || !time.isValid())
+        return value;
+    // Without a zone the time is the writer's local one, taken as ours.
+    QDateTime moment(date, time);
+    if (match.hasCaptured(7)) {
+        moment = QDateTime(date, time, Qt::UTC);
+    } else if (match.hasCaptured(8)) {
+        const int offset = (field(9, 0) * 60 + field(10, 0)) * 60;
+        moment = QDateTime(date, time, Qt::OffsetFromUTC, match.captured(8) == QLatin1String("-") ? -offset : offset);
+    }
+    return QLocale().toString(moment.toLocalTime(), QLocale::ShortFormat);
+}
+
 QString EntryTypeName(const QString &name, bool isFolder)
 {
     // By the whole name: "a.tar.gz", "Makefile" and "README" have types of their own
@@ -43,11 +69,13 @@ QString EntryTypeName(const QString &name, bool isFolder)
     static QHash<QString, QString> cache;
     const QMimeType type = isFolder ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))
                                     : mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    const auto found = cache.constFind(type.name());
+    // Keyed by the locale too: the comment follows the interface's language.
+    const QString key = QLocale().name() + QLatin1Char(' ') + type.name();
+    const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
     const QString comment = type.comment();
-    cache.insert(type.name(), comment);
+    cache.insert(key, comment);
     return comment;
 }
 

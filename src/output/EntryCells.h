@@ -18,6 +18,10 @@ QString EntryCellText(const TQORBFile &file, EntryColumn column, const QString &
 // A stored date-time in the locale's short date, with the long time unless midnight;
 // "" for a date not known.
 QString EntryDateText(DateTime value);
+// A property value as the window shows it: a PDF date ("D:20250208122304+01'00'",
+// any tail of the fields may be missing) as a date-time of the locale, in local
+// time; any other value unchanged.
+QString PropertyValueText(const QString &value);
 // The description of a name's type ("Folder" for folders) by its whole name.
 QString EntryTypeName(const QString &name, bool isFolder);
 // 0 folder, 1 volume root, 2 anything else: the Files list's first sort key.

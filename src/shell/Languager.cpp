@@ -86,6 +86,19 @@ void TLanguager::SelectLanguage(int index)
     });
 }
 
+QLocale TLanguager::LocaleOf(int index)
+{
+    if (index == Russian)
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::Russian ? QLocale(QLocale::English, QLocale::UnitedStates) : system;
+}
+
+void TLanguager::ApplyLocale() const
+{
+    QLocale::setDefault(LocaleOf(Index()));
+}
+
 int TLanguager::Index() const
 {
     const std::lock_guard guard(m_lock);

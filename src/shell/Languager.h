@@ -8,6 +8,7 @@
 // QString::arg); the language files follow the same convention.
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <mutex>
@@ -41,6 +42,13 @@ public:
     int Index() const;
     QString FileName() const; // full path of the language file in use
     QString HelpFile() const; // full path of the help collection
+
+    // The locale that goes with a language (dates, numbers, size units, type names):
+    // Russian's own; for English the system's, unless that is Russian.
+    static QLocale LocaleOf(int index);
+    // Makes LocaleOf(Index()) the program's default locale. Only the desktop program
+    // does so, at start and on a switch of language; qrb keeps the system's.
+    void ApplyLocale() const;
 
     // The processed text of a "COMMON" key; empty when it is missing.
     QString GetText(const QString &key) const;

@@ -168,9 +168,26 @@ QString DigitGroups(std::int64_t value)
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
+namespace {
+
+struct SizeUnits {
+    QString bytes, kb, mb;
+};
+
+// The unit names of the locale's language: Russian has its own, every other
+// language keeps the English ones.
+const SizeUnits &Units()
+{
+    static const SizeUnits english{QStringLiteral(" bytes"), QStringLiteral(" KB"), QStringLiteral(" MB")};
+    static const SizeUnits russian{QStringLiteral(" байт"), QStringLiteral(" КБ"), QStringLiteral(" МБ")};
+    return QLocale().language() == QLocale::Russian ? russian : english;
+}
+
+} // namespace
+
 QString FormatBytes(std::int64_t size)
 {
-    return DigitGroups(size) + QStringLiteral(" bytes");
+    return DigitGroups(size) + Units().bytes;
 }
 
 QString FormatKBMB(std::int64_t size)
@@ -180,13 +197,13 @@ QString FormatKBMB(std::int64_t size)
         return QString::number(v, 'f', 1).replace(QLatin1Char('.'), QLocale().decimalPoint());
     };
     if (size < 1048576)
-        return oneDecimal(static_cast<double>(size) / 1024.0) + QStringLiteral(" KB");
-    return oneDecimal(static_cast<double>(size) / 1048576.0) + QStringLiteral(" MB");
+        return oneDecimal(static_cast<double>(size) / 1024.0) + Units().kb;
+    return oneDecimal(static_cast<double>(size) / 1048576.0) + Units().mb;
 }
 
 QString FormatKB(std::int64_t size)
 {
-    return DigitGroups((size + 1023) / 1024) + QStringLiteral(" KB");
+    return DigitGroups((size + 1023) / 1024) + Units().kb;
 }
 
 QString FormatElapsed(std::int64_t ms)

@@ -632,6 +632,35 @@ TEST_F(CommandsTest, ColumnsBoxShowsAndHidesColumnsOfTheFilesList)
     EXPECT_EQ(header->count() - header->hiddenSectionCount(), 1);
 }
 
+TEST_F(CommandsTest, ColumnsBoxOffersTheColumnsOfTheListItWasOpenedOn)
+{
+    // Both tabs active: the list the menu was opened on decides, not the tab order.
+    NotesTabs(m_window).setCurrentIndex(0);
+    FilesTabs(m_window).setCurrentIndex(0);
+    const auto boxFor = [this](QAbstractItemView &view) {
+        emit view.customContextMenuRequested(QPoint(5, 5));
+        PopupItem(m_window, "miFilesColumns").trigger();
+        FilesPopup(m_window).close();
+        ColumnsBox *box = m_window.findChild<ColumnsBox *>(QStringLiteral("ColumnsBox"));
+        QStringList captions;
+        for (int i = 0; box && i < box->Items().count(); ++i)
+            captions << box->Items().item(i)->text();
+        return captions;
+    };
+    const auto hiddenOf = [](const QTreeView &view) {
+        QStringList captions;
+        const QHeaderView *header = view.header();
+        for (int visual = 0; visual < header->count(); ++visual)
+            if (header->isSectionHidden(header->logicalIndex(visual)))
+                captions << view.model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+        return captions;
+    };
+    // The two lists hide different columns (the Search list also its Attributes).
+    ASSERT_NE(hiddenOf(FilesView(m_window)), hiddenOf(SearchView(m_window)));
+    EXPECT_EQ(boxFor(FilesView(m_window)), hiddenOf(FilesView(m_window)));
+    EXPECT_EQ(boxFor(SearchView(m_window)), hiddenOf(SearchView(m_window)));
+}
+
 TEST_F(CommandsTest, PropertiesOkRefreshesTheRowAndTheTreeAndRootDoesNothing)
 {
     SelectFolder(Root());

@@ -79,6 +79,9 @@ protected:
         deep->FileSize = 1234567;
         deep->Modified = 45000.5; // 2023-03-15 12:00
         db.WriteEntry(*deep);
+        // An archive is a file with members below it.
+        const std::int32_t pack = AddEntry(db, m_sub, QStringLiteral("pack.zip"), 0, {});
+        AddEntry(db, pack, QStringLiteral("inner.txt"), 0, {});
         db.Commit();
     }
 
@@ -172,17 +175,20 @@ TEST_F(CmdReportTest, AWholeBranchInTreeOrderWithPathsAndExactValues)
     const QByteArray text = Report(0, QStringLiteral("text"), {QStringLiteral("--subfolders"), QStringLiteral("--exact")});
     QList<QByteArray> lines = text.split('\n');
     ASSERT_EQ(lines.takeLast(), QByteArray()); // the last line ends with CR LF too
-    // Each folder before what it holds; a folder's entries folders first, then by name.
+    // Each folder (or archive) before what it holds; a folder's entries folders first, then by name.
     const QByteArray expected[] = {
         QByteArray("Path,") + QByteArray(kCaptions).chopped(2),
-        ",Docs,2048,",
-        "Docs\\,Sub,2048,",
+        // A folder's size is what it holds below it (its archives' members not again).
+        ",Docs,1242759,",
+        "Docs\\,Sub,1236615,",
         "Docs\\Sub\\,deep.bin,1234567,------,,2023-03-15T12:00:00,,",
+        "Docs\\Sub\\,pack.zip,2048,",
+        "Docs\\Sub\\pack.zip\\,inner.txt,2048,", // an archive's members below it
         "Docs\\,\"a b.txt\",2048,",
         "Docs\\,x&<y>.txt,2048,",
         "two\"", // the rest of x&<y>.txt's two-line comment
         "Docs\\,имя.txt,2048,",
-        ",Empty,2048,",
+        ",Empty,0,",
     };
     ASSERT_EQ(lines.size(), std::size(expected)) << text.constData();
     for (std::size_t i = 0; i < std::size(expected); ++i)

@@ -140,10 +140,17 @@ TEST_F(DialogCoverTest, DefaultsLimitsAndTheFolderShown)
     EXPECT_EQ(Child<QPlainTextEdit>(editor, "dxmemComment")->toPlainText(), QStringLiteral("notes"));
 
     editor.show();
-    // The preview is the A4 sheet at the screen's resolution, shown in 210 x 297.
+    // The preview is the A4 sheet at the screen's resolution, shown in 210 x 297 at
+    // least; a larger dialog shows it larger, in the sheet's shape.
     const double x = PixelsPerMM(editor.logicalDpiX());
     EXPECT_EQ(editor.Preview().Sheet().size(), QSize(MMToPixels(210, x), MMToPixels(297, PixelsPerMM(editor.logicalDpiY()))));
-    EXPECT_EQ(editor.Preview().size(), QSize(210, 297));
+    const QRect small = editor.Preview().SheetRect();
+    EXPECT_GE(small.width(), 210);
+    EXPECT_GE(small.height(), 297);
+    editor.resize(editor.size() + QSize(300, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.Preview().SheetRect().height() > small.height() + 200; }, 10000));
+    const QRect large = editor.Preview().SheetRect();
+    EXPECT_NEAR(double(large.width()) / large.height(), 210.0 / 297.0, 0.01);
 }
 
 TEST_F(DialogCoverTest, SettingsReadAndWrittenAsStored)

@@ -158,7 +158,7 @@ TEST_F(DialogReportTest, SubfoldersAndExactValuesAreReadFromTheCatalogue)
     };
     const Case cases[] = {
         {"rbReportText", "edtOutputText", "dxchckOpenText", "/branch.txt",
-         "\"CD & 1\\\",Sub,0,------,,,,,folder,\r\n\"CD & 1\\Sub\\\",deep.bin,1234567,------,,2023-03-15T12:00:00,"},
+         "\"CD & 1\\\",Sub,1234567,------,,,,,folder,\r\n\"CD & 1\\Sub\\\",deep.bin,1234567,------,,2023-03-15T12:00:00,"},
         // HTML keeps the window's sizes and dates; the path column is there too.
         {"rbReportHTML", "edtOutputHTML", "dxchckOpenHTML", "/branch.htm",
          "<TD>CD &amp; 1\\Sub\\</TD>\r\n<TD>deep.bin</TD>\r\n<TD>1 206 KB</TD>"},

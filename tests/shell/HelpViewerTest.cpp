@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
 #include <QHelpSearchEngine>
@@ -89,6 +91,9 @@ TEST_F(HelpViewerTest, ContextShowsTheTopicAndOutOfRangeOnlyTheContents)
     const int context = viewer.TopicContext(topic);
     EXPECT_TRUE(viewer.HelpHandler(THelpViewer::CommandContext, context));
     EXPECT_TRUE(Window().isVisible());
+    // Whole on the screen, however small the screen (the test platform's is 800 x 600).
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(Window().frameGeometry()))
+        << Window().frameGeometry().width() << "x" << Window().frameGeometry().height();
     EXPECT_EQ(Shown(), viewer.TopicUrl(topic));
     EXPECT_EQ(Shown().fragment(), QStringLiteral("Advanced"));
 

@@ -76,6 +76,11 @@ TEST(ShrUtilsTest, SizeTexts)
     EXPECT_EQ(FormatElapsed(90000000), QStringLiteral("25:00:00"));
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(FormatKBMB(1048576), QStringLiteral("1,0 MB"));
+    // A Russian interface names its units in Russian.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(FormatKBMB(1048576), QStringLiteral("1,0 МБ"));
+    EXPECT_EQ(FormatKB(5368709120LL), QStringLiteral("5 242 880 КБ"));
+    EXPECT_EQ(FormatBytes(1000), QStringLiteral("1 000 байт"));
     QLocale::setDefault(QLocale::c());
 }
 

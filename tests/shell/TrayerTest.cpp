@@ -1,6 +1,6 @@
 // The tray icon: one icon however often the program hides, the four frames cycled
-// by the tips and not reset by hiding, tips cut to 63 characters, a click that
-// brings the windows back, the worker's lower priority, and minimising alone where
+// by the tips and not reset by hiding, tips cut to 63 characters, a click or the
+// menu that brings the windows back, the menu's Stop, the worker's lower priority, and minimising alone where
 // no notification area exists.
 
 #include "shell/gui/Trayer.h"
@@ -98,12 +98,53 @@ TEST(TrayerTest, IconTipsAndFrames)
     trayer.RestoreFromTray();
 }
 
+TEST(TrayerTest, MenuRestoresAndStops)
+{
+    QWidget window;
+    window.show();
+    TTrayer trayer(true);
+    const auto item = [&trayer](const char *name) {
+        return trayer.Menu().findChild<QAction *>(QString::fromLatin1(name));
+    };
+    trayer.HideToTray();
+    ASSERT_NE(item("miTrayRestore"), nullptr);
+    ASSERT_NE(item("miTrayStop"), nullptr);
+    EXPECT_FALSE(item("miTrayRestore")->text().isEmpty());
+    EXPECT_FALSE(item("miTrayStop")->isEnabled()); // nothing to stop
+    // The right button opens the menu instead of restoring.
+    emit trayer.findChild<QSystemTrayIcon *>()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(trayer.IsInTray());
+    item("miTrayRestore")->trigger();
+    EXPECT_FALSE(trayer.IsInTray());
+    EXPECT_FALSE(window.isMinimized());
+
+    // Stop: the windows come back first, then the job is asked to stop, once.
+    int stops = 0;
+    bool minimisedAtStop = true;
+    trayer.HideToTray();
+    trayer.SetStopHandler([&] {
+        ++stops;
+        minimisedAtStop = window.isMinimized();
+    });
+    EXPECT_TRUE(item("miTrayStop")->isEnabled());
+    item("miTrayStop")->trigger();
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(minimisedAtStop);
+    EXPECT_FALSE(trayer.IsInTray());
+    // The handler belongs to that stay in the tray only.
+    trayer.HideToTray();
+    EXPECT_FALSE(item("miTrayStop")->isEnabled());
+    item("miTrayStop")->trigger();
+    EXPECT_EQ(stops, 1);
+    trayer.RestoreFromTray();
+}
+
 TEST(TrayerTest, AnyClickOnTheIconRestores)
 {
     QWidget window;
     window.show();
     TTrayer trayer(true);
-    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}) {
         trayer.HideToTray();
         ASSERT_TRUE(trayer.IsInTray());
         QSystemTrayIcon *icon = trayer.findChild<QSystemTrayIcon *>();

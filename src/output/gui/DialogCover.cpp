@@ -68,8 +68,8 @@ TDialogCover::TDialogCover(QWidget *parent)
     m_imageDialog = new FileDialogSpec(QStringLiteral("dlgImageOpen"), this);
     m_imageDialog->SetTitle(QStringLiteral("Load image"));
     m_imageDialog->SetFilter(QStringLiteral(
-        "Image files (*.bmp, *.dib, *.rle, *.jpg, *.jpeg, *.jpe, *.jfif, *.gif, *.emf, *.wmf, *.tiff, *.tif, "
-        "*.png)|*.bmp;*.dib;*.rle;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;*.emf;*.wmf;*.tiff;*.tif;*.png|All files (*.*)|*.*"));
+        "Image files (*.bmp, *.dib, *.rle, *.jpg, *.jpeg, *.jpe, *.jfif, *.gif, *.tiff, *.tif, "
+        "*.png)|*.bmp;*.dib;*.rle;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;*.tiff;*.tif;*.png|All files (*.*)|*.*"));
     m_pdfDialog = new FileDialogSpec(QStringLiteral("dlgPdfSave"), this);
     m_pdfDialog->SetTitle(QStringLiteral("Save as PDF"));
     m_pdfDialog->SetFilter(QStringLiteral("PDF files (*.pdf)|*.pdf|All files (*.*)|*.*"));
@@ -88,8 +88,7 @@ TDialogCover::TDialogCover(QWidget *parent)
     m_previewLabel.setText(QStringLiteral("Preview"));
     auto *previewColumn = new QVBoxLayout;
     previewColumn->addWidget(&m_previewLabel);
-    previewColumn->addWidget(&m_preview);
-    previewColumn->addStretch(1);
+    previewColumn->addWidget(&m_preview, 1);
 
     SetupButton(m_printButton, QStringLiteral("btnPrint"), "Print...");
     SetupButton(m_pdfButton, QStringLiteral("btnPdf"), "Save as PDF...");
@@ -104,8 +103,8 @@ TDialogCover::TDialogCover(QWidget *parent)
         buttons->addWidget(button);
 
     auto *body = new QHBoxLayout;
-    body->addWidget(&m_pages, 1);
-    body->addLayout(previewColumn);
+    body->addWidget(&m_pages);
+    body->addLayout(previewColumn, 1); // a larger dialog shows a larger preview
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);

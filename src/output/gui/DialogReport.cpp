@@ -83,7 +83,7 @@ TDialogReport::TDialogReport(CatalogueOwner &catalogue, std::int32_t folderId, R
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(&m_pages, 1);
     layout->addLayout(buttons);
-    resize(480, 320);
+    resize(480, 360); // room for the two-line descriptions above the three scope boxes
 
     TranslateForm(*this);
     ShowPage(PageType);
@@ -112,8 +112,11 @@ QWidget *TDialogReport::MakeTypePage()
     m_subfolders.setObjectName(QStringLiteral("chkIncludeSubfolders"));
     m_exact.setText(QStringLiteral("E&xact values in XML and text (sizes in bytes, ISO dates)"));
     m_exact.setObjectName(QStringLiteral("chkExactValues"));
+    m_health.setText(QStringLiteral("&Verification results of the volumes (last check and problems)"));
+    m_health.setObjectName(QStringLiteral("chkVerification"));
     layout->addWidget(&m_subfolders);
     layout->addWidget(&m_exact);
+    layout->addWidget(&m_health);
     layout->addStretch();
     return page;
 }
@@ -222,8 +225,8 @@ void TDialogReport::Next()
         return;
     }
     // An HTML page is for people: it keeps the window's sizes and dates.
-    const ReportScope scope{m_subfolders.isChecked(), m_exact.isChecked() && index != 0};
-    const bool fromCatalogue = scope.subfolders || scope.exactValues;
+    const ReportScope scope{m_subfolders.isChecked(), m_exact.isChecked() && index != 0, m_health.isChecked()};
+    const bool fromCatalogue = scope.subfolders || scope.exactValues || scope.health;
     if (index != 0 && !fromCatalogue) {
         Write(index, {}, m_table);
         return;

@@ -60,6 +60,7 @@ private:
     std::array<QRadioButton *, 3> m_types{};
     QCheckBox m_subfolders;
     QCheckBox m_exact;
+    QCheckBox m_health;
     std::array<OutputPage, 3> m_outputs{};
     QPushButton m_back;
     QPushButton m_next;

@@ -1,5 +1,6 @@
 #include "scanning/engine/VolumeHealth.h"
 
+#include "catalogue/HealthRecord.h"
 #include "catalogue/QORBDatabase.h"
 
 #include <QDateTime>
@@ -29,11 +30,6 @@ void AddProblems(QJsonArray &list, const std::vector<VerifyProblem> &problems, c
 
 } // namespace
 
-QString VolumeHealth::ValueName(std::int32_t volumeId)
-{
-    return QStringLiteral("Health.%1").arg(volumeId);
-}
-
 QJsonObject VolumeHealth::ToJson(const VerifyResult &result, const QString &when)
 {
     QJsonArray problems;
@@ -62,16 +58,8 @@ void VolumeHealth::Save(TQORBDatabase &database, std::int32_t volumeId, const Ve
 {
     const QString when = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     const QByteArray blob = QJsonDocument(ToJson(result, when)).toJson(QJsonDocument::Compact);
-    database.WriteValue(ValueName(volumeId), &blob, when);
+    database.WriteValue(HealthValueName(volumeId), &blob, when);
     database.Commit();
-}
-
-QJsonObject VolumeHealth::Load(TQORBDatabase &database, std::int32_t volumeId)
-{
-    QByteArray blob;
-    database.ReadValue(ValueName(volumeId), &blob);
-    const QJsonDocument document = QJsonDocument::fromJson(blob);
-    return document.isObject() ? document.object() : QJsonObject{};
 }
 
 } // namespace quorbis

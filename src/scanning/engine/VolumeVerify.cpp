@@ -7,10 +7,11 @@
 #include "entry/PropertyList.h"
 #include "scanning/chain/FileChecksum.h"
 #include "scanning/engine/Rescan.h"
-#include "scanning/engine/VolumeHealth.h"
 #include "scanning/engine/ScanFilters.h"
 #include "scanning/engine/ScanOptionsStore.h"
+#include "scanning/engine/VolumeHealth.h"
 #include "scanning/engine/VolumeScan.h"
+#include "shell/AbandonableCall.h"
 #include "shell/ErrorReport.h"
 
 #include <QCryptographicHash>
@@ -18,8 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMultiHash>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -189,34 +192,74 @@ void VolumeVerify::VerifyFile(const TQORBFile &row, const DiskEntry &entry, cons
         m_result.ContentChanged.push_back({path, -1, {}});
 }
 
-bool VolumeVerify::ReadWhole(const QString &path, const QByteArray &rawPath, QByteArray *sha256Hex)
+namespace {
+
+// What a read on its own thread found; shared with that thread, which may outlive
+// the job when its read blocks for good.
+struct ReadOutcome {
+    int openErrno = 0; // the open failed
+    int readErrno = 0; // a read failed at offset
+    std::int64_t offset = 0;
+    bool complete = false;
+    QByteArray sha256Hex;
+};
+
+void ReadFile(const QByteArray &rawPath, const VolumeVerify::BlockReader &readBlock, bool wantSum,
+              const std::atomic<bool> &stop, ReadOutcome &outcome)
 {
     const OpenFile file(rawPath);
     if (file.Fd() < 0) {
-        m_result.Unreadable.push_back({path, 0, QString::fromLocal8Bit(std::strerror(errno))});
-        return false;
+        outcome.openErrno = errno;
+        return;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> block(kBlockSize);
-    std::int64_t offset = 0;
-    for (;;) {
-        if (m_params.Stopped())
-            return false;
-        const long got = m_readBlock(rawPath, file.Fd(), block.data(), block.size(), offset);
+    while (!stop) {
+        const long got = readBlock(rawPath, file.Fd(), block.data(), block.size(), outcome.offset);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            m_result.Unreadable.push_back({path, offset, QString::fromLocal8Bit(std::strerror(errno))});
-            return false;
+            outcome.readErrno = errno;
+            return;
         }
-        if (got == 0)
-            break;
-        if (sha256Hex)
+        if (got == 0) {
+            outcome.complete = true;
+            if (wantSum)
+                outcome.sha256Hex = hash.result().toHex();
+            return;
+        }
+        if (wantSum)
             hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(got)));
-        offset += got;
+        outcome.offset += got;
     }
+}
+
+} // namespace
+
+bool VolumeVerify::ReadWhole(const QString &path, const QByteArray &rawPath, QByteArray *sha256Hex)
+{
+    // On a thread of its own: a read that blocks for good (a scratched disc, a dead
+    // mount) is given up after a stop, and the catalogue's thread goes on.
+    auto outcome = std::make_shared<ReadOutcome>();
+    const bool ended = RunAbandonable(
+        [outcome, rawPath, readBlock = m_readBlock, wantSum = sha256Hex != nullptr](const std::atomic<bool> &stop) {
+            ReadFile(rawPath, readBlock, wantSum, stop, *outcome);
+        },
+        m_params.Control);
+    if (!ended)
+        return false;
+    if (outcome->openErrno != 0) {
+        m_result.Unreadable.push_back({path, 0, QString::fromLocal8Bit(std::strerror(outcome->openErrno))});
+        return false;
+    }
+    if (outcome->readErrno != 0) {
+        m_result.Unreadable.push_back({path, outcome->offset, QString::fromLocal8Bit(std::strerror(outcome->readErrno))});
+        return false;
+    }
+    if (!outcome->complete)
+        return false; // stopped
     if (sha256Hex)
-        *sha256Hex = hash.result().toHex();
+        *sha256Hex = outcome->sha256Hex;
     return true;
 }
 

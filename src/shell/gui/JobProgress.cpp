@@ -168,6 +168,7 @@ void JobProgress::MinimizeToTray()
         return;
     m_inTray = true;
     trayer.HideToTray(m_control->ThreadId());
+    trayer.SetStopHandler([this] { AskToStop(); });
     Refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/gui/Trayer.h"
 
+#include "shell/Languager.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -69,6 +71,13 @@ TTrayer::TTrayer(bool trayAvailable, QObject *parent) : QObject(parent), m_trayA
 {
     for (int frame = 0; frame < kFrames; ++frame)
         m_frames[static_cast<std::size_t>(frame)] = MakeFrame(frame);
+    m_menu.setObjectName(QStringLiteral("mnuTray"));
+    m_restoreItem = m_menu.addAction(QString());
+    m_restoreItem->setObjectName(QStringLiteral("miTrayRestore"));
+    connect(m_restoreItem, &QAction::triggered, this, [this] { RestoreFromTray(); });
+    m_stopItem = m_menu.addAction(QString());
+    m_stopItem->setObjectName(QStringLiteral("miTrayStop"));
+    connect(m_stopItem, &QAction::triggered, this, [this] { OnStop(); });
     // The session is ending: the windows come back, and the first request is refused
     // where the session allows it, so the user sees the running operation first.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -101,7 +110,9 @@ void TTrayer::HideToTray(long workerThread)
             m_icon = std::make_unique<QSystemTrayIcon>(this); // the child goes before its parent
             connect(m_icon.get(), &QSystemTrayIcon::activated, this,
                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+            m_icon->setContextMenu(&m_menu);
         }
+        TranslateMenu();
         m_icon->setIcon(m_frames[0]);
         m_frameShown = 0;
         m_icon->setToolTip(kTitle);
@@ -118,11 +129,36 @@ void TTrayer::HideToTray(long workerThread)
         m_lowered = setpriority(PRIO_PROCESS, static_cast<id_t>(workerThread), m_savedNice + kNiceStep) == 0;
 }
 
+void TTrayer::SetStopHandler(std::function<void()> stop)
+{
+    m_stop = std::move(stop);
+    m_stopItem->setEnabled(static_cast<bool>(m_stop));
+}
+
+void TTrayer::TranslateMenu()
+{
+    // The language may have changed since the last time in the tray.
+    const TLanguager &languager = TLanguager::Instance();
+    m_restoreItem->setText(languager.GetText(QStringLiteral("msgTrayRestore")));
+    m_stopItem->setText(languager.GetText(QStringLiteral("msgTrayStop")));
+    m_stopItem->setEnabled(static_cast<bool>(m_stop));
+}
+
+void TTrayer::OnStop()
+{
+    // The question comes with the windows back, where the user can answer it.
+    const std::function<void()> stop = m_stop;
+    RestoreFromTray();
+    if (stop)
+        stop();
+}
+
 void TTrayer::RestoreFromTray()
 {
     if (!m_inTray)
         return;
     m_inTray = false;
+    m_stop = nullptr;
     if (m_icon)
         m_icon->hide();
     RestoreWindows();
@@ -148,9 +184,9 @@ void TTrayer::SetTip(const QString &text)
 
 void TTrayer::OnActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    // Any button brings the program back: the icon has no menu.
-    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context
-        || reason == QSystemTrayIcon::MiddleClick || reason == QSystemTrayIcon::DoubleClick)
+    // A click brings the program back; the other button opens the menu.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick
+        || reason == QSystemTrayIcon::DoubleClick)
         RestoreFromTray();
 }
 
@@ -170,11 +206,14 @@ void TTrayer::RestoreWindows()
     for (const QPointer<QWidget> &window : m_minimised) {
         if (!window)
             continue;
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window->show();
     }
-    if (!m_minimised.empty() && m_minimised.back())
+    // The last one minimised (the job's dialog, above its owner) comes to the front.
+    if (!m_minimised.empty() && m_minimised.back()) {
+        m_minimised.back()->raise();
         m_minimised.back()->activateWindow();
+    }
     m_minimised.clear();
 }
 

@@ -10,7 +10,9 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorbis {
 
@@ -122,6 +124,27 @@ void HelpWindow::SyncContents()
         contents->setCurrentIndex(index);
 }
 
+void HelpWindow::PlaceOnScreen()
+{
+    // The screen of the window that asks (else the primary one); a window moved
+    // before, still whole on a screen, stays where the user put it.
+    const QWidget *asker = QApplication::activeWindow();
+    const QScreen *screen = asker && asker != this ? asker->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (m_placed && area.contains(frameGeometry()))
+        return;
+    m_placed = true;
+    resize(size().boundedTo(area.size() * 9 / 10));
+    QRect placed(QPoint(), size());
+    placed.moveCenter(asker && asker != this ? asker->frameGeometry().center() : area.center());
+    // Pushed back inside the screen where the asker's centre would put it out.
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height()));
+    move(placed.topLeft());
+}
+
 void HelpWindow::Raise()
 {
     // Over a modal dialog the help must be modal itself, or the dialog would block
@@ -132,6 +155,8 @@ void HelpWindow::Raise()
         hide(); // the modality of a shown window cannot change
         setWindowModality(wanted);
     }
+    if (!isVisible())
+        PlaceOnScreen();
     if (isMinimized())
         showNormal();
     else

@@ -39,6 +39,9 @@ private:
     QWidget *BuildIndexPage();
     QWidget *BuildSearchPage();
     void Raise();
+    // Sized to fit and centred on the asking window's screen, the first time and
+    // whenever it would no longer lie whole on it.
+    void PlaceOnScreen();
     // Marks the shown page in the contents.
     void SyncContents();
 
@@ -49,6 +52,7 @@ private:
     QLabel m_indexLabel;
     QLineEdit m_indexFilter;
     HelpBrowser m_browser;
+    bool m_placed = false;
 };
 
 } // namespace quorbis

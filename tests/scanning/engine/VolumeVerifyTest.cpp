@@ -6,6 +6,7 @@
 #include "support/TerminalProcess.h"
 #include "support/TestSupport.h"
 
+#include "catalogue/HealthRecord.h"
 #include "scanning/engine/VolumeHealth.h"
 #include "scanning/engine/VolumeVerify.h"
 
@@ -13,9 +14,14 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <QSet>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,8 +64,8 @@ QJsonObject StoredHealth(const QString &catalogue, int volumeId, QString *text =
     TQORBDatabase database;
     EXPECT_TRUE(database.Open(catalogue, TQORBDatabase::Access::ReadOnly));
     if (text)
-        *text = database.ReadValue(VolumeHealth::ValueName(volumeId));
-    return VolumeHealth::Load(database, volumeId);
+        *text = database.ReadValue(HealthValueName(volumeId));
+    return ReadHealthRecord(database, volumeId);
 }
 
 // "kind path" of each listed problem, in any order.
@@ -181,6 +187,45 @@ TEST(VolumeVerify, WithoutChecksumsContentIsReadButNotCompared)
     EXPECT_EQ(health.value(QStringLiteral("files_compared")).toInt(), 0);
 }
 
+TEST(VolumeVerify, AReportListsEachVolumesLastVerification)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("verify-report-tree"));
+    WriteFile(tree + QStringLiteral("/a.bin"), QByteArray(3000, 'a'));
+    const QString catalogue = NewCatalogueFile(QStringLiteral("verify-report-cat"));
+    const int checked = ScanInto(catalogue, tree);
+    const int unchecked = ScanInto(catalogue, tree);
+    ASSERT_GT(checked, 0);
+    ASSERT_EQ(RunQrb({QStringLiteral("verify"), catalogue, QString::number(checked)}).code, 0);
+    QFile::remove(tree + QStringLiteral("/a.bin"));
+    ASSERT_EQ(RunQrb({QStringLiteral("verify"), catalogue, QString::number(unchecked)}).code, 1);
+
+    const QString out = TestSupport::NewFolder(QStringLiteral("verify-report-out")) + QStringLiteral("/r.csv");
+    for (const bool exact : {true, false}) {
+        SCOPED_TRACE(exact);
+        QStringList args{QStringLiteral("report"), catalogue, QStringLiteral("0"), out, QStringLiteral("--format"),
+                         QStringLiteral("text"), QStringLiteral("--subfolders"), QStringLiteral("--health")};
+        if (exact)
+            args << QStringLiteral("--exact");
+        const QrbResult run = RunQrb(args);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        // Header, then each volume followed by its file; the column is last.
+        ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",Verified")));
+        const QRegularExpression clean(exact ? QStringLiteral(",\"?\\d{4}-\\d\\d-\\d\\dT[\\d:]+Z problems=0 files_read=1\"?$")
+                                             : QStringLiteral("everything matched \\(1 files read\\)\"?$"));
+        const QRegularExpression problem(exact ? QStringLiteral("Z problems=1 files_read=0\"?$")
+                                               : QStringLiteral(": 1 problems \\(0 files read\\)\"?$"));
+        // Rows in the Files list's order: both volumes share the scan's caption, then ID.
+        EXPECT_TRUE(lines[1].contains(clean)) << lines[1].toStdString();
+        EXPECT_TRUE(lines[2].endsWith(QLatin1Char(','))) << "a file has no record: " << lines[2].toStdString();
+        EXPECT_TRUE(lines[3].contains(problem)) << lines[3].toStdString();
+        EXPECT_TRUE(lines[4].endsWith(QLatin1Char(',')));
+    }
+}
+
 TEST(VolumeVerify, UsageAndNoVolumeAreRefused)
 {
     const QString tree = TestSupport::NewFolder(QStringLiteral("verify-usage-tree"));
@@ -248,10 +293,54 @@ TEST(VolumeVerify, AFailedReadGivesItsOffsetAndTheWalkGoesOn)
     EXPECT_TRUE(result.ContentChanged.empty());
 
     VolumeHealth::Save(database, volumeId, result);
-    const QJsonArray problems = VolumeHealth::Load(database, volumeId).value(QStringLiteral("problems")).toArray();
+    const QJsonArray problems = ReadHealthRecord(database, volumeId).value(QStringLiteral("problems")).toArray();
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems[0].toObject().value(QStringLiteral("offset")).toInteger(), kBadAt);
     EXPECT_EQ(DumpRows(database), rows);
+}
+
+TEST(VolumeVerify, AReadThatBlocksForGoodIsGivenUpAfterTheStop)
+{
+    const QString tree = TestSupport::NewFolder(QStringLiteral("verify-blocked-tree"));
+    WriteFile(tree + QStringLiteral("/stuck.bin"), QByteArray(4096, 's'));
+    const QString catalogue = NewCatalogueFile(QStringLiteral("verify-blocked-cat"));
+    const int volumeId = ScanInto(catalogue, tree);
+    ASSERT_GT(volumeId, 0);
+
+    TQORBDatabase database;
+    ASSERT_TRUE(database.Open(catalogue));
+    // A medium that never answers: the read waits until the test lets it go.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool release = false;
+        std::atomic<bool> entered{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    VolumeVerify verify(database, volumeId);
+    verify.SetBlockReader([gate](const QByteArray &, int, char *, std::size_t, std::int64_t) {
+        gate->entered = true;
+        std::unique_lock<std::mutex> guard(gate->lock);
+        gate->opened.wait(guard, [&gate] { return gate->release; });
+        errno = EIO;
+        return -1L;
+    });
+    RunControl control;
+    std::thread user([&control, gate] {
+        while (!gate->entered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        control.RequestStop();
+        control.AbandonReads(); // as the window does once the stop wait has passed
+    });
+    const VerifyResult result = verify.Run({}, control);
+    user.join();
+    EXPECT_FALSE(result.Completed);
+    EXPECT_TRUE(result.Unreadable.empty()) << "a read given up is no finding";
+    {
+        const std::lock_guard<std::mutex> guard(gate->lock);
+        gate->release = true;
+    }
+    gate->opened.notify_all();
 }
 
 TEST(VolumeVerify, CtrlCInALongReadExits130AndWritesNothing)
@@ -295,7 +384,7 @@ TEST(VolumeVerify, AStoppedRunKeepsTheRecordOfTheLastFullCheck)
         const VerifyResult full = VerifyVolume(database, volumeId, {}, control);
         EXPECT_TRUE(full.Completed && full.Clean());
     }
-    const QJsonObject record = VolumeHealth::Load(database, volumeId);
+    const QJsonObject record = ReadHealthRecord(database, volumeId);
     EXPECT_TRUE(record.value(QStringLiteral("completed")).toBool());
     EXPECT_EQ(record.value(QStringLiteral("files_compared")).toInt(), 1);
 
@@ -305,5 +394,5 @@ TEST(VolumeVerify, AStoppedRunKeepsTheRecordOfTheLastFullCheck)
     const VerifyResult partial = VerifyVolume(database, volumeId, {}, stopped);
     EXPECT_FALSE(partial.Completed);
     EXPECT_TRUE(partial.Missing.empty()) << "a walk stopped early cannot tell what is gone";
-    EXPECT_EQ(VolumeHealth::Load(database, volumeId), record);
+    EXPECT_EQ(ReadHealthRecord(database, volumeId), record);
 }

@@ -554,6 +554,7 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
             ASSERT_TRUE(WaitPage(*wizard, TDialogScanner::Error, 30000));
             stopMs = clock.elapsed();
             EXPECT_FALSE(TTrayer::Instance().IsInTray()); // the end of the walk brings it back
+            EXPECT_FALSE(wizard->isMinimized());
             errorText = Child<QLabel>(*wizard, "lblError")->text();
             EXPECT_EQ(Buttons(*wizard), "0001");
             root = wizard->RootID();
