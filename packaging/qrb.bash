@@ -23,7 +23,7 @@ _qrb()
 
     local commands="create scan rescan verify mkdir ls tree show attach edit rm mv path search total
         report export import compress repair password info dupes library"
-    local global="--password-file --password --lang --json --help --version"
+    local global="--user --password-file --password --lang --json --help --version"
     local scan_opts="--caption --comment --parent --include --exclude --no-subfolders
         --date --date-from --date-to --size-from --size-to --no-archives
         --no-executables --no-hypertext --no-audio-cd --no-images --no-audio --no-pdf
@@ -51,7 +51,7 @@ _qrb()
     local i command="" arg=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --password|--password-file|--lang) ((i++)) ;;
+            --user|--password|--password-file|--lang) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=${words[i]}; else ((arg++)); fi ;;
         esac

@@ -11,6 +11,9 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev qtkeychain-qt6-dev libgl-dev
   # catalogue engine (embedded) and its tools
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  # the server program the tests run privately (own configuration, port and users);
+  # its install may start the system's service on port 3050, which the tests never use
+  firebird3.0-server
   # format and audio libraries
   libpcre2-dev libgsm1-dev libsndfile1-dev libopenmpt-dev libsamplerate0-dev libblkid-dev libtiff-dev libpng-dev
   libarchive-dev

@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueOwner.h"
 
+#include "catalogue/CatalogueAddress.h"
+
 #include "catalogue/CatalogueValidation.h"
 
 #include "shell/ErrorReport.h"
@@ -182,7 +184,8 @@ void CatalogueOwner::Open(const QString &fileName, QObject *context, std::functi
             // The window writes to what it opens: a catalogue the engine's
             // validation (or the look at its fixed pages) finds damaged is refused
             // before the engine writes to it, as qrb's writers refuse it.
-            if (!readOnlyFile
+            // A catalogue on a server is the server's to look after.
+            if (!readOnlyFile && !CatalogueAddress::IsServerName(fileName)
                 && ValidateCatalogue(fileName, ValidationMode::Check).outcome == ValidationResult::Outcome::Damaged) {
                 *result = OpenResult::Damaged;
                 return Outcome::Done;

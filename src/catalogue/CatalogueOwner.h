@@ -76,7 +76,11 @@ public:
     CatalogueOwner(const CatalogueOwner &) = delete;
     CatalogueOwner &operator=(const CatalogueOwner &) = delete;
 
-    // Closes what is open and opens fileName. A catalogue with a password is opened
+    // Closes what is open and opens fileName: a local file, or a catalogue on a server
+    // ("host[/port]:path-or-alias", CatalogueAddress) attached with the login that
+    // ServerLogins keeps for its server (set it before: ServerLogins::Set). A server's
+    // failures come as OpenResult::Server...; OpenResultText and OpenResultKey tell
+    // them. A catalogue with a password is opened
     // only with password given: without one the result is PasswordNeeded (nobody
     // is asked on the catalogue's thread: the caller asks and opens again), with a
     // wrong one PasswordRefused. A file that cannot be written is opened for

@@ -5,6 +5,7 @@
 // appear in a report or a message.
 
 #include "catalogue/EngineStatus.h"
+#include "catalogue/ServerLogins.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,10 @@ QByteArray DatabaseAdminPassword();
 // The attach buffer: version 1, user name, password, character set "NONE". Also the
 // services manager's attach buffer.
 QByteArray DatabaseParameterBuffer();
+// The attach buffer for a catalogue on a server: the login's user name and password,
+// character set "NONE", wire encryption asked for wherever the server allows it, and
+// a host that does not answer given up after 10 seconds.
+QByteArray ServerParameterBuffer(const ServerLogin &login);
 
 class EngineAttachment {
 public:
@@ -29,9 +34,17 @@ public:
     // Attaches to a local file (the engine opens it in this process). A refused
     // attach is not reported: status tells why.
     bool Attach(const QString &fileName, EngineStatus &status);
+    // Attaches to a catalogue on a server ("host[/port]:path") with login.
+    bool AttachServer(const QString &address, const ServerLogin &login, EngineStatus &status);
+    // Makes a new empty database on a server, left attached (the engine's create
+    // call: no statement holds the password, and the buffer asks for encryption).
+    bool CreateServer(const QString &address, const ServerLogin &login, EngineStatus &status);
     // Runs a CREATE DATABASE statement, which leaves the new file attached. Not
     // reported either (the statement holds the password).
     bool Create(const QByteArray &createStatement, EngineStatus &status);
+    // Deletes the attached database (a new one that could not be finished); nothing
+    // is reported.
+    void Drop();
     // Detaches; a failure is reported with tag. Nothing when not attached.
     void Detach(const char *tag);
 

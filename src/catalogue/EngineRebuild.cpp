@@ -1,10 +1,7 @@
 #include "catalogue/EngineRebuild.h"
 
+#include "catalogue/EngineService.h"
 #include "catalogue/EngineStatus.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <string>
 
 namespace quorbis {
 
@@ -13,87 +10,6 @@ namespace {
 // The services manager of the embedded engine: the same code as the server's
 // backup and restore tools, run inside this process.
 constexpr char kServiceManager[] = "service_mgr";
-
-// A parameter buffer of the engine's: an attach's, a service's or an action's.
-class ParameterBuffer {
-public:
-    void Byte(char value) { m_bytes.push_back(value); }
-    void Text1(char item, const QByteArray &text) // one-byte length (attach)
-    {
-        const auto size = static_cast<std::size_t>(std::min<qsizetype>(text.size(), 255));
-        Byte(item);
-        Byte(static_cast<char>(size));
-        m_bytes.append(text.constData(), size);
-    }
-    void Text2(char item, const QByteArray &text) // two-byte length (actions)
-    {
-        Byte(item);
-        Byte(static_cast<char>(text.size() & 0xFF));
-        Byte(static_cast<char>((text.size() >> 8) & 0xFF));
-        m_bytes.append(text.constData(), static_cast<std::size_t>(text.size()));
-    }
-    void Number(char item, std::uint32_t value)
-    {
-        Byte(item);
-        for (int i = 0; i < 4; ++i)
-            Byte(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-    unsigned short Size() const { return static_cast<unsigned short>(m_bytes.size()); }
-    const char *Data() const { return m_bytes.data(); }
-
-private:
-    std::string m_bytes;
-};
-
-// An attachment to the services manager, detached when the object goes.
-class Service {
-public:
-    Service(const QByteArray &user, const QByteArray &password)
-    {
-        ParameterBuffer spb;
-        spb.Byte(isc_spb_version);
-        spb.Byte(isc_spb_current_version);
-        spb.Text1(isc_spb_user_name, user);
-        spb.Text1(isc_spb_password, password);
-        isc_service_attach(m_status.Vector(), 0, kServiceManager, &m_handle, spb.Size(), spb.Data());
-    }
-    ~Service()
-    {
-        if (m_handle) {
-            EngineStatus ignored;
-            isc_service_detach(ignored.Vector(), &m_handle);
-        }
-    }
-    Service(const Service &) = delete;
-    Service &operator=(const Service &) = delete;
-
-    QString Failure() const { return m_status.Failed() ? m_status.Messages().simplified() : QString(); }
-
-    // Starts the action and waits for its end, reading its output; "" when it succeeded.
-    QString Run(const ParameterBuffer &action)
-    {
-        if (!m_handle)
-            return Failure();
-        isc_service_start(m_status.Vector(), &m_handle, nullptr, action.Size(), action.Data());
-        if (m_status.Failed())
-            return Failure();
-        const char wanted[] = {isc_info_svc_line};
-        for (;;) {
-            char answer[4096] = {};
-            isc_service_query(m_status.Vector(), &m_handle, nullptr, 0, nullptr, sizeof wanted, wanted,
-                              sizeof answer, answer);
-            if (m_status.Failed())
-                return Failure();
-            // The action has ended when its output is used up: an empty line.
-            if (answer[0] != isc_info_svc_line || isc_vax_integer(answer + 1, 2) == 0)
-                return QString();
-        }
-    }
-
-private:
-    EngineStatus m_status;
-    isc_svc_handle m_handle = 0;
-};
 
 } // namespace
 
@@ -131,7 +47,7 @@ EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteAr
 {
     EngineRebuildResult result;
     {
-        Service service(user, password);
+        EngineService service(kServiceManager, user, password);
         ParameterBuffer backup;
         backup.Byte(isc_action_svc_backup);
         backup.Text2(isc_spb_dbname, source);
@@ -149,7 +65,7 @@ EngineRebuildResult RebuildThroughBackup(const QByteArray &source, const QByteAr
             return result;
         }
     }
-    Service service(user, password);
+    EngineService service(kServiceManager, user, password);
     ParameterBuffer restore;
     restore.Byte(isc_action_svc_restore);
     restore.Text2(isc_spb_bkp_file, backupFile);

@@ -1,5 +1,6 @@
 #include "catalogue/EngineStatus.h"
 
+#include "catalogue/ServerFailure.h"
 #include "shell/ErrorReport.h"
 
 namespace quorbis {
@@ -21,6 +22,11 @@ QString EngineStatus::Messages() const
 
 QString EngineStatus::ReportText() const
 {
+    // The one failure a user of a server catalogue meets without a fault of the
+    // program: said plainly, with the engine's words after it.
+    if (ClassifyServerFailure(*this) == ServerFailure::ConnectionLost)
+        return QStringLiteral("The connection to the catalogue's server was lost; what was saved before is kept. (%1)")
+            .arg(Messages().trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     return QStringLiteral("Fatal database error %1 - \"%2\"").arg(SqlCode()).arg(Messages());
 }
 

@@ -17,7 +17,8 @@ public:
     long SqlCode() const;
     // The engine's interpreted messages, each followed by CR LF.
     QString Messages() const;
-    // "Fatal database error %d - \"%s\"" for a failed call.
+    // "Fatal database error %d - \"%s\"" for a failed call; a plain sentence for a
+    // lost connection to a server.
     QString ReportText() const;
 
 private:

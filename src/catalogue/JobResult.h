@@ -9,6 +9,7 @@ enum class JobResult {
     Failed,    // could not open, create, copy or replace (msgOperationFail)
     Cancelled, // stopped by RunControl::RequestStop; what was written stays, as each job says
     InUse,     // the catalogue file is attached elsewhere (msgErrDatabaseShare)
+    LocalOnly, // the tool works on local files and the catalogue is on a server (msgErrServerTool)
 };
 
 } // namespace quorbis

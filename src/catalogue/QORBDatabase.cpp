@@ -1,9 +1,12 @@
 #include "catalogue/QORBDatabase.h"
 
+#include "catalogue/CatalogueAddress.h"
 #include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/EngineAttachment.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/CatalogueText.h"
+#include "catalogue/ServerFailure.h"
+#include "catalogue/ServerLogins.h"
 #include "shell/ErrorReport.h"
 #include "shell/WaitIndicator.h"
 
@@ -187,6 +190,26 @@ QString UnusedNameBeside(const QString &path)
     return {};
 }
 
+// The catalogue's tables in a new empty database; false when the engine refused a
+// step (reported).
+bool AddSchema(EngineAttachment &attachment)
+{
+    for (const char *sql : kSchemaStatements) {
+        EngineTransaction transaction(attachment.Handle());
+        if (!transaction.Start(kTagCreateStart) || !transaction.ExecuteImmediate(sql, kTagCreateSchema)
+            || !transaction.Commit(kTagCreateCommit))
+            return false;
+    }
+    return true;
+}
+
+bool AddSystemTable(EngineAttachment &attachment)
+{
+    EngineTransaction transaction(attachment.Handle());
+    return transaction.Start(kTagCreateStart) && transaction.ExecuteImmediate(kSystemTableCreate, kTagSystemCreate)
+           && transaction.Commit(kTagCreateCommit);
+}
+
 // A new file at path with the catalogue's schema; false when the engine refused any
 // step (each refusal reported).
 bool CreateEmptyCatalogue(const QString &path)
@@ -204,25 +227,53 @@ bool CreateEmptyCatalogue(const QString &path)
     attachment.Attach(path, status);
     if (!CheckStatus(status, kTagCreateAttach))
         return false;
-    for (const char *sql : kSchemaStatements) {
-        EngineTransaction transaction(attachment.Handle());
-        if (!transaction.Start(kTagCreateStart) || !transaction.ExecuteImmediate(sql, kTagCreateSchema)
-            || !transaction.Commit(kTagCreateCommit))
-            return false;
-    }
+    if (!AddSchema(attachment))
+        return false;
     attachment.Detach(kTagCreateFinalDetach);
     return true;
 }
 
-} // namespace
+TQORBDatabase::OpenResult OpenResultOf(const EngineStatus &status)
+{
+    using Result = TQORBDatabase::OpenResult;
+    switch (ClassifyServerFailure(status)) {
+    case ServerFailure::LoginRefused: return Result::ServerLoginRefused;
+    case ServerFailure::UnknownHost: return Result::ServerUnknownHost;
+    case ServerFailure::NotListening: return Result::ServerNotListening;
+    case ServerFailure::CatalogueMissing: return Result::ServerCatalogueMissing;
+    case ServerFailure::ConnectionLost: return Result::ServerLost;
+    case ServerFailure::None: break;
+    }
+    return Result::NotCatalogue;
+}
 
-bool TQORBDatabase::CreateDatabase(const QString &fileName)
+// A new catalogue on a server. The file is made in place: a client cannot build it
+// under another name and rename it there, and the engine refuses to create over a
+// file that exists, so a catalogue others share is never replaced.
+TQORBDatabase::OpenResult CreateServerCatalogue(const CatalogueAddress &address)
+{
+    EngineAttachment attachment;
+    const WaitScope wait;
+    EngineStatus status;
+    if (!attachment.CreateServer(address.Name(), ServerLogins::For(address.Server()), status))
+        return OpenResultOf(status);
+    // The values table too: clients opening a new shared catalogue at once would
+    // each try to add it, and all but one would fail. A half-made catalogue goes.
+    if (!AddSchema(attachment) || !AddSystemTable(attachment)) {
+        attachment.Drop();
+        return TQORBDatabase::OpenResult::NotCatalogue;
+    }
+    attachment.Detach(kTagCreateFinalDetach);
+    return TQORBDatabase::OpenResult::Opened;
+}
+
+bool CreateLocalCatalogue(const QString &fileName)
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
     // A catalogue in use stays as it is (replacing it would take it from under its
     // user); a read-only file too.
     if (QFileInfo::exists(path)
-        && (!CanOpenExclusive(path) || !QFileInfo(path).permission(QFile::WriteOwner)))
+        && (!TQORBDatabase::CanOpenExclusive(path) || !QFileInfo(path).permission(QFile::WriteOwner)))
         return false;
     // Built under a name of its own and renamed at the end: a run that fails (a full
     // disk) or is killed leaves the file in the way as it was and no partial catalogue.
@@ -244,8 +295,24 @@ bool TQORBDatabase::CreateDatabase(const QString &fileName)
     return true;
 }
 
+} // namespace
+
+bool TQORBDatabase::CreateDatabase(const QString &fileName)
+{
+    return CreateDatabaseResult(fileName) == OpenResult::Opened;
+}
+
+TQORBDatabase::OpenResult TQORBDatabase::CreateDatabaseResult(const QString &fileName)
+{
+    if (const auto address = CatalogueAddress::Parse(fileName))
+        return CreateServerCatalogue(*address);
+    return CreateLocalCatalogue(fileName) ? OpenResult::Opened : OpenResult::NotCatalogue;
+}
+
 bool TQORBDatabase::CanOpenExclusive(const QString &fileName)
 {
+    if (CatalogueAddress::IsServerName(fileName))
+        return true;
     // The embedded engine holds an flock() on every file it has attached (exclusive
     // in its default Super mode, shared in the others). Asking for an exclusive
     // lock on a descriptor of our own therefore tells, for this process and all
@@ -267,6 +334,8 @@ bool TQORBDatabase::CanOpenExclusive(const QString &fileName)
 
 bool TQORBDatabase::IsReadOnlyFile(const QString &fileName)
 {
+    if (CatalogueAddress::IsServerName(fileName))
+        return false;
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
@@ -363,13 +432,35 @@ QString TQORBDatabase::OpenResultText(OpenResult result)
     case OpenResult::CopyFailed:
         return QStringLiteral("The file cannot be written, and no private copy of it could be made to "
                               "read it (is the temporary folder full?).");
+    case OpenResult::ServerLoginRefused: return ServerFailureText(ServerFailure::LoginRefused);
+    case OpenResult::ServerUnknownHost: return ServerFailureText(ServerFailure::UnknownHost);
+    case OpenResult::ServerNotListening: return ServerFailureText(ServerFailure::NotListening);
+    case OpenResult::ServerCatalogueMissing: return ServerFailureText(ServerFailure::CatalogueMissing);
+    case OpenResult::ServerLost: return ServerFailureText(ServerFailure::ConnectionLost);
     }
     return {};
+}
+
+QString TQORBDatabase::OpenResultKey(OpenResult result)
+{
+    switch (result) {
+    case OpenResult::ServerLoginRefused: return ServerFailureKey(ServerFailure::LoginRefused);
+    case OpenResult::ServerUnknownHost: return ServerFailureKey(ServerFailure::UnknownHost);
+    case OpenResult::ServerNotListening: return ServerFailureKey(ServerFailure::NotListening);
+    case OpenResult::ServerCatalogueMissing: return ServerFailureKey(ServerFailure::CatalogueMissing);
+    case OpenResult::ServerLost: return ServerFailureKey(ServerFailure::ConnectionLost);
+    default: return {};
+    }
 }
 
 bool TQORBDatabase::Open(const QString &fileName, Access access)
 {
     Close();
+    if (const auto address = CatalogueAddress::Parse(fileName)) {
+        if (!AttachServer(address->Name(), access))
+            return false;
+        return CheckOpenedPassword();
+    }
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (!CanOpenExclusive(path)) {
         m_openResult = WhyNotFree(path);
@@ -393,6 +484,11 @@ bool TQORBDatabase::Open(const QString &fileName, Access access)
         m_openResult = LockFolderUsable() ? OpenResult::NotCatalogue : OpenResult::LockFolder;
         return false;
     }
+    return CheckOpenedPassword();
+}
+
+bool TQORBDatabase::CheckOpenedPassword()
+{
     m_openResult = OpenResult::Opened;
     EnsureSystemTable();
     if (CheckPassword(QString()))
@@ -402,6 +498,25 @@ bool TQORBDatabase::Open(const QString &fileName, Access access)
     Close();
     m_openResult = OpenResult::PasswordRefused;
     return false;
+}
+
+bool TQORBDatabase::AttachServer(const QString &address, Access access)
+{
+    auto attachment = std::make_unique<EngineAttachment>();
+    EngineStatus status;
+    {
+        const WaitScope wait;
+        const auto parsed = CatalogueAddress::Parse(address);
+        if (!attachment->AttachServer(address, ServerLogins::For(parsed ? parsed->Server() : QString()), status)) {
+            m_openResult = OpenResultOf(status);
+            return false;
+        }
+    }
+    m_attachment = std::move(attachment);
+    m_context = std::make_unique<TQORBContext>(m_attachment->Handle(), access == Access::ReadOnly);
+    m_fileName = address;
+    m_onServer = true;
+    return true;
 }
 
 bool TQORBDatabase::AttachCopy(const QString &path)
@@ -444,6 +559,18 @@ void TQORBDatabase::Close()
     m_attachment.reset();
     m_copyFolder.reset();
     m_fileName.clear();
+    m_onServer = false;
+}
+
+bool TQORBDatabase::Answers()
+{
+    if (!IsOpen())
+        return false;
+    const char items[] = {isc_info_attachment_id, isc_info_end};
+    char answer[32];
+    EngineStatus status;
+    isc_database_info(status.Vector(), &m_attachment->Handle(), sizeof items, items, sizeof answer, answer);
+    return !status.Failed();
 }
 
 bool TQORBDatabase::IsOpen() const

@@ -46,12 +46,16 @@ public:
     // Makes a new empty catalogue (an existing file is replaced). False, with
     // nothing reported, when the file cannot be deleted or the engine refuses to
     // create it. The new file is not left attached.
+    // A server address (CatalogueAddress) makes the catalogue on that server with the
+    // login ServerLogins keeps for it; one that exists there is never replaced.
     static bool CreateDatabase(const QString &fileName);
+
     // True when the file exists and is not attached right now by this or any other
-    // process, also when it cannot be written. Does not touch the engine.
+    // process, also when it cannot be written. Does not touch the engine. Always
+    // true for a catalogue on a server, which many clients share.
     static bool CanOpenExclusive(const QString &fileName);
     // True when the file can be read but not written by this process (a read-only
-    // medium, or no permission to write it).
+    // medium, or no permission to write it). False for a catalogue on a server.
     static bool IsReadOnlyFile(const QString &fileName);
 
     // The process-wide password request used by objects that have none of their own
@@ -70,17 +74,32 @@ public:
     // A file that cannot be written (IsReadOnlyFile) is opened ReadOnly through a
     // private copy in a temporary folder, removed by Close: the engine writes to
     // every file it attaches, if only its header. ReadWrite refuses it (ReadOnlyFile).
+    // A server address ("host[/port]:path", see CatalogueAddress) is attached through
+    // the engine's remote provider with the login ServerLogins keeps for the server;
+    // the local checks (in use, read-only copy, file pages) are the server's own
+    // business there. Its failures have results of their own (Server...).
     enum class Access { ReadWrite, ReadOnly };
     bool Open(const QString &fileName, Access access = Access::ReadWrite);
     enum class OpenResult {
         Opened, Missing, NoPermission, InUse, NotCatalogue, LockFolder, PasswordRefused, ReadOnlyFile, CopyFailed,
         // The catalogue has a password and none was given (CatalogueOwner::Open).
         PasswordNeeded,
-        Damaged // refused for writing: the engine or the check of its fixed pages found damage
+        Damaged, // refused for writing: the engine or the check of its fixed pages found damage
+        // A catalogue on a server: the user name or password refused, the host
+        // unknown, nothing listening at host and port, no such catalogue there.
+        ServerLoginRefused, ServerUnknownHost, ServerNotListening, ServerCatalogueMissing,
+        // The server went away while the catalogue was being opened.
+        ServerLost
     };
     OpenResult LastOpenResult() const { return m_openResult; }
     // Why a catalogue could not be opened, as a sentence for the user ("" for Opened).
     static QString OpenResultText(OpenResult result);
+    // The language file's key of a server's result (msgErrServer..., its one argument
+    // the catalogue's address); "" for any other result.
+    static QString OpenResultKey(OpenResult result);
+    // CreateDatabase, telling why it failed: Opened when made, a server's failure
+    // (ServerLoginRefused ...), NotCatalogue when the engine refused otherwise.
+    static OpenResult CreateDatabaseResult(const QString &fileName);
     // From now on the calling thread uses the catalogue: a worker it is lent to
     // while its lender waits, or the lender again once the worker has ended.
     void AdoptOnThisThread();
@@ -106,6 +125,12 @@ public:
     bool IsOpen() const;
     // True while open through a private copy of a file that cannot be written.
     bool IsReadOnlyCopy() const { return m_copyFolder != nullptr; }
+    // True while open on a server.
+    bool IsOnServer() const { return m_onServer; }
+    // Asks the engine a trivial question: false when the catalogue is closed or its
+    // server no longer answers (the connection was lost; close it and open again once
+    // the server is back). Reports nothing.
+    bool Answers();
     QString FileName() const { return m_fileName; }
     // The statement context while open, else nullptr (for statements of other
     // subsystems built with EngineStatement).
@@ -196,7 +221,12 @@ private:
     // Copies a file that cannot be written into a private folder and attaches the
     // copy read-only; false with m_openResult set when it cannot.
     bool AttachCopy(const QString &path);
+    // Attaches a catalogue on a server; false with m_openResult set when it cannot.
+    bool AttachServer(const QString &address, Access access);
     QString RequestPassword() const;
+    // After the attach: the values table, then the catalogue's own password; false
+    // (closed, PasswordRefused) when no right one is given.
+    bool CheckOpenedPassword();
     // An entry's place, size or kind may have changed: kept totals are stale, and
     // the transaction moves the change counter.
     void EntriesChanged();
@@ -212,6 +242,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_copyFolder; // the private copy's folder, if any
     QString m_fileName;
     PasswordRequest m_passwordRequest;
+    bool m_onServer = false;
     bool m_noSystemTable = false; // read-only and TBL_SYSTEM missing: no values
     OpenResult m_openResult = OpenResult::Opened;
     std::unique_ptr<FolderTotalMap> m_folderTotals; // read on first use after a change

@@ -1,6 +1,8 @@
 #include "cli/CliCatalogue.h"
 
+#include "catalogue/CatalogueAddress.h"
 #include "catalogue/CatalogueValidation.h"
+#include "catalogue/ServerLogins.h"
 #include "cli/CliFailureWatch.h"
 #include "cli/CliPathArgument.h"
 #include "cli/CliOutput.h"
@@ -57,12 +59,21 @@ bool WaitForInputLine()
 
 QString PromptPassword(const QString &fileName)
 {
-    std::fprintf(stderr, "Password for %s: ", QFileInfo(fileName).fileName().toUtf8().constData());
-    std::fflush(stderr);
+    return PromptLine(QStringLiteral("Password for %1: ").arg(QFileInfo(fileName).fileName()));
+}
+
+} // namespace
+
+QString PromptLine(const QString &prompt)
+{
     std::string line;
     bool cancelled = false;
     {
+        // Echo goes off before the prompt shows: what is typed once it shows is
+        // neither echoed nor flushed away by the switch.
         const EchoOff echoOff;
+        std::fputs(prompt.toUtf8().constData(), stderr);
+        std::fflush(stderr);
         cancelled = !WaitForInputLine();
         char c = 0;
         while (!cancelled && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
@@ -74,7 +85,22 @@ QString PromptPassword(const QString &fileName)
     return QString::fromStdString(line);
 }
 
-} // namespace
+void SetCliServerLogin(const CliContext &context)
+{
+    ServerLogins::SetDefault({context.user, context.password});
+}
+
+void PrepareServerLogin(const CliContext &context, const QString &fileName)
+{
+    const auto address = CatalogueAddress::Parse(fileName);
+    if (!address || context.passwordGiven || !::isatty(STDIN_FILENO))
+        return;
+    ServerLogin login = ServerLogins::For(address->Server());
+    if (!login.password.isEmpty())
+        return;
+    login.password = PromptLine(QStringLiteral("Password of %1 on %2: ").arg(login.user, address->Server()));
+    ServerLogins::Set(address->Server(), login);
+}
 
 PasswordRequest CliPasswordRequest(const CliContext &context, CliPasswordState &state)
 {
@@ -93,8 +119,21 @@ PasswordRequest CliPasswordRequest(const CliContext &context, CliPasswordState &
     };
 }
 
-void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName)
+void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName, TQORBDatabase::OpenResult result)
 {
+    using Result = TQORBDatabase::OpenResult;
+    switch (result) {
+    case Result::ServerLoginRefused:
+        throw QrbError(QStringLiteral("%1: %2 Give the user with --user or QRB_USER and the password with "
+                                      "QRB_PASSWORD or --password-file.")
+                           .arg(fileName, TQORBDatabase::OpenResultText(result)));
+    case Result::ServerUnknownHost:
+    case Result::ServerNotListening:
+    case Result::ServerCatalogueMissing:
+    case Result::ServerLost:
+        throw QrbError(QStringLiteral("%1: %2").arg(fileName, TQORBDatabase::OpenResultText(result)));
+    default: break;
+    }
     if (state.missing)
         throw QrbError(QStringLiteral("the catalogue is protected by a password; give it with "
                                       "--password or QRB_PASSWORD: %1").arg(fileName));
@@ -106,6 +145,9 @@ void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName)
 void CheckCatalogueFree(const QString &fileName, CliAccess access)
 {
     CheckEngineCanName(fileName);
+    // A catalogue on a server is shared by its clients under the server's locking.
+    if (CatalogueAddress::IsServerName(fileName))
+        return;
     if (!QFileInfo(fileName).isFile())
         throw QrbError(QStringLiteral("no such catalogue: %1").arg(fileName));
     if (access == CliAccess::Write && TQORBDatabase::IsReadOnlyFile(fileName))
@@ -125,6 +167,9 @@ namespace {
 // process killed while writing leaves behind, so refusing it shuts no one out.
 void CheckNotDamaged(const QString &fileName)
 {
+    // The server's own file: neither its pages nor a child validation can reach it.
+    if (CatalogueAddress::IsServerName(fileName))
+        return;
     const ValidationResult validation = ValidateCatalogue(fileName, ValidationMode::Check, CliCancelRequested);
     if (validation.outcome == ValidationResult::Outcome::Stopped)
         throw CliCancelled();
@@ -140,6 +185,7 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
                                              CliAccess access)
 {
     CheckCatalogueFree(fileName, access);
+    PrepareServerLogin(context, fileName);
     if (access == CliAccess::Write)
         CheckNotDamaged(fileName);
     auto db = std::make_unique<TQORBDatabase>();
@@ -162,7 +208,7 @@ std::unique_ptr<TQORBDatabase> OpenCatalogue(const CliContext &context, const QS
                                       "run 'qrb repair %2' first")
                            .arg(CliFirstFailure(), fileName));
     }
-    ThrowOpenRefused(state, fileName);
+    ThrowOpenRefused(state, fileName, db->LastOpenResult());
 }
 
 void ThrowIfWriteFailed(std::unique_ptr<TQORBDatabase> &db)

@@ -1,7 +1,10 @@
 #pragma once
 // How a qrb command opens its catalogue: the password comes from --password,
 // QRB_PASSWORD, or a prompt without echo when stdin is a terminal; every refusal
-// becomes one clear line (a QrbError, exit 1).
+// becomes one clear line (a QrbError, exit 1). A catalogue on a server
+// ("host[/port]:path") is attached as the user of --user or QRB_USER with the same
+// password (SetCliServerLogin); the local checks (in use, read-only, damage) are
+// left to the server.
 
 #include "catalogue/QORBDatabase.h"
 #include "cli/CliCommand.h"
@@ -35,8 +38,17 @@ struct CliPasswordState {
 PasswordRequest CliPasswordRequest(const CliContext &context, CliPasswordState &state);
 
 // Throws the QrbError for a catalogue that was free but did not open: no password at
-// hand, a wrong one, or not a catalogue.
-[[noreturn]] void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName);
+// hand, a wrong one, not a catalogue, or what its server's result tells.
+[[noreturn]] void ThrowOpenRefused(const CliPasswordState &state, const QString &fileName,
+                                   TQORBDatabase::OpenResult result);
+
+// Keeps the command's user and password as the login for every server.
+void SetCliServerLogin(const CliContext &context);
+// Before a catalogue on a server is opened: asks for the login's password without
+// echo when none was given and stdin is a terminal (CliCancelled on Ctrl+C).
+void PrepareServerLogin(const CliContext &context, const QString &fileName);
+// Shows prompt on stderr and reads one line without echo (CliCancelled on Ctrl+C).
+QString PromptLine(const QString &prompt);
 
 // Throws QrbError when the file is missing or attached right now by anyone, and
 // for Write when it cannot be written (Read takes it through a private copy).

@@ -66,6 +66,7 @@ struct CliContext {
     bool json = false;     // --json anywhere
     QString password;      // --password or QRB_PASSWORD
     bool passwordGiven = false;
+    QString user;          // --user or QRB_USER: the login on a catalogue's server
     QTextStream &out;      // results
     QTextStream &err;      // progress, statistics, messages
 };

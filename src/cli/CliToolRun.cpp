@@ -80,6 +80,7 @@ void CliToolWatch::ShowLine()
 PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &fileName, CliAccess access)
 {
     CheckCatalogueFree(fileName, access);
+    PrepareServerLogin(context, fileName);
     CliPasswordState state;
     const PasswordRequest ask = CliPasswordRequest(context, state);
     QString given;
@@ -90,7 +91,7 @@ PasswordRequest CheckedSourcePassword(const CliContext &context, const QString &
         return answered;
     });
     if (!probe.Open(fileName, TQORBDatabase::Access::ReadOnly))
-        ThrowOpenRefused(state, fileName);
+        ThrowOpenRefused(state, fileName, probe.LastOpenResult());
     // A file the engine found fault with is not copied: the copy could miss a part.
     if (CliFailureCount() > 0)
         throw QrbError(QStringLiteral("%1; the catalogue may be damaged: run 'qrb repair %2' first")
@@ -110,6 +111,10 @@ int ToolExit(JobResult result, const QString &fileName, const QString &failedTex
         return ExitCancelled;
     case JobResult::InUse:
         throw QrbError(QStringLiteral("the catalogue is in use: %1").arg(fileName));
+    case JobResult::LocalOnly:
+        throw QrbError(QStringLiteral("the catalogue is on a server: this tool works on a local file; run it on "
+                                      "the server's machine while no client has the catalogue open: %1")
+                           .arg(fileName));
     case JobResult::Failed:
         break;
     }

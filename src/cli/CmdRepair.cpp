@@ -14,6 +14,7 @@ int Repair(CliContext &context)
         throw CliUsageError(QStringLiteral("give the catalogue"));
     const QString fileName = args.Positional(0);
     CheckCatalogueFree(fileName, CliAccess::Write);
+    PrepareServerLogin(context, fileName);
     // Ctrl+C and SIGTERM end the engine's work (it runs in a child process).
     const ValidationResult result = RepairCatalogue(fileName, CliCancelRequested);
     const QString report = result.report.join(QStringLiteral("; "));
@@ -34,7 +35,8 @@ int Repair(CliContext &context)
 
 const CliRegistration registration(
     {QStringLiteral("repair"), QStringLiteral("repair CATALOGUE"),
-     QStringLiteral("validates and mends the file with the engine"), {}, Repair});
+     QStringLiteral("validates and mends the file with the engine"),
+     QStringLiteral("  a catalogue on a server is validated there (its clients stay) and not changed"), Repair});
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueValidation.h"
 #include "catalogue/EngineInterrupts.h"
 #include "catalogue/EngineLockFolder.h"
+#include "cli/CliCatalogue.h"
 #include "cli/CliFailureWatch.h"
 #include "cli/CliPathArgument.h"
 #include "shell/ErrorReport.h"
@@ -66,7 +67,8 @@ const char *const kCommandOrder[] = {
 
 void PrintUsage(QTextStream &out)
 {
-    out << "Usage: qrb [--password-file FILE | --password TEXT] [--lang en|ru] COMMAND [ARGS] [OPTIONS]\n"
+    out << "Usage: qrb [--user NAME] [--password-file FILE | --password TEXT] [--lang en|ru] COMMAND [ARGS] "
+           "[OPTIONS]\n"
            "       qrb --help | --version | COMMAND --help\n\n"
            "Commands:\n";
     for (const char *name : kCommandOrder) {
@@ -80,6 +82,9 @@ void PrintUsage(QTextStream &out)
            "  --password-file FILE  password of a protected catalogue: the file's first line\n"
            "  --password TEXT   the password itself (other users can see it in the process\n"
            "                    list: prefer --password-file or QRB_PASSWORD)\n"
+           "  --user NAME       user on a catalogue's server (else QRB_USER); a CATALOGUE named\n"
+           "                    HOST[/PORT]:PATH-OR-ALIAS is opened on that server, with the\n"
+           "                    password of --password-file, QRB_PASSWORD or a prompt\n"
            "  --lang en|ru      language of messages\n"
            "  --json            machine-readable output where a command offers it\n"
            "\nExit status: 0 success, 1 failure, 2 wrong usage, 130 cancelled.\n";
@@ -196,7 +201,7 @@ int main(int argc, char *argv[])
     InstallCliFailureWatch();
 
     CliContext context{{}, false, qEnvironmentVariable("QRB_PASSWORD"),
-                       qEnvironmentVariableIsSet("QRB_PASSWORD"), out, err};
+                       qEnvironmentVariableIsSet("QRB_PASSWORD"), qEnvironmentVariable("QRB_USER"), out, err};
     QString commandName;
     QString passwordFile;
     bool wantHelp = false;
@@ -217,6 +222,8 @@ int main(int argc, char *argv[])
                 context.passwordGiven = true;
                 err << "qrb: warning: other users can see a password given with --password in the "
                        "process list; use --password-file or QRB_PASSWORD\n";
+            } else if (arg == QStringLiteral("--user")) {
+                context.user = takeValue();
             } else if (arg == QStringLiteral("--password-file")) {
                 passwordFile = takeValue();
             } else if (arg == QStringLiteral("--lang")) {
@@ -251,6 +258,8 @@ int main(int argc, char *argv[])
             return ExitFailed;
         }
     }
+
+    SetCliServerLogin(context);
 
     if (commandName.isEmpty()) {
         PrintUsage(wantHelp ? out : err);

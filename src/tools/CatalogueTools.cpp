@@ -1,9 +1,13 @@
 #include "tools/CatalogueTools.h"
 
+
 #include "catalogue/BookmarkList.h"
+#include "catalogue/CatalogueAddress.h"
 #include "catalogue/CatalogueFileCheck.h"
 #include "catalogue/EngineAttachment.h"
 #include "catalogue/EngineStatus.h"
+#include "catalogue/ServerLogins.h"
+#include "catalogue/ServerValidation.h"
 #include "catalogue/UnfinishedMark.h"
 #include "shell/ShrUtils.h"
 
@@ -103,6 +107,17 @@ bool HoldsEverything(TQORBDatabase &target, const IdMap &idMap, const KeptValues
         && target.ReadValue(kBookmarksValue, &bookmarks) == QString() && bookmarks == values.Bookmarks;
 }
 
+const char kLocalOnlyText[] =
+    "the catalogue is on a server: compress and the mending of repair work on a local file; run them on "
+    "the server's machine while no client has the catalogue open";
+
+// The last part of a catalogue's local path, or of its path or alias on a server.
+QString CatalogueFileName(const QString &fileName)
+{
+    const auto address = CatalogueAddress::Parse(fileName);
+    return QFileInfo(address ? address->Path() : fileName).fileName();
+}
+
 // Opens source for reading with the given password request; the tool's result when
 // it cannot.
 JobResult OpenSource(TQORBDatabase &source, const QString &fileName, const PasswordRequest &password)
@@ -118,6 +133,9 @@ JobResult OpenSource(TQORBDatabase &source, const QString &fileName, const Passw
 // The result of checking that fileName is a catalogue no one has attached.
 JobResult CheckFree(const QString &fileName)
 {
+    // A catalogue on a server is shared: the server's own locking holds there.
+    if (CatalogueAddress::IsServerName(fileName))
+        return JobResult::Ok;
     if (!QFileInfo(fileName).isFile())
         return JobResult::Failed;
     return TQORBDatabase::CanOpenExclusive(fileName) ? JobResult::Ok : JobResult::InUse;
@@ -265,6 +283,10 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
 
 JobResult CompressCatalogue(const QString &fileName, RunControl &progress, const PasswordRequest &password)
 {
+    // The packed copy takes the file's place by a rename, which only the server's
+    // own machine can do.
+    if (CatalogueAddress::IsServerName(fileName))
+        return JobResult::LocalOnly;
     const QString path = QFileInfo(fileName).absoluteFilePath();
     const JobResult free = CheckFree(path);
     if (free != JobResult::Ok)
@@ -375,6 +397,17 @@ ValidationResult MendOrRebuild(const QString &path, bool fixedPagesDamaged, cons
 
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop)
 {
+    // On a server the engine validates the catalogue while clients stay attached;
+    // mending works on the file itself, kept aside first and put back on failure,
+    // so only on the machine that holds it.
+    if (const auto address = CatalogueAddress::Parse(fileName)) {
+        ValidationResult checked = ValidateOnServer(*address, ServerLogins::For(address->Server()));
+        if (checked.outcome == ValidationResult::Outcome::Sound)
+            checked.report = QStringList{QStringLiteral("validated on the server: no damage found")};
+        else if (checked.outcome == ValidationResult::Outcome::Damaged)
+            checked.report << QString::fromUtf8(kLocalOnlyText);
+        return checked;
+    }
     const QString path = QFileInfo(fileName).absoluteFilePath();
     const ValidationResult found = ValidateCatalogue(path, ValidationMode::Check, stop);
     if (found.outcome != ValidationResult::Outcome::Damaged)
@@ -407,6 +440,12 @@ ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &
 JobResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
                        RunControl &progress)
 {
+    // On a server the new catalogue is made in place (no client can rename a file
+    // there), and the server refuses to make one over a file that exists.
+    if (CatalogueAddress::IsServerName(newFile)) {
+        bool created = false;
+        return catalogue.IsOpen() ? BuildExport(catalogue, folderId, newFile, progress, created) : JobResult::Failed;
+    }
     const QString path = QFileInfo(newFile).absoluteFilePath();
     // A catalogue in use (this one too) is never replaced.
     if (!catalogue.IsOpen() || (QFileInfo::exists(path) && !TQORBDatabase::CanOpenExclusive(path)))
@@ -445,7 +484,7 @@ JobResult ImportCatalogue(TQORBDatabase &catalogue, std::int32_t folderId, const
     folder->Created = folder->Modified = folder->Accessed = NowDateTime();
     folder->FileSize = 0;
     folder->AttachType = atNone;
-    folder->Name = QFileInfo(sourceFile).fileName();
+    folder->Name = CatalogueFileName(sourceFile);
     // Marked as a scan marks its volume, until the copy has run to its end: a stopped,
     // failed or killed import says so when the catalogue is opened again.
     folder->AddProperty(kUnfinishedMarkName, kUnfinishedMarkValue);

@@ -35,6 +35,7 @@ bool CopyChildren(TQORBDatabase &target, std::int32_t targetParent, TQORBDatabas
 // one atomic rename after syncing it to disk: at every moment either the old file or
 // the new one is whole. A cancelled or failed run leaves the catalogue untouched and
 // no ".packed". password asks for the source's password (empty: the default request).
+// A catalogue on a server is refused (LocalOnly).
 JobResult CompressCatalogue(const QString &fileName, RunControl &progress,
                             const PasswordRequest &password = {});
 
@@ -45,11 +46,14 @@ JobResult CompressCatalogue(const QString &fileName, RunControl &progress,
 // beside it, the new file validated and put in the catalogue's place. Sound when
 // nothing is left wrong, the report then telling what was found and what was done;
 // Damaged when the data cannot be read back. A run that fails or is stopped puts the
-// file as it was back in place. InUse is checked by the caller.
+// file as it was back in place. InUse is checked by the caller. A catalogue on a
+// server is validated there while its clients stay attached (ValidateOnServer) and
+// never changed: Damaged then says to repair it on the server's machine.
 ValidationResult RepairCatalogue(const QString &fileName, const ValidationStop &stop = {});
 
 // Writes the contents of folderId (0: the whole catalogue) into a new catalogue
-// newFile (an existing file is replaced), at its top level.
+// newFile (an existing file is replaced), at its top level. On a server newFile is
+// made in place and one that exists there is refused.
 JobResult ExportFolder(TQORBDatabase &catalogue, std::int32_t folderId, const QString &newFile,
                        RunControl &progress);
 

@@ -194,7 +194,8 @@ TEST(ShippedLanguageFiles, HoldEveryCommonKeyAndListSize)
         "msgDownloadNoResults msgEmptyFolderCaption msgEmptyFolderPath msgEmptyInclude "
         "msgErrAccessRights msgErrDatabaseCreate msgErrDatabaseExists msgErrDatabaseMissed "
         "msgErrDatabaseOpen msgErrDatabaseShare msgErrDownload msgErrExplorerFolder msgErrFileMissed "
-        "msgErrFolderMissed msgErrPasswordConfirm msgErrPasswordEntry msgFoundAttach msgFoundComment "
+        "msgErrFolderMissed msgErrPasswordConfirm msgErrPasswordEntry msgErrServerCatalogue msgErrServerHost "
+        "msgErrServerLogin msgErrServerLost msgErrServerNotListening msgErrServerTool msgFoundAttach msgFoundComment "
         "msgFoundProperties msgImageTip msgInterruptScanning msgNewFolder msgNewProperty "
         "msgOperationCancel msgOperationFail msgOperationOK msgRemoveRecentWarning msgReportTitle "
         "msgScannedDeleteConfirm msgScanningHint msgScanningInterrupted msgScanningWaiting "
@@ -206,7 +207,10 @@ TEST(ShippedLanguageFiles, HoldEveryCommonKeyAndListSize)
         {QStringLiteral("msgScanningHint"), 2},      {QStringLiteral("msgSearchHint"), 3},
         {QStringLiteral("msgFoundComment"), 1},      {QStringLiteral("msgFoundProperties"), 1},
         {QStringLiteral("msgFoundAttach"), 1},       {QStringLiteral("msgImageTip"), 6},
-        {QStringLiteral("msgNewFolder"), 1}};
+        {QStringLiteral("msgNewFolder"), 1},         {QStringLiteral("msgErrServerCatalogue"), 1},
+        {QStringLiteral("msgErrServerHost"), 1},     {QStringLiteral("msgErrServerLogin"), 1},
+        {QStringLiteral("msgErrServerLost"), 1},     {QStringLiteral("msgErrServerNotListening"), 1},
+        {QStringLiteral("msgErrServerTool"), 1}};
     const QMap<QString, int> lists = {{QStringLiteral("lstFileDate"), 4}, {QStringLiteral("lstFileSize"), 2},
                                       {QStringLiteral("lstFileAttach"), 5}, {QStringLiteral("lstCoverContent"), 3}};
     static const QRegularExpression placeholder(QStringLiteral("%(\\d)"));
