@@ -7,6 +7,7 @@
 // The catalogues are built once and kept in the build folder. --no-library leaves
 // out the library, --no-walk the walks of the library (the slow part).
 
+#include "BulkWriter.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
 #include "search/IndexedSearch.h"
@@ -28,56 +29,8 @@ using namespace quorbis;
 
 namespace {
 
-constexpr const char *kTag = "{0B6E4F2A-7D31-4C89-9A5E-3F1B8C2D6E74}";
 constexpr int kFilesPerFolder = 1000;
 
-// Rows inserted directly with the generator's next value: IDs run 1, 2, ...
-class BulkWriter {
-public:
-    explicit BulkWriter(TQORBDatabase &db) : m_context(*db.Context())
-    {
-        m_insert.Prepare(m_context.Database(), m_context.Transaction(),
-                         "INSERT INTO TBL_ENTRIES (ID, ParentID, Attributes, Created, Modified, "
-                         "Accessed, FileSize, Name, AttachType, Comment, Attach) "
-                         "VALUES (GEN_ID(GEN_ENTRIES_ID, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         kTag);
-    }
-
-    std::int32_t Add(std::int32_t parent, std::uint32_t attributes, std::int64_t size, const QByteArray &name,
-                     const QByteArray &comment = {}, const QByteArray &text = {})
-    {
-        const DateTime date = 45000 + (m_count % 1000);
-        m_insert.SetLong(0, parent);
-        m_insert.SetLong(1, static_cast<std::int32_t>(attributes));
-        m_insert.SetTimestamp(2, date);
-        m_insert.SetTimestamp(3, date);
-        m_insert.SetTimestamp(4, date);
-        m_insert.SetInt64(5, size);
-        m_insert.SetText(6, name);
-        m_insert.SetChar(7, text.isEmpty() ? atNone : atText);
-        SetBlob(8, comment);
-        SetBlob(9, text);
-        m_insert.Execute(m_context.Transaction(), kTag);
-        if (++m_count % 20000 == 0)
-            m_context.Commit();
-        return m_count;
-    }
-
-private:
-    void SetBlob(int index, const QByteArray &bytes)
-    {
-        if (bytes.isEmpty()) {
-            m_insert.SetNull(index);
-            return;
-        }
-        const ISC_QUAD id = m_context.PutBlob(bytes);
-        m_insert.SetBlob(index, &id);
-    }
-
-    TQORBContext &m_context;
-    EngineStatement m_insert;
-    std::int32_t m_count = 0;
-};
 
 // A made-up word from a number: a few syllables, so texts have many different trigrams.
 QByteArray Word(std::uint32_t n)

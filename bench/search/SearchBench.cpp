@@ -3,6 +3,7 @@
 // per child and the walk with per-folder queries only, for comparison. The catalogue
 // is built once and kept in the build folder. --no-plain leaves out the plain walk.
 
+#include "BulkWriter.h"
 #include "catalogue/QORBContext.h"
 #include "catalogue/QORBDatabase.h"
 #include "search/CatalogueImage.h"
@@ -26,60 +27,11 @@ constexpr int kSubFolders = 10;    // below each top folder
 constexpr int kFilesPerFolder = 999; // below each sub folder
 constexpr int kCommentEvery = 100;   // one file in a hundred has a comment
 constexpr int kTextEvery = 250;      // one in 250 has a cached text
-constexpr const char *kTag = "{E291A475-B287-404D-9922-CB336F73D2C1}";
 
-// Rows are inserted directly with the generator's next value, so the IDs run 1, 2, ...
-class TBulkWriter {
-public:
-    explicit TBulkWriter(TQORBDatabase &db) : m_context(*db.Context())
-    {
-        m_insert.Prepare(m_context.Database(), m_context.Transaction(),
-                         "INSERT INTO TBL_ENTRIES (ID, ParentID, Attributes, Created, Modified, "
-                         "Accessed, FileSize, Name, AttachType, Comment, Attach) "
-                         "VALUES (GEN_ID(GEN_ENTRIES_ID, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         kTag);
-    }
-
-    std::int32_t Add(std::int32_t parent, std::uint32_t attributes, std::int64_t size,
-                     const QByteArray &name, const QByteArray &comment = {},
-                     const QByteArray &text = {})
-    {
-        const DateTime date = 45000 + (m_count % 1000);
-        m_insert.SetLong(0, parent);
-        m_insert.SetLong(1, static_cast<std::int32_t>(attributes));
-        m_insert.SetTimestamp(2, date);
-        m_insert.SetTimestamp(3, date);
-        m_insert.SetTimestamp(4, date);
-        m_insert.SetInt64(5, size);
-        m_insert.SetText(6, name);
-        m_insert.SetChar(7, text.isEmpty() ? atNone : atText);
-        SetBlob(8, comment);
-        SetBlob(9, text);
-        m_insert.Execute(m_context.Transaction(), kTag);
-        if (++m_count % 20000 == 0)
-            m_context.Commit();
-        return m_count;
-    }
-
-private:
-    void SetBlob(int index, const QByteArray &bytes)
-    {
-        if (bytes.isEmpty()) {
-            m_insert.SetNull(index);
-            return;
-        }
-        const ISC_QUAD id = m_context.PutBlob(bytes);
-        m_insert.SetBlob(index, &id);
-    }
-
-    TQORBContext &m_context;
-    EngineStatement m_insert;
-    std::int32_t m_count = 0;
-};
 
 void Build(TQORBDatabase &db)
 {
-    TBulkWriter writer(db);
+    BulkWriter writer(db);
     const std::int32_t volume = writer.Add(0, faVolume | faDirectory, 0, "BENCH");
     int file = 0;
     for (int top = 0; top < kTopFolders; ++top) {
