@@ -27,9 +27,14 @@ QString Text(const char *key)
 
 } // namespace
 
+QString HealthValuePrefix()
+{
+    return QStringLiteral("Health.");
+}
+
 QString HealthValueName(std::int32_t volumeId)
 {
-    return QStringLiteral("Health.%1").arg(volumeId);
+    return HealthValuePrefix() + QString::number(volumeId);
 }
 
 QJsonObject ReadHealthRecord(TQORBDatabase &database, std::int32_t volumeId)

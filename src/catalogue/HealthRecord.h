@@ -13,6 +13,8 @@ namespace quorbis {
 class TQORBDatabase;
 
 QString HealthValueName(std::int32_t volumeId);
+// What every record's name starts with.
+QString HealthValuePrefix();
 // The stored record; empty when the volume was never verified.
 QJsonObject ReadHealthRecord(TQORBDatabase &database, std::int32_t volumeId);
 // One line for people, in the interface's language and locale: "never", or the date

@@ -13,5 +13,8 @@ namespace quorbis {
 
 // The entry IDs of the values named prefix + a number whose ValueStr is value.
 std::vector<std::int32_t> ReadMarkedValueIds(TQORBDatabase &database, const QString &prefix, const QString &value);
+// Deletes, in the running transaction, the values named prefix + the ID of an entry
+// that no longer exists (a deleted volume's records).
+void DropValuesOfGoneEntries(TQORBDatabase &database, const QString &prefix);
 
 } // namespace quorbis

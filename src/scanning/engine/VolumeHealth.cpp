@@ -1,6 +1,7 @@
 #include "scanning/engine/VolumeHealth.h"
 
 #include "catalogue/HealthRecord.h"
+#include "catalogue/MarkedValueIds.h"
 #include "catalogue/QORBDatabase.h"
 
 #include <QDateTime>
@@ -58,6 +59,8 @@ void VolumeHealth::Save(TQORBDatabase &database, std::int32_t volumeId, const Ve
 {
     const QString when = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     const QByteArray blob = QJsonDocument(ToJson(result, when)).toJson(QJsonDocument::Compact);
+    // The records of volumes deleted since go with this one.
+    DropValuesOfGoneEntries(database, HealthValuePrefix());
     database.WriteValue(HealthValueName(volumeId), &blob, when);
     database.Commit();
 }

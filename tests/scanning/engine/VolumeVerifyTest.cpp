@@ -224,6 +224,13 @@ TEST(VolumeVerify, AReportListsEachVolumesLastVerification)
         EXPECT_TRUE(lines[3].contains(problem)) << lines[3].toStdString();
         EXPECT_TRUE(lines[4].endsWith(QLatin1Char(',')));
     }
+
+    // A deleted volume's record goes with the next verification of another.
+    ASSERT_EQ(RunQrb({QStringLiteral("rm"), catalogue, QString::number(checked)}).code, 0);
+    EXPECT_FALSE(StoredHealth(catalogue, checked).isEmpty());
+    ASSERT_EQ(RunQrb({QStringLiteral("verify"), catalogue, QString::number(unchecked)}).code, 1);
+    EXPECT_TRUE(StoredHealth(catalogue, checked).isEmpty());
+    EXPECT_FALSE(StoredHealth(catalogue, unchecked).isEmpty());
 }
 
 TEST(VolumeVerify, UsageAndNoVolumeAreRefused)
