@@ -4,12 +4,15 @@
 #include "browser/BrowserWindow.h"
 #include "catalogue/QORBDatabase.h"
 #include "search/CatalogueLibrary.h"
+#include "search/gui/DialogLibrary.h"
 #include "search/gui/DialogSearch.h"
 #include "shell/SettingsStore.h"
 #include "shell/gui/FormHelpers.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -195,6 +198,84 @@ TEST_F(LibraryWindowTest, AHitOfAnotherCatalogueIsNoEntryOfTheOpenOne)
     EXPECT_EQ(children.Count(), 5); // four padding folders and Docs
     // The list keeps the library's hits with the catalogue closed.
     EXPECT_EQ(SearchModel(m_window).rowCount(), 4);
+}
+
+} // namespace
+
+namespace {
+
+QStringList ListTexts(const QListWidget &list)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        texts << QDir::fromNativeSeparators(list.item(row)->text());
+    return texts;
+}
+
+TEST(DialogLibraryTest, AddsRemovesAndStoresOnlyOnOK)
+{
+    const QString top = TestSupport::NewFolder(QStringLiteral("library-dialog"));
+    const QString kept = MakeCatalogue(top + QStringLiteral("/Kept.qrb"), 0).fileName;
+    const QString recent = MakeCatalogue(top + QStringLiteral("/Recent.qrb"), 0).fileName;
+    const QString extra = MakeCatalogue(top + QStringLiteral("/Extra.qrb"), 0).fileName;
+    CatalogueLibrary::SetItems({kept, top});
+    // A server address in the Recent list is no file to offer.
+    const QStringList recents{recent, QStringLiteral("server:/catalogues/x.qrb"), kept};
+
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        DialogLibrary dialog(recents);
+        dialog.show();
+        auto &list = FindChild<QListWidget>(dialog, "lbLibraryItems");
+        EXPECT_EQ(ListTexts(list), (QStringList{kept, top}));
+        // The same file through another spelling is listed once.
+        EXPECT_TRUE(dialog.AddItem(extra));
+        EXPECT_FALSE(dialog.AddItem(top + QStringLiteral("/./Extra.qrb")));
+        // A path that is neither file nor folder: a message, nothing added.
+        QStringList texts;
+        const TestPoll answered = AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+        EXPECT_FALSE(dialog.AddItem(top + QStringLiteral("/gone.qrb")));
+        EXPECT_TRUE(answered.Wait());
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts.first().contains(QStringLiteral("gone.qrb")));
+
+        auto &menu = FindChild<QMenu>(dialog, "mnuLibraryRecent");
+        QStringList offered;
+        for (const QAction *item : menu.actions())
+            offered << QDir::fromNativeSeparators(item->text());
+        EXPECT_EQ(offered, (QStringList{recent, kept}));
+        menu.actions().first()->trigger();
+
+        list.clearSelection();
+        list.item(1)->setSelected(true); // the folder
+        FindChild<QPushButton>(dialog, "btnLibraryRemove").click();
+        const QStringList shown{kept, extra, recent};
+        EXPECT_EQ(ListTexts(list), shown);
+        EXPECT_EQ(dialog.Items(), shown);
+
+        FindChild<QPushButton>(dialog, ok ? "btnOK" : "btnCancel").click();
+        EXPECT_EQ(CatalogueLibrary::Items(), ok ? shown : (QStringList{kept, top}));
+    }
+}
+
+TEST(DialogLibraryTest, TheWizardOffersTheLibraryOnlyWhenItListsSomething)
+{
+    const QString fileName =
+        MakeCatalogue(TestSupport::NewFolder(QStringLiteral("offer")) + QStringLiteral("/Only.qrb"), 0).fileName;
+    TDialogMain window;
+    ShowActive(window);
+    ASSERT_EQ(OpenAndSettle(window, fileName), TDialogMain::OpenResult::Opened);
+    const struct {
+        QStringList items;
+        bool offered;
+    } cases[] = {{{}, false}, {{fileName}, true}};
+    for (const auto &c : cases) {
+        SettingsStore(QStringLiteral("Search")).RemoveKey(); // no remembered choice
+        CatalogueLibrary::SetItems(c.items);
+        TDialogSearch wizard(window.Catalogue(), 0, QString(), nullptr, SearchModel(window), &window);
+        EXPECT_EQ(FindChild<QRadioButton>(wizard, "rbLookInLibrary").isEnabled(), c.offered);
+        EXPECT_TRUE(FindChild<QRadioButton>(wizard, "rbLookInFolder").isChecked());
+    }
 }
 
 } // namespace
