@@ -85,6 +85,7 @@ protected:
         EXPECT_TRUE(library.isEnabled());
         EXPECT_TRUE(FindChild<QRadioButton>(wizard, "rbLookInFolder").isChecked());
         library.setChecked(true);
+        EXPECT_FALSE(FindChild<QWidget>(wizard, "dxedtFolder").isEnabled()); // no say in a library search
         SearchCriteria criteria = wizard.Criteria();
         criteria.Include = QStringLiteral("report.txt");
         wizard.SetCriteria(criteria);

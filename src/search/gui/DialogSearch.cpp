@@ -176,6 +176,12 @@ void TDialogSearch::BuildPages()
         m_lookInLibrary.setText(QStringLiteral("every catalogue of the librar&y"));
         // An empty library has nothing to look in (Database > Library... fills it).
         m_lookInLibrary.setEnabled(!CatalogueLibrary::Items().isEmpty());
+        // The library is searched from the top of each catalogue: the folder has no say.
+        connect(&m_lookInLibrary, &QRadioButton::toggled, this, [this](bool library) {
+            for (const char *name : {"lblFolder", "dxedtFolder"})
+                if (auto *field = m_files.findChild<QWidget *>(QString::fromLatin1(name)))
+                    field->setEnabled(!library);
+        });
         auto lookIn = std::make_unique<QHBoxLayout>();
         lookIn->addWidget(&m_lookInLabel);
         lookIn->addWidget(&m_lookInFolder);
