@@ -195,6 +195,8 @@ void TDialogMain::BuildPanels()
     const auto showCatalogues = [this] {
         m_search.setColumnHidden(m_searchModel.SectionOf(EntryListModel::ColCatalogue), !m_searchModel.FromLibrary());
     };
+    // Next to the name, where it is seen without scrolling.
+    m_search.header()->moveSection(m_search.header()->visualIndex(m_searchModel.SectionOf(EntryListModel::ColCatalogue)), 1);
     connect(&m_searchModel, &QAbstractItemModel::rowsInserted, this, showCatalogues);
     connect(&m_searchModel, &QAbstractItemModel::modelReset, this, showCatalogues);
     // Sorted again (a header clicked, a search ended): the arrow shows by what.

@@ -50,7 +50,7 @@ const ActionInfo kActions[] = {
     {"actDatabaseOpen", "Open...", "Open existing database", "Ctrl+O", true},
     {"actDatabasePassword", "Secure...", "Set or remove the database password", "", true},
     {"actDatabaseClose", "Close", "Close the opened database", "", true},
-    {"actDatabaseLibrary", "Library...", "Choose the catalogues a library search looks through", "", true},
+    {"actDatabaseLibrary", "&Library...", "Choose the catalogues a library search looks through", "", true},
     {"actDatabaseRepair", "Repair...", "Repair a corrupted database file", "", true},
     {"actDatabaseCompress", "Compress...", "Compress the database file", "", true},
     {"actFolderAdd", "Add...", "Add a new folder", "Alt+A", true},
