@@ -10,6 +10,7 @@
 #include "shell/gui/FormHelpers.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -173,6 +174,28 @@ TEST_F(LibraryWindowTest, EnterOnAHitOfAnotherCatalogueOpensItAndGoesToTheHit)
         // The library's hits stay in the list across the open.
         EXPECT_EQ(SearchModel(m_window).rowCount(), 4);
     }
+}
+
+TEST_F(LibraryWindowTest, AHitOfACatalogueGoneSinceIsRefusedAndTheOpenOneStays)
+{
+    SearchLibrary();
+    const int row = RowOf(QStringLiteral("Held.qrb"));
+    ASSERT_GE(row, 0);
+    const QString aside = s_held.fileName + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(s_held.fileName, aside));
+    SearchView(m_window).setFocus();
+    SearchView(m_window).setCurrentIndex(SearchModel(m_window).index(row, 0));
+    QStringList texts;
+    const TestPoll answered = AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    QTest::keyClick(&SearchView(m_window), Qt::Key_Return);
+    const bool boxShown = answered.Wait();
+    ASSERT_TRUE(QFile::rename(aside, s_held.fileName));
+    ASSERT_TRUE(boxShown);
+    ASSERT_TRUE(Settle(m_window));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("Held.qrb"))) << texts.first().toStdString();
+    EXPECT_EQ(m_window.Catalogue().FileName(), s_open.fileName);
+    EXPECT_TRUE(m_window.IsDatabaseOpen());
 }
 
 TEST_F(LibraryWindowTest, AHitOfAnotherCatalogueIsNoEntryOfTheOpenOne)
