@@ -439,9 +439,9 @@ void TDialogMain::ClearPanels()
     m_contents.Clear();
     // The hits of a library search name their catalogues: they stay, so that one of
     // another catalogue can be opened from the list.
-    m_searchModel.SetOpenCatalogue({});
     if (!m_searchModel.FromLibrary())
         m_searchModel.ClearHits();
+    m_searchModel.SetOpenCatalogue({});
     m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
     m_comment.clear();
     m_text.clear();

@@ -46,6 +46,15 @@ QString SearchHitsModel::CatalogueOf(int recordIndex) const
     return recordIndex >= 0 && index < m_catalogues.size() ? m_catalogues[index] : QString();
 }
 
+void SearchHitsModel::SetOpenCatalogue(const QString &fileName)
+{
+    if (!m_openCatalogue.isEmpty())
+        for (QString &catalogue : m_catalogues)
+            if (catalogue.isEmpty())
+                catalogue = m_openCatalogue;
+    m_openCatalogue = fileName;
+}
+
 bool SearchHitsModel::InOpenCatalogue(int recordIndex) const
 {
     const QString catalogue = CatalogueOf(recordIndex);

@@ -15,8 +15,9 @@ public:
     explicit SearchHitsModel(QObject *parent = nullptr);
 
     // The file of the catalogue the window has open ("" when none): hits of other
-    // catalogues are never taken for its entries.
-    void SetOpenCatalogue(const QString &fileName) { m_openCatalogue = fileName; }
+    // catalogues are never taken for its entries. The hits of the one let go that
+    // name no catalogue get its name.
+    void SetOpenCatalogue(const QString &fileName);
     // Whether the record is an entry of the open catalogue.
     bool InOpenCatalogue(int recordIndex) const;
     QString CatalogueOf(int recordIndex) const override;
