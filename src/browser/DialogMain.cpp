@@ -191,6 +191,14 @@ void TDialogMain::BuildPanels()
         m_search.setColumnHidden(section, m_searchModel.InitiallyHidden(section));
     m_search.setColumnWidth(EntryListModel::ColName, kNameColumnWidth);
     connect(&m_search, &QTreeView::doubleClicked, this, [this] { OnSearchDoubleClick(); });
+    // The Catalogue column shows while the hits come from a library search.
+    const auto showCatalogues = [this] {
+        m_search.setColumnHidden(m_searchModel.SectionOf(EntryListModel::ColCatalogue), !m_searchModel.FromLibrary());
+    };
+    // Next to the name, where it is seen without scrolling.
+    m_search.header()->moveSection(m_search.header()->visualIndex(m_searchModel.SectionOf(EntryListModel::ColCatalogue)), 1);
+    connect(&m_searchModel, &QAbstractItemModel::rowsInserted, this, showCatalogues);
+    connect(&m_searchModel, &QAbstractItemModel::modelReset, this, showCatalogues);
     // Sorted again (a header clicked, a search ended): the arrow shows by what.
     connect(&m_searchModel, &QAbstractItemModel::layoutChanged, this,
             [this] { m_search.header()->setSortIndicatorShown(true); });
@@ -390,6 +398,7 @@ void TDialogMain::ShowCatalogue(const QString &fileName)
 {
     m_title = QFileInfo(fileName).completeBaseName();
     SetCaption();
+    m_searchModel.SetOpenCatalogue(fileName);
     QList<QStandardItem *> root = FolderTreeModel::MakeNode(m_title, 0, NodeKind::Folder);
     root.first()->setIcon(EntryIcons::Desktop());
     m_folderModel.appendRow(root);
@@ -428,7 +437,11 @@ void TDialogMain::ClearPanels()
     m_bookmarksModel.removeRows(0, m_bookmarksModel.rowCount());
     m_folderModel.removeRows(0, m_folderModel.rowCount());
     m_contents.Clear();
-    m_searchModel.ClearHits();
+    // The hits of a library search name their catalogues: they stay, so that one of
+    // another catalogue can be opened from the list.
+    if (!m_searchModel.FromLibrary())
+        m_searchModel.ClearHits();
+    m_searchModel.SetOpenCatalogue({});
     m_propertiesModel.removeRows(0, m_propertiesModel.rowCount());
     m_comment.clear();
     m_text.clear();

@@ -302,6 +302,9 @@ private:
     // (after the folder's path is read).
     void ShowSearchDialog(std::int32_t folderId, const TSearchExpress *express);
     void RunSearchWizard(std::int32_t folderId, const QString &folderPath, const TSearchExpress *express);
+    // After a scan, rescan or import: the catalogue's search index is made fresh on its
+    // thread, after the requests already posted, so that the next search is fast.
+    void RefreshSearchIndexLater();
 
     // DialogMainReport.cpp: Report..., the report wizard over the Files list, and
     // Cover editor... for the focused folder.

@@ -3,6 +3,7 @@
 #include "browser/DialogMain.h"
 
 #include "browser/DialogAbout.h"
+#include "search/gui/DialogLibrary.h"
 
 #include "catalogue/QORBDatabase.h"
 #include "shell/ErrorReport.h"
@@ -34,6 +35,7 @@ const char kTagRecent[] = "{61F4C8B2-D09A-4E73-A5B1-3E7D2C9F8A04}";
 const char kTagStartup[] = "{B7C2E5A9-4D18-4F3B-9E06-8A5D1F3C7B92}";
 const char kTagDatabaseTool[] = "{4F8A2C61-B37D-4E90-A5C2-9D16E7B3F048}";
 const char kTagFolderTool[] = "{C0D59E27-6A1B-4F3C-8E74-B2A98D51C6E3}";
+const char kTagLibrary[] = "{4D7B2E91-C35A-4F08-9B61-E2A07C8D5F13}";
 
 struct ActionInfo {
     const char *name;
@@ -48,6 +50,7 @@ const ActionInfo kActions[] = {
     {"actDatabaseOpen", "Open...", "Open existing database", "Ctrl+O", true},
     {"actDatabasePassword", "Secure...", "Set or remove the database password", "", true},
     {"actDatabaseClose", "Close", "Close the opened database", "", true},
+    {"actDatabaseLibrary", "&Library...", "Choose the catalogues a library search looks through", "", true},
     {"actDatabaseRepair", "Repair...", "Repair a corrupted database file", "", true},
     {"actDatabaseCompress", "Compress...", "Compress the database file", "", true},
     {"actFolderAdd", "Add...", "Add a new folder", "Alt+A", true},
@@ -138,6 +141,8 @@ void TDialogMain::BuildActions()
     connect(Action(QStringLiteral("actDatabaseNew")), &QAction::triggered, this, [this] { OnDatabaseNew(); });
     connect(Action(QStringLiteral("actDatabaseOpen")), &QAction::triggered, this, [this] { OnDatabaseOpen(); });
     connect(Action(QStringLiteral("actDatabaseClose")), &QAction::triggered, this, [this] { OnDatabaseClose(); });
+    connect(Action(QStringLiteral("actDatabaseLibrary")), &QAction::triggered, this,
+            [this] { RunCommand(kTagLibrary, [&] { DialogLibrary::Execute(m_recents, this); }); });
     connect(Action(QStringLiteral("actSystemExit")), &QAction::triggered, this, &QWidget::close);
     ConnectSoundActions();
     ConnectHelpActions();
@@ -217,6 +222,7 @@ void TDialogMain::BuildMenus()
     QMenu *database = menuBar()->addMenu(QStringLiteral("Data&base"));
     database->setObjectName(QStringLiteral("miDatabase"));
     add(database, {"actDatabaseNew", "actDatabaseOpen", "actDatabasePassword", "actDatabaseClose", "-"});
+    add(database, {"actDatabaseLibrary", "-"});
     m_recentMenu.setTitle(QStringLiteral("Recent"));
     m_recentMenu.setObjectName(QStringLiteral("miDatabaseRecent"));
     database->addMenu(&m_recentMenu);
@@ -577,6 +583,8 @@ void TDialogMain::OnFolderTool(const QString &action)
             ReloadNode(NodeAt(index));
             FillFilesPanel(folderId);
         }
+        if (action == QStringLiteral("actFolderImport"))
+            RefreshSearchIndexLater();
     });
 }
 

@@ -93,8 +93,11 @@ std::int32_t TDialogMain::EntryOfFocusedView(bool includeSearch) const
         const QStandardItem *node = FocusedNode();
         return node ? node->data(FolderTreeModel::IdRole).toInt() : -1;
     }
-    if (includeSearch && within(m_search))
-        return idOf(m_searchRecords, m_searchModel.RecordIndexAt(m_search.currentIndex().row()));
+    if (includeSearch && within(m_search)) {
+        const int index = m_searchModel.RecordIndexAt(m_search.currentIndex().row());
+        // A hit of another catalogue is no entry of the open one.
+        return m_searchModel.InOpenCatalogue(index) ? idOf(m_searchRecords, index) : -1;
+    }
     return -1;
 }
 
@@ -156,8 +159,14 @@ std::optional<std::vector<TDialogMain::DeletionItem>> TDialogMain::SelectedListE
     };
     if (within(m_files))
         return listEntries(m_files, m_filesModel);
-    if (within(m_search))
-        return listEntries(m_search, m_searchModel);
+    if (within(m_search)) {
+        // Only the open catalogue's hits can be deleted from it.
+        QModelIndexList rows;
+        for (const QModelIndex &row : m_search.selectionModel()->selectedRows())
+            if (m_searchModel.InOpenCatalogue(m_searchModel.RecordIndexAt(row.row())))
+                rows << row;
+        return entriesOf(rows, [this](int row) { return m_searchModel.RecordIndexAt(row); }, m_searchRecords);
+    }
     if (within(m_images))
         return entriesOf(m_images.selectionModel()->selectedIndexes(),
                          [this](int row) { return m_imagesModel.RecordIndexAt(row); }, m_contents.Records());
@@ -217,7 +226,8 @@ void TDialogMain::DeleteEntries(const std::vector<std::int32_t> &ids)
     std::vector<std::int32_t> shown;
     CollectNodeIds(m_folderModel.invisibleRootItem(), shown);
     for (int i = 0; i < m_searchRecords.Count(); ++i)
-        shown.push_back(m_searchRecords.Items(i).ID);
+        if (m_searchModel.InOpenCatalogue(i))
+            shown.push_back(m_searchRecords.Items(i).ID);
     m_catalogue.Request<std::set<std::int32_t>>(
         CatalogueOwner::Wait::Box, this,
         [ids, shown](TQORBDatabase &database) {

@@ -319,7 +319,17 @@ void TDialogMain::OnSearchDoubleClick()
     const int index = m_searchModel.RecordIndexAt(row);
     if (!CheckConsistency(index >= 0 && index < m_searchRecords.Count(), kTagSearchRow))
         return;
-    NavigateToEntry(m_searchRecords.Items(index).ID, false);
+    const std::int32_t id = m_searchRecords.Items(index).ID;
+    if (m_searchModel.InOpenCatalogue(index)) {
+        NavigateToEntry(id, false);
+        return;
+    }
+    // A hit of another catalogue: that catalogue is opened as Open does, then the hit
+    // is gone to.
+    OpenChecked(m_searchModel.CatalogueOf(index), false, [this, id](OpenResult result) {
+        if (result == OpenResult::Opened)
+            NavigateToEntry(id, false);
+    });
 }
 
 void TDialogMain::OnViewPanel(QWidget *page)

@@ -98,6 +98,7 @@ void TDialogMain::RescanVolume(std::int32_t rootId, const QPersistentModelIndex 
         OpenBranchTo(rootId, true, false);
         FillFilesPanel(rootId);
     }
+    RefreshSearchIndexLater();
 }
 
 } // namespace quorbis

@@ -30,6 +30,7 @@ void TDialogMain::OnFolderAdd()
             ReloadNode(reloaded);
         if (newFolder >= 0)
             OpenBranchTo(newFolder, true, false);
+        RefreshSearchIndexLater();
     });
 }
 

@@ -3,7 +3,9 @@
 
 #include "browser/DialogMain.h"
 
+#include "search/IndexedSearch.h"
 #include "search/gui/DialogSearch.h"
+#include "shell/RunControl.h"
 #include "shell/gui/CommandFailure.h"
 
 #include <QScopeGuard>
@@ -91,6 +93,16 @@ void TDialogMain::RunSearchWizard(std::int32_t folderId, const QString &folderPa
     // The list was sorted at the end: its focused row is in view again.
     if (m_search.currentIndex().isValid())
         m_search.scrollTo(m_search.currentIndex());
+}
+
+void TDialogMain::RefreshSearchIndexLater()
+{
+    m_catalogue.Post(CatalogueOwner::Wait::None, this, [](TQORBDatabase &database) {
+        // Quietly: a search rebuilds or walks when the index could not be made here.
+        RunControl control;
+        QString problem;
+        RefreshSearchIndex(database, control, problem);
+    });
 }
 
 } // namespace quorbis

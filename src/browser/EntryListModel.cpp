@@ -6,6 +6,8 @@
 #include "shell/ShrUtils.h"
 
 #include <QCollator>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -36,6 +38,7 @@ const ColumnInfo kColumns[] = {
     {EntryListModel::ColAttach, "Attach", "dxclmFilesAttach", "dxclmSearchAttach", Qt::AlignHCenter, false, false},
     {EntryListModel::ColDescription, "Description", "dxclmFilesDescription", "dxclmSearchDescription", Qt::AlignLeft, false, true},
     {EntryListModel::ColComment, "Comment", "dxclmFilesComment", "dxclmSearchComment", Qt::AlignLeft, false, true},
+    {EntryListModel::ColCatalogue, "Catalogue", nullptr, "dxclmSearchCatalogue", Qt::AlignLeft, false, true},
 };
 
 // The model's columns are the cell rules' columns, in the same order.
@@ -115,6 +118,18 @@ QString EntryListModel::FolderOf(int) const
     return {};
 }
 
+QString EntryListModel::CatalogueOf(int) const
+{
+    return {};
+}
+
+QString EntryListModel::RecordCell(const TQORBFile &file, Column column, int recordIndex) const
+{
+    if (column == ColCatalogue)
+        return QFileInfo(CatalogueOf(recordIndex)).fileName();
+    return CellText(file, column, FolderOf(recordIndex));
+}
+
 int EntryListModel::RecordIndexAt(int row) const
 {
     return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(row)] : -1;
@@ -187,7 +202,9 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (column == ColSize && TotalOf(*file))
             return FormatKB(ShownSize(*file));
-        return CellText(*file, column, FolderOf(RecordIndexAt(index.row())));
+        if (column == ColCatalogue && role == Qt::ToolTipRole)
+            return QDir::toNativeSeparators(CatalogueOf(RecordIndexAt(index.row())));
+        return RecordCell(*file, column, RecordIndexAt(index.row()));
     case Qt::DecorationRole:
         if (column != ColName)
             return {};
@@ -233,7 +250,7 @@ bool EntryListModel::Less(int a, int b, Column column) const
     case ColModified: order = (x.Modified > y.Modified) - (x.Modified < y.Modified); break;
     case ColAccessed: order = (x.Accessed > y.Accessed) - (x.Accessed < y.Accessed); break;
     default:
-        order = QString::localeAwareCompare(CellText(x, column, FolderOf(a)), CellText(y, column, FolderOf(b)));
+        order = QString::localeAwareCompare(RecordCell(x, column, a), RecordCell(y, column, b));
     }
     if (order != 0)
         return order < 0;

@@ -19,7 +19,8 @@ public:
     enum class Kind { Files, Search };
     enum Column {
         ColName, ColFolder, ColSize, ColAttributes, ColCreated, ColModified, ColAccessed,
-        ColAttach, ColDescription, ColComment
+        ColAttach, ColDescription, ColComment,
+        ColCatalogue // the Search list's only: the hit's catalogue file in a library search
     };
     enum Role { RecordIndexRole = Qt::UserRole + 1, EntryIdRole, PreviewRole, KindRole };
 
@@ -58,11 +59,15 @@ protected:
     std::vector<int> &Rows() { return m_rows; }
     // The Folder text of a record ("" for Files rows).
     virtual QString FolderOf(int recordIndex) const;
+    // The catalogue file a record comes from ("": the open one).
+    virtual QString CatalogueOf(int recordIndex) const;
     // What a folder holds below it, where it is known: its Size cell shows that.
     virtual const FolderTotal *TotalOf(const TQORBFile &file) const;
 
 private:
     const TQORBFile *RecordAt(int row) const;
+    // A cell's text by the cell rules, the Catalogue column by its file's name.
+    QString RecordCell(const TQORBFile &file, Column column, int recordIndex) const;
     bool Less(int a, int b, Column column) const;
     // The size a row shows and sorts by: a folder's total once known.
     std::int64_t ShownSize(const TQORBFile &file) const;

@@ -4,10 +4,17 @@
 #include "search/SearchIndexFile.h"
 #include "shell/RunControl.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 
 namespace quorbis {
+
+bool SameCatalogue(const QString &a, const QString &b)
+{
+    const auto clean = [](const QString &name) { return QDir::cleanPath(QFileInfo(name).absoluteFilePath()); };
+    return !a.isEmpty() && !b.isEmpty() && clean(a) == clean(b);
+}
 
 std::unique_ptr<TQORBDatabase> OpenForSearch(const QString &fileName, QString &problem, const QString &password)
 {
@@ -29,7 +36,8 @@ std::unique_ptr<TQORBDatabase> OpenForSearch(const QString &fileName, QString &p
 
 std::vector<CatalogueSearchOutcome> RunLibrarySearch(const QStringList &catalogues, const SearchCriteria &criteria,
                                                      RunControl &control, const LibraryReceiver &receiver,
-                                                     const CatalogueOpener &opener, const IndexedSearchOptions &options)
+                                                     const CatalogueOpener &opener, const IndexedSearchOptions &options,
+                                                     TQORBDatabase *alreadyOpen)
 {
     const JobScope job(control);
     std::vector<CatalogueSearchOutcome> outcomes;
@@ -41,8 +49,11 @@ std::vector<CatalogueSearchOutcome> RunLibrarySearch(const QStringList &catalogu
         CatalogueSearchOutcome &outcome = outcomes.emplace_back();
         outcome.Catalogue = catalogue;
         control.SetPath(catalogue); // the index search shows no entry paths of its own
-        const std::unique_ptr<TQORBDatabase> database =
-            opener ? opener(catalogue, outcome.Problem) : OpenForSearch(catalogue, outcome.Problem);
+        const bool held = alreadyOpen && SameCatalogue(alreadyOpen->FileName(), catalogue);
+        std::unique_ptr<TQORBDatabase> opened;
+        if (!held)
+            opened = opener ? opener(catalogue, outcome.Problem) : OpenForSearch(catalogue, outcome.Problem);
+        TQORBDatabase *const database = held ? alreadyOpen : opened.get();
         if (!database)
             continue;
         TSearchingParams params;
@@ -58,7 +69,8 @@ std::vector<CatalogueSearchOutcome> RunLibrarySearch(const QStringList &catalogu
         outcome.Searched = true;
         outcome.Hits = params.Found;
         found += params.Found;
-        database->Close();
+        if (opened)
+            opened->Close();
         if (found >= limit)
             break;
     }

@@ -45,9 +45,16 @@ struct CatalogueSearchOutcome {
 // over all of them); stops between catalogues and inside one on control's stop.
 // Outcomes come in the order of catalogues, one for each that was reached. At the end
 // the index files of catalogues that are gone are deleted (PruneSearchIndexes).
+// alreadyOpen: a catalogue the caller holds open (the window's own, which the normal
+// open refuses as in use); the catalogue of its file name is searched through it and
+// left open.
 std::vector<CatalogueSearchOutcome> RunLibrarySearch(const QStringList &catalogues, const SearchCriteria &criteria,
                                                      RunControl &control, const LibraryReceiver &receiver,
                                                      const CatalogueOpener &opener = {},
-                                                     const IndexedSearchOptions &options = {});
+                                                     const IndexedSearchOptions &options = {},
+                                                     TQORBDatabase *alreadyOpen = nullptr);
+
+// Whether two catalogue file names name one file (the same absolute, clean path).
+bool SameCatalogue(const QString &a, const QString &b);
 
 } // namespace quorbis

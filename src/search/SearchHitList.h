@@ -15,8 +15,9 @@ public:
 
     // Drops every earlier hit: a search that does not accumulate starts here.
     virtual void ClearHits() = 0;
-    // Takes one hit over; folder is the catalogue path of the folder holding it.
-    virtual void AddHit(FilePtr hit, const QString &folder) = 0;
+    // Takes one hit over; folder is the catalogue path of the folder holding it,
+    // catalogue the file of its catalogue in a library search ("" for the open one).
+    virtual void AddHit(FilePtr hit, const QString &folder, const QString &catalogue = {}) = 0;
     // The search has ended: the list sorts itself by its sort column.
     virtual void HitsEnded() = 0;
     virtual int HitCount() const = 0;

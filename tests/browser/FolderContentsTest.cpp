@@ -7,6 +7,7 @@
 #include "browser/SearchHitsModel.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -108,6 +109,42 @@ TEST(SearchHitsModel, OwnsItsHitsWithTheirFoldersAndDropsRemovedEntries)
     hits.ClearHits();
     EXPECT_EQ(hits.rowCount(), 0);
     EXPECT_EQ(hits.HitCount(), 0);
+}
+
+// Hits of several catalogues share entry IDs: only the open catalogue's are its entries.
+TEST(SearchHitsModel, HitsOfOtherCataloguesAreNeverTakenForTheOpenOnes)
+{
+    const QString open = QStringLiteral("/shelf/a.qrb");
+    const QString other = QStringLiteral("/shelf/b.qrb");
+    SearchHitsModel hits;
+    hits.SetOpenCatalogue(open);
+    EXPECT_FALSE(hits.FromLibrary());
+    hits.AddHit(Record(5, "folder-search.txt"), QStringLiteral("D\\")); // a folder search of the open one
+    hits.AddHit(Record(5, "open.txt"), QStringLiteral("D\\"), QStringLiteral("/shelf/./a.qrb"));
+    hits.AddHit(Record(5, "other.txt"), QStringLiteral("D\\"), other);
+    EXPECT_TRUE(hits.FromLibrary());
+    const int catalogue = hits.SectionOf(EntryListModel::ColCatalogue);
+    EXPECT_EQ(hits.index(2, catalogue).data().toString(), QStringLiteral("b.qrb"));
+    EXPECT_EQ(hits.index(2, catalogue).data(Qt::ToolTipRole).toString(), QDir::toNativeSeparators(other));
+    const struct {
+        int record;
+        bool inOpen;
+    } cases[] = {{0, true}, {1, true}, {2, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(hits.InOpenCatalogue(c.record), c.inOpen) << c.record;
+
+    hits.UpdateEntry(*Record(5, "renamed.txt"));
+    EXPECT_EQ(Names(hits), (QStringList{QStringLiteral("renamed.txt"), QStringLiteral("open.txt"),
+                                        QStringLiteral("other.txt")}));
+    hits.RemoveEntries({5});
+    EXPECT_EQ(Names(hits), QStringList{QStringLiteral("other.txt")});
+
+    // Another catalogue opened: the folder search's hits keep the one they came from.
+    hits.AddHit(Record(6, "folder-search.txt"), QStringLiteral("D\\"));
+    hits.SetOpenCatalogue(other);
+    EXPECT_EQ(hits.CatalogueOf(1), open);
+    EXPECT_FALSE(hits.InOpenCatalogue(1));
+    EXPECT_TRUE(hits.InOpenCatalogue(0));
 }
 
 } // namespace

@@ -196,7 +196,8 @@ TEST(ShippedLanguageFiles, HoldEveryCommonKeyAndListSize)
         "msgErrDatabaseOpen msgErrDatabaseShare msgErrDownload msgErrExplorerFolder msgErrFileMissed "
         "msgErrFolderMissed msgErrPasswordConfirm msgErrPasswordEntry msgErrServerCatalogue msgErrServerHost "
         "msgErrServerLogin msgErrServerLost msgErrServerNotListening msgErrServerTool msgFoundAttach msgFoundComment "
-        "msgFoundProperties msgImageTip msgInterruptScanning msgNewFolder msgNewProperty "
+        "msgFoundProperties msgImageTip msgInterruptScanning msgLibraryCatalogueFilter msgLibraryNoSuchItem "
+        "msgLibrarySearched msgLibrarySkipped msgNewFolder msgNewProperty "
         "msgOperationCancel msgOperationFail msgOperationOK msgRemoveRecentWarning msgReportTitle "
         "msgScannedDeleteConfirm msgScanningHint msgScanningInterrupted msgScanningWaiting "
         "msgSearchHint msgSelectFolder msgSkipAlbumInfo msgVolumeNotSame").split(QLatin1Char(' '));
@@ -210,7 +211,8 @@ TEST(ShippedLanguageFiles, HoldEveryCommonKeyAndListSize)
         {QStringLiteral("msgNewFolder"), 1},         {QStringLiteral("msgErrServerCatalogue"), 1},
         {QStringLiteral("msgErrServerHost"), 1},     {QStringLiteral("msgErrServerLogin"), 1},
         {QStringLiteral("msgErrServerLost"), 1},     {QStringLiteral("msgErrServerNotListening"), 1},
-        {QStringLiteral("msgErrServerTool"), 1}};
+        {QStringLiteral("msgErrServerTool"), 1},     {QStringLiteral("msgLibraryNoSuchItem"), 1},
+        {QStringLiteral("msgLibrarySearched"), 2},   {QStringLiteral("msgLibrarySkipped"), 2}};
     const QMap<QString, int> lists = {{QStringLiteral("lstFileDate"), 4}, {QStringLiteral("lstFileSize"), 2},
                                       {QStringLiteral("lstFileAttach"), 5}, {QStringLiteral("lstCoverContent"), 3}};
     static const QRegularExpression placeholder(QStringLiteral("%(\\d)"));

@@ -1,6 +1,8 @@
 #include "search/gui/DialogSearch.h"
 
 #include "catalogue/CatalogueOwner.h"
+#include "search/CatalogueLibrary.h"
+#include "search/LibrarySearch.h"
 #include "search/SearchHitList.h"
 #include "search/SearchWalker.h"
 #include "search/gui/CriteriaSummary.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,6 +79,7 @@ const QString MatchCase = QStringLiteral("MatchCase");
 const QString WholeWord = QStringLiteral("WholeWord");
 const QString Limit = QStringLiteral("SearchLimit");
 const QString Accumulate = QStringLiteral("Accumulate");
+const QString LookIn = QStringLiteral("LookInLibrary");
 } // namespace Key
 
 } // namespace
@@ -85,6 +89,10 @@ const QString Accumulate = QStringLiteral("Accumulate");
 struct TDialogSearch::Run {
     TSearchingParams Params;
     std::shared_ptr<RunControl> Control; // a stop asked before the search began holds
+    bool Library = false;
+    std::uint32_t Limit = 1;
+    std::atomic<std::uint32_t> LibraryFound{0};
+    std::vector<CatalogueSearchOutcome> Outcomes; // written on the catalogue's thread before the end is told
 };
 
 bool TDialogSearch::ShowSearchDialog(CatalogueOwner &catalogue, std::int32_t folderId, const QString &folderPath,
@@ -160,7 +168,27 @@ void TDialogSearch::BuildPages()
         auto summary = std::make_unique<QHBoxLayout>();
         summary->addWidget(&m_summaryLabel, 1);
         summary->addWidget(&m_resetButton, 0, Qt::AlignTop);
+        SetupLabel(m_lookInLabel, "lblLookIn", "Look in", &m_lookInFolder);
+        m_lookInFolder.setObjectName(QStringLiteral("rbLookInFolder"));
+        m_lookInFolder.setText(QStringLiteral("t&he selected folder"));
+        m_lookInFolder.setChecked(true);
+        m_lookInLibrary.setObjectName(QStringLiteral("rbLookInLibrary"));
+        m_lookInLibrary.setText(QStringLiteral("every catalogue of the librar&y"));
+        // An empty library has nothing to look in (Database > Library... fills it).
+        m_lookInLibrary.setEnabled(!CatalogueLibrary::Items().isEmpty());
+        // The library is searched from the top of each catalogue: the folder has no say.
+        connect(&m_lookInLibrary, &QRadioButton::toggled, this, [this](bool library) {
+            for (const char *name : {"lblFolder", "dxedtFolder"})
+                if (auto *field = m_files.findChild<QWidget *>(QString::fromLatin1(name)))
+                    field->setEnabled(!library);
+        });
+        auto lookIn = std::make_unique<QHBoxLayout>();
+        lookIn->addWidget(&m_lookInLabel);
+        lookIn->addWidget(&m_lookInFolder);
+        lookIn->addWidget(&m_lookInLibrary);
+        lookIn->addStretch(1);
         auto box = std::make_unique<QVBoxLayout>();
+        box->addLayout(lookIn.release());
         box->addWidget(&m_files);
         box->addLayout(summary.release());
         m_filesPage.setLayout(box.release());
@@ -295,6 +323,8 @@ void TDialogSearch::LoadSettings()
         if (has(Key::Accumulate))
             criteria.Accumulate = store.ReadBool(Key::Accumulate);
         SetCriteria(criteria);
+        if (has(Key::LookIn) && store.ReadBool(Key::LookIn) && m_lookInLibrary.isEnabled())
+            m_lookInLibrary.setChecked(true);
     } catch (...) {
         // Quietly: the fields keep what they had.
     }
@@ -320,6 +350,7 @@ void TDialogSearch::SaveSettings() const
         store.WriteBool(Key::WholeWord, criteria.WholeWord);
         store.WriteInteger(Key::Limit, static_cast<std::int32_t>(std::lround(criteria.Limit)));
         store.WriteBool(Key::Accumulate, criteria.Accumulate);
+        store.WriteBool(Key::LookIn, m_lookInLibrary.isChecked());
         store.Sync();
     } catch (...) {
         // Quietly: a setting not written only costs the next wizard its criteria.
@@ -388,7 +419,16 @@ void TDialogSearch::RunSearch()
     m_cancelButton.setFocus();
     m_run = std::make_shared<Run>();
     m_run->Control = m_job.Begin();
+    m_run->Library = !m_express && m_lookInLibrary.isChecked();
+    m_run->Limit = static_cast<std::uint32_t>(std::max(1L, std::lround(criteria.Limit)));
+    if (m_run->Library)
+        PostLibrarySearch(criteria);
+    else
+        PostFolderSearch(criteria);
+}
 
+void TDialogSearch::PostFolderSearch(const SearchCriteria &criteria)
+{
     const std::shared_ptr<Run> run = m_run;
     const std::int32_t folderId = m_folderId;
     const QPointer<TDialogSearch> self(this);
@@ -404,7 +444,7 @@ void TDialogSearch::RunSearch()
                 auto record = std::make_shared<FilePtr>(std::move(hit));
                 PostCall(qApp, [self, record, folder] {
                     if (self)
-                        self->HitArrived(std::move(*record), folder);
+                        self->HitArrived(std::move(*record), folder, {});
                 });
             };
             quorbis::RunSearch(database, params, *run->Control);
@@ -412,9 +452,40 @@ void TDialogSearch::RunSearch()
         [this, run](CatalogueOwner::Outcome) { SearchEnded(run->Control->StopRequested()); });
 }
 
-void TDialogSearch::HitArrived(FilePtr hit, const QString &folder)
+void TDialogSearch::PostLibrarySearch(const SearchCriteria &criteria)
 {
-    RunCommand(kTagHit, [&] { m_results.AddHit(std::move(hit), folder); });
+    const std::shared_ptr<Run> run = m_run;
+    const QStringList items = CatalogueLibrary::Items();
+    const QPointer<TDialogSearch> self(this);
+    m_catalogue.Post(
+        CatalogueOwner::Wait::None, this,
+        [run, criteria, items, self](TQORBDatabase &database) {
+            // The folders are walked here, off the window's thread.
+            const QStringList catalogues = CatalogueLibrary::Catalogues(items);
+            const auto receiver = [run, self](const QString &catalogue, FilePtr hit, const QString &folder) {
+                ++run->LibraryFound;
+                auto record = std::make_shared<FilePtr>(std::move(hit));
+                PostCall(qApp, [self, record, folder, catalogue] {
+                    if (self)
+                        self->HitArrived(std::move(*record), folder, catalogue);
+                });
+            };
+            // The window's own catalogue is held by this owner: searched through it.
+            run->Outcomes = RunLibrarySearch(catalogues, criteria, *run->Control, receiver, {}, {}, &database);
+        },
+        [this, run](CatalogueOwner::Outcome) { SearchEnded(run->Control->StopRequested()); });
+}
+
+std::uint32_t TDialogSearch::FoundSoFar() const
+{
+    if (!m_run)
+        return 0;
+    return m_run->Library ? m_run->LibraryFound.load() : m_run->Params.Found.load();
+}
+
+void TDialogSearch::HitArrived(FilePtr hit, const QString &folder, const QString &catalogue)
+{
+    RunCommand(kTagHit, [&] { m_results.AddHit(std::move(hit), folder, catalogue); });
 }
 
 void TDialogSearch::ShowProgress(const RunProgress &progress)
@@ -423,7 +494,7 @@ void TDialogSearch::ShowProgress(const RunProgress &progress)
     m_pathEdit.setCursorPosition(0); // a long text shows its start
     m_scannedEdit.setText(QString::number(progress.Counter));
     if (m_run)
-        m_foundEdit.setText(QString::number(m_run->Params.Found.load()));
+        m_foundEdit.setText(QString::number(FoundSoFar()));
     m_elapsedEdit.setText(ElapsedText(m_job.ElapsedMs()));
 }
 
@@ -448,8 +519,9 @@ void TDialogSearch::Finish(bool stopped)
 {
     // Cancelled: no Done page, no beep. The files limit is said on the Done page, so
     // that a cut list is never taken for the whole answer.
-    const std::uint32_t found = m_run ? m_run->Params.Found.load() : 0;
-    const bool limitReached = m_run && found >= m_run->Params.SearchLimit && !m_job.StopConfirmed();
+    const std::uint32_t found = FoundSoFar();
+    const std::uint32_t limit = m_run && !m_run->Library ? m_run->Params.SearchLimit : (m_run ? m_run->Limit : 1);
+    const bool limitReached = m_run && found >= limit && !m_job.StopConfirmed();
     if (stopped && !limitReached) {
         done(QDialog::Rejected);
         return;
@@ -462,7 +534,17 @@ void TDialogSearch::ShowCounts(std::uint32_t found, bool limitReached)
 {
     QString counts = Text("msgSearchFound").arg(found);
     if (limitReached)
-        counts += QStringLiteral("\n") + Text("msgSearchLimitReached").arg(m_run->Params.SearchLimit);
+        counts += QStringLiteral("\n") + Text("msgSearchLimitReached").arg(m_run->Library ? m_run->Limit : m_run->Params.SearchLimit);
+    if (m_run && m_run->Library) {
+        // Which catalogues were looked through, and why any were not.
+        const auto searched = std::count_if(m_run->Outcomes.begin(), m_run->Outcomes.end(),
+                                            [](const CatalogueSearchOutcome &outcome) { return outcome.Searched; });
+        counts += QStringLiteral("\n") + Text("msgLibrarySearched").arg(searched).arg(m_run->Outcomes.size());
+        for (const CatalogueSearchOutcome &outcome : m_run->Outcomes)
+            if (!outcome.Searched)
+                counts += QStringLiteral("\n") + Text("msgLibrarySkipped")
+                                                     .arg(QDir::toNativeSeparators(outcome.Catalogue), outcome.Problem);
+    }
     m_countsLabel.setText(counts);
     m_limitReached = limitReached;
 }

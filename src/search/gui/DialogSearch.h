@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <cstdint>
@@ -56,6 +57,8 @@ public:
     TDialogSearch &operator=(const TDialogSearch &) = delete;
 
     void ShowPage(int page);
+    // "Look in": every catalogue of the library rather than the selected folder.
+    bool LooksInLibrary() const { return m_lookInLibrary.isChecked(); }
     int CurrentPage() const { return m_page; }
     bool IsRunning() const { return m_job.Running(); }
     QString HelpTopic() const;
@@ -82,8 +85,13 @@ private:
     void OnNext();
     void OnBack();
     void RunSearch();
+    // The search of the folder, or of the library's catalogues (the open one through
+    // the owner's own attachment), on the catalogue's thread.
+    void PostFolderSearch(const SearchCriteria &criteria);
+    void PostLibrarySearch(const SearchCriteria &criteria);
+    std::uint32_t FoundSoFar() const;
     void ShowProgress(const RunProgress &progress);
-    void HitArrived(FilePtr hit, const QString &folder);
+    void HitArrived(FilePtr hit, const QString &folder, const QString &catalogue);
     void SearchEnded(bool stopped);
     void Finish(bool stopped);
     // The line naming the criteria set beyond the masks, from the fields as they are.
@@ -106,6 +114,9 @@ private:
     QStackedWidget m_pages;
     QGroupBox m_filesPage;
     SearchFilesPage m_files;
+    QLabel m_lookInLabel;
+    QRadioButton m_lookInFolder;
+    QRadioButton m_lookInLibrary;
     QLabel m_summaryLabel;
     QPushButton m_resetButton;
 
