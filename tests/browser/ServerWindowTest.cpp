@@ -245,8 +245,9 @@ TEST_F(ServerWindowTest, TheServerGoingAwayClosesTheCatalogueWithOneMessageAndTh
     boxes.Stop();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown.front().text.toStdString(), Message("msgErrServerLost", s_address).toStdString());
+    EXPECT_FALSE(shown.front().busyCursor);
     EXPECT_EQ(shown.front().icon, QMessageBox::Warning);
-    EXPECT_EQ(fatal.Asked(), QStringList());
+    EXPECT_TRUE(fatal.Asked().isEmpty()) << fatal.Asked().join(QStringLiteral("\n----\n")).toStdString();
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Talvern Quorbis"));
     EXPECT_EQ(FolderModel(m_window).rowCount(), 0);
 
