@@ -8,6 +8,7 @@
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/ServerLogins.h"
 #include "shell/ErrorReport.h"
+#include "shell/WaitIndicator.h"
 #include "shell/gui/FileDialogSpec.h"
 #include "shell/Languager.h"
 #include "shell/gui/LanguagerForms.h"
@@ -574,6 +575,8 @@ void TDialogMain::OnConnectionLost(QString address)
     RunCommand(kTagLost, [&] {
         // Closed before the message: nothing asks the dead connection meanwhile.
         CloseDatabase();
+        // The close may still be on its way; no hourglass over the message.
+        const WaitSuspension noWait;
         ShowMessage(QStringLiteral("msgErrServerLost"), address);
     });
 }
