@@ -212,7 +212,7 @@ private:
     // A warning box with the language text of key (its %1 filled with argument),
     // and the reason below it when there is one.
     void ShowMessage(const QString &key, const QString &argument = {}, const QString &reason = {});
-    void CreateDatabase(const QString &fileName, std::function<void(bool)> done = {});
+    void CreateDatabase(const QString &fileName);
     // The Open command's checks (the file exists, no other program holds it, there is
     // space), then the opening; false when the file is missing.
     bool OpenChecked(const QString &fileName, bool checkSpace, std::function<void(OpenResult)> done = {});

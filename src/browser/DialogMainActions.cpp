@@ -444,10 +444,10 @@ void TDialogMain::OnDatabaseNew()
     });
 }
 
-void TDialogMain::CreateDatabase(const QString &fileName, std::function<void(bool)> done)
+void TDialogMain::CreateDatabase(const QString &fileName)
 {
     CloseDatabase(); // the file may be the open catalogue itself
-    m_catalogue.Create(fileName, this, [this, fileName, done = std::move(done)](CatalogueOwner::Answer<bool> created) {
+    m_catalogue.Create(fileName, this, [this, fileName](CatalogueOwner::Answer<bool> created) {
         if (created.outcome == CatalogueOwner::Outcome::Failed)
             return; // reported
         RunCommand(kTagNew, [&] {
@@ -455,8 +455,6 @@ void TDialogMain::CreateDatabase(const QString &fileName, std::function<void(boo
                 OpenReported(fileName);
             else
                 ShowMessage(QStringLiteral("msgErrDatabaseCreate"), fileName);
-            if (done)
-                done(created.result);
         });
     });
 }

@@ -120,10 +120,10 @@ protected:
     // Answers the next server dialogs in turn with the fields given, one dialog for
     // each password (port -1: as shown); shown gets "user|password" as each showed them.
     static TestPoll FillServerDialogs(const QString &host, int port, const QString &path, QStringList passwords,
-                                      QStringList *shown = nullptr)
+                                      QStringList *shown = nullptr, bool create = false)
     {
         auto left = std::make_shared<QStringList>(std::move(passwords));
-        return TestPoll([host, port, path, left, shown] {
+        return TestPoll([host, port, path, left, shown, create] {
             auto *dialog = qobject_cast<ServerDialog *>(QApplication::activeModalWidget());
             if (!left->isEmpty() && dialog && dialog->isVisible()) {
                 const auto edit = [dialog](const char *name) {
@@ -137,6 +137,7 @@ protected:
                 edit("path")->setText(path);
                 edit("user")->setText(kUser);
                 edit("password")->setText(left->takeFirst());
+                dialog->findChild<QCheckBox *>(QStringLiteral("create"))->setChecked(create);
                 dialog->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click();
             }
             return left->isEmpty();
@@ -222,6 +223,19 @@ TEST_F(ServerWindowTest, TheServerDialogTellsEachFailureAndAsksAgainAfterARefuse
         EXPECT_FALSE(m_window.IsDatabaseOpen());
         EXPECT_TRUE(fill.Done());
     }
+}
+
+TEST_F(ServerWindowTest, TheServerDialogMakesANewCatalogueThereAndOpensIt)
+{
+    const QString path = s_server->DataFolder() + QStringLiteral("/Made.qrb");
+    const QString address = CatalogueAddress::Make(QStringLiteral("127.0.0.1"), s_server->Port(), path).Name();
+    const TestPoll fill = FillServerDialogs(QStringLiteral("127.0.0.1"), s_server->Port(), path, {kPassword}, nullptr, true);
+    Action("actDatabaseServer")->trigger();
+    ASSERT_TRUE(fill.Wait(60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.IsDatabaseOpen() && m_window.Catalogue().Pending() == 0; }, 60000));
+    EXPECT_EQ(m_window.Catalogue().FileName(), address);
+    EXPECT_EQ(FolderModel(m_window).item(0)->text(), QStringLiteral("Made"));
+    EXPECT_EQ(FolderModel(m_window).item(0)->rowCount(), 0);
 }
 
 TEST_F(ServerWindowTest, TheServerGoingAwayClosesTheCatalogueWithOneMessageAndTheWindowOpensItAgain)
