@@ -10,12 +10,14 @@
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "support/PrivateEngineServer.h"
+#include "tools/gui/DialogCompress.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPushButton>
 #include <QSpinBox>
 #include <memory>
 #include <string_view>
@@ -236,6 +238,19 @@ TEST_F(ServerWindowTest, TheServerDialogMakesANewCatalogueThereAndOpensIt)
     EXPECT_EQ(m_window.Catalogue().FileName(), address);
     EXPECT_EQ(FolderModel(m_window).item(0)->text(), QStringLiteral("Made"));
     EXPECT_EQ(FolderModel(m_window).item(0)->rowCount(), 0);
+}
+
+TEST_F(ServerWindowTest, CompressOfAServerCatalogueSaysItIsLeftToTheServersMachine)
+{
+    ServerLogins::Set(s_serverName, {kUser, kPassword});
+    TDialogCompress dialog;
+    dialog.SetFileName(s_address);
+    dialog.show();
+    std::vector<ShownBox> shown;
+    const TestPoll boxes = AnswerMessageBoxes({QMessageBox::Ok}, nullptr, &shown);
+    Child<QPushButton>(dialog, "btnStart")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning() && !shown.empty(); }, 60000));
+    EXPECT_EQ(shown.front().text.toStdString(), Message("msgErrServerTool", s_address).toStdString());
 }
 
 TEST_F(ServerWindowTest, TheServerGoingAwayClosesTheCatalogueWithOneMessageAndTheWindowOpensItAgain)
