@@ -5,6 +5,7 @@
 #include "catalogue/CatalogueValidation.h"
 #include "catalogue/EngineLockFolder.h"
 #include "catalogue/QORBDatabase.h"
+#include "catalogue/ServerLogins.h"
 #include "catalogue/gui/DialogPassword.h"
 #include "shell/AppPaths.h"
 #include "shell/ErrorReport.h"
@@ -100,6 +101,10 @@ int main(int argc, char *argv[])
     // The window asks the passwords of the catalogues it opens itself; this one is
     // for the tools that open another catalogue on a worker thread.
     TQORBDatabase::SetDefaultPasswordRequest(&TDialogPassword::RequestFromAnyThread);
+    // As for qrb: a login from the environment serves every server (the server
+    // dialog asks otherwise); never from an argument others could read.
+    if (qEnvironmentVariableIsSet("QRB_USER"))
+        ServerLogins::SetDefault({qEnvironmentVariable("QRB_USER"), qEnvironmentVariable("QRB_PASSWORD")});
 
     QStringList arguments = app.arguments().mid(1);
     const QString screenshot = TakeScreenshotOption(arguments);

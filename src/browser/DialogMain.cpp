@@ -1,6 +1,7 @@
 #include "browser/DialogMain.h"
 
 #include "browser/EntryIcons.h"
+#include "catalogue/CatalogueAddress.h"
 #include "catalogue/QORBDatabase.h"
 #include "catalogue/gui/DialogPassword.h"
 #include "entry/PropertyList.h"
@@ -255,6 +256,10 @@ void TDialogMain::BuildPanels()
     m_statusPath.setObjectName(QStringLiteral("sbarStatusPath"));
     m_statusPath.setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(&m_statusPath, 1);
+    m_statusServer.setObjectName(QStringLiteral("sbarStatusServer"));
+    m_statusServer.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addPermanentWidget(&m_statusServer);
+    m_statusServer.hide();
 
     m_folderIcon = EntryIcons::OpenAndClosed(EntryIcons::Folder(false), EntryIcons::Folder(true));
     m_volumeIcon = EntryIcons::OpenAndClosed(EntryIcons::Documents(false), EntryIcons::Documents(true));
@@ -314,9 +319,12 @@ void TDialogMain::TranslatePanels()
 void TDialogMain::SetCaption()
 {
     const QString program = QStringLiteral("Talvern Quorbis");
+    // A catalogue on a server is named by its address: the same name may be on
+    // several servers.
+    const QString name = m_statusServer.text().isEmpty() ? m_title : m_statusServer.text();
     const QString title = m_catalogue.IsReadOnly()
-                              ? TLanguager::Instance().GetText(QStringLiteral("msgReadOnlyCaption")).arg(m_title)
-                              : m_title;
+                              ? TLanguager::Instance().GetText(QStringLiteral("msgReadOnlyCaption")).arg(name)
+                              : name;
     setWindowTitle(m_title.isEmpty() ? program : title + QStringLiteral(" - ") + program);
     UpdateStartHint();
 }
@@ -396,7 +404,10 @@ void TDialogMain::OpenWithPassword(const QString &fileName, std::optional<QStrin
 
 void TDialogMain::ShowCatalogue(const QString &fileName)
 {
-    m_title = QFileInfo(fileName).completeBaseName();
+    const auto address = CatalogueAddress::Parse(fileName);
+    m_title = QFileInfo(address ? address->Path() : fileName).completeBaseName();
+    m_statusServer.setText(address ? address->Name() : QString());
+    m_statusServer.setVisible(address.has_value());
     SetCaption();
     m_searchModel.SetOpenCatalogue(fileName);
     QList<QStandardItem *> root = FolderTreeModel::MakeNode(m_title, 0, NodeKind::Folder);
@@ -427,6 +438,8 @@ void TDialogMain::CloseDatabase()
         m_filesPending = false;
         m_rowToFocus = -1;
         m_title.clear();
+        m_statusServer.clear();
+        m_statusServer.hide();
         SetCaption();
         ClearPanels();
     });

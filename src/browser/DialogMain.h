@@ -19,6 +19,7 @@
 #include "browser/SearchHitsModel.h"
 #include "catalogue/BookmarkList.h"
 #include "catalogue/CatalogueOwner.h"
+#include "catalogue/gui/ServerDialog.h"
 #include "entry/QORBFile.h"
 #include "output/ReportWriter.h"
 #include "search/gui/DialogSearchExpress.h"
@@ -193,6 +194,14 @@ private:
                        const QKeySequence &shortcut = {});
     void OnDatabaseNew();
     void OnDatabaseOpen();
+    // Database > Server...: the server dialog, then the catalogue there opened (or
+    // made); after a refused login the login is forgotten and the dialog comes again.
+    void OnDatabaseServer(const ServerChoice &initial);
+    // Opens the catalogue at address with the login kept for its server; without
+    // one, or after the server refused it, the server dialog asks.
+    void OpenServer(const CatalogueAddress &address, std::function<void(OpenResult)> done);
+    // The open catalogue's server went away: closed, told once.
+    void OnConnectionLost(QString address); // a copy: closing clears the owner's name
     void OnRecent(const QString &fileName, std::function<void(OpenResult)> done = {});
     void OnDatabaseClose();
     void OnViewPanel(QWidget *page);
@@ -404,6 +413,9 @@ private:
     QIcon m_tabFull;
     QIcon m_tabEmpty;
     QLabel m_statusPath;
+    QLabel m_statusServer; // the address of a catalogue on a server, else empty
+    // What the server dialog showed last (its password never kept).
+    ServerChoice m_lastServer;
     std::unique_ptr<TSoundPlayer> m_soundPlayer;
     // Last: it goes first, closing the catalogue while everything it answers to lives.
     CatalogueOwner m_catalogue;

@@ -5,8 +5,11 @@
 #include "browser/DialogAbout.h"
 #include "search/gui/DialogLibrary.h"
 
+#include "catalogue/CatalogueAddress.h"
 #include "catalogue/QORBDatabase.h"
+#include "catalogue/ServerLogins.h"
 #include "shell/ErrorReport.h"
+#include "shell/WaitIndicator.h"
 #include "shell/gui/FileDialogSpec.h"
 #include "shell/Languager.h"
 #include "shell/gui/LanguagerForms.h"
@@ -32,6 +35,8 @@ namespace {
 const char kTagNew[] = "{0E7B3D95-A2C6-4F18-9B4D-6C1A8E3F2D70}";
 const char kTagOpenCommand[] = "{D3A85F2C-71E9-4B06-8C4A-5F2E9B1D7C38}";
 const char kTagRecent[] = "{61F4C8B2-D09A-4E73-A5B1-3E7D2C9F8A04}";
+const char kTagServer[] = "{93D1E6B4-2A7F-4C58-B0E9-5F3A8C16D27B}";
+const char kTagLost[] = "{1F84C3A9-6D2E-4B70-9A5C-E7B20D4F8136}";
 const char kTagStartup[] = "{B7C2E5A9-4D18-4F3B-9E06-8A5D1F3C7B92}";
 const char kTagDatabaseTool[] = "{4F8A2C61-B37D-4E90-A5C2-9D16E7B3F048}";
 const char kTagFolderTool[] = "{C0D59E27-6A1B-4F3C-8E74-B2A98D51C6E3}";
@@ -48,6 +53,7 @@ struct ActionInfo {
 const ActionInfo kActions[] = {
     {"actDatabaseNew", "New...", "Create new database", "Ctrl+N", true},
     {"actDatabaseOpen", "Open...", "Open existing database", "Ctrl+O", true},
+    {"actDatabaseServer", "Server...", "Open or create a database on a database server", "", true},
     {"actDatabasePassword", "Secure...", "Set or remove the database password", "", true},
     {"actDatabaseClose", "Close", "Close the opened database", "", true},
     {"actDatabaseLibrary", "&Library...", "Choose the catalogues a library search looks through", "", true},
@@ -140,6 +146,13 @@ void TDialogMain::BuildActions()
     }
     connect(Action(QStringLiteral("actDatabaseNew")), &QAction::triggered, this, [this] { OnDatabaseNew(); });
     connect(Action(QStringLiteral("actDatabaseOpen")), &QAction::triggered, this, [this] { OnDatabaseOpen(); });
+    connect(Action(QStringLiteral("actDatabaseServer")), &QAction::triggered, this, [this] {
+        ServerChoice initial = m_lastServer;
+        if (const auto open = CatalogueAddress::Parse(m_catalogue.FileName()))
+            initial.address = *open;
+        OnDatabaseServer(initial);
+    });
+    connect(&m_catalogue, &CatalogueOwner::ConnectionLost, this, &TDialogMain::OnConnectionLost);
     connect(Action(QStringLiteral("actDatabaseClose")), &QAction::triggered, this, [this] { OnDatabaseClose(); });
     connect(Action(QStringLiteral("actDatabaseLibrary")), &QAction::triggered, this,
             [this] { RunCommand(kTagLibrary, [&] { DialogLibrary::Execute(m_recents, this); }); });
@@ -221,7 +234,7 @@ void TDialogMain::BuildMenus()
     };
     QMenu *database = menuBar()->addMenu(QStringLiteral("Data&base"));
     database->setObjectName(QStringLiteral("miDatabase"));
-    add(database, {"actDatabaseNew", "actDatabaseOpen", "actDatabasePassword", "actDatabaseClose", "-"});
+    add(database, {"actDatabaseNew", "actDatabaseOpen", "actDatabaseServer", "actDatabasePassword", "actDatabaseClose", "-"});
     add(database, {"actDatabaseLibrary", "-"});
     m_recentMenu.setTitle(QStringLiteral("Recent"));
     m_recentMenu.setObjectName(QStringLiteral("miDatabaseRecent"));
@@ -455,7 +468,9 @@ void TDialogMain::CreateDatabase(const QString &fileName)
 void TDialogMain::OpenReported(const QString &fileName, std::function<void(OpenResult)> done)
 {
     OpenDatabase(fileName, [this, fileName, done = std::move(done)](OpenResult result) {
-        if (result == OpenResult::InUse)
+        if (const QString serverKey = TQORBDatabase::OpenResultKey(result); !serverKey.isEmpty())
+            ShowMessage(serverKey, fileName);
+        else if (result == OpenResult::InUse)
             ShowMessage(QStringLiteral("msgErrDatabaseShare"), fileName);
         else if (result == OpenResult::Missing)
             ShowMessage(QStringLiteral("msgErrDatabaseExists"), fileName);
@@ -469,6 +484,11 @@ void TDialogMain::OpenReported(const QString &fileName, std::function<void(OpenR
 
 bool TDialogMain::OpenChecked(const QString &fileName, bool checkSpace, std::function<void(OpenResult)> done)
 {
+    // On a server the server keeps the file and its locks: nothing to look at here.
+    if (const auto address = CatalogueAddress::Parse(fileName)) {
+        OpenServer(*address, std::move(done));
+        return true;
+    }
     if (!QFileInfo::exists(fileName)) {
         ShowMessage(QStringLiteral("msgErrDatabaseExists"), fileName);
         return false;
@@ -512,6 +532,56 @@ void TDialogMain::OnDatabaseOpen()
         const QString fileName = dialog.selectedFiles().first();
         m_lastOpenFile = fileName;
         OpenChecked(fileName, true);
+    });
+}
+
+void TDialogMain::OnDatabaseServer(const ServerChoice &initial)
+{
+    RunCommand(kTagServer, [&] {
+        const std::optional<ServerChoice> choice = ServerDialog::Execute(initial, this);
+        if (!choice)
+            return;
+        m_lastServer = *choice;
+        m_lastServer.login.password.clear();
+        m_lastServer.create = false;
+        ServerLogins::Set(choice->address.Server(), choice->login);
+        if (choice->create)
+            CreateDatabase(choice->address.Name());
+        else
+            OpenServer(choice->address, {});
+    });
+}
+
+void TDialogMain::OpenServer(const CatalogueAddress &address, std::function<void(OpenResult)> done)
+{
+    ServerChoice initial = m_lastServer;
+    initial.address = address;
+    const QString server = address.Server();
+    if (ServerLogins::For(server).user.isEmpty()) {
+        // Not logged in to that server in this session (Recent, the start-up argument).
+        OnDatabaseServer(initial);
+        return;
+    }
+    OpenReported(address.Name(), [this, server, initial, done = std::move(done)](OpenResult result) {
+        if (result == OpenResult::ServerLoginRefused) {
+            // Told already; asked again, the password empty.
+            ServerLogins::Forget(server);
+            OnDatabaseServer(initial);
+            return;
+        }
+        if (done)
+            done(result);
+    });
+}
+
+void TDialogMain::OnConnectionLost(QString address)
+{
+    RunCommand(kTagLost, [&] {
+        // Closed before the message: nothing asks the dead connection meanwhile.
+        CloseDatabase();
+        // The close may still be on its way; no hourglass over the message.
+        const WaitSuspension noWait;
+        ShowMessage(QStringLiteral("msgErrServerLost"), address);
     });
 }
 

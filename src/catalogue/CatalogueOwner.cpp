@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueAddress.h"
 
 #include "catalogue/CatalogueValidation.h"
+#include "catalogue/ServerFailure.h"
 
 #include "shell/ErrorReport.h"
 #include "shell/ThreadHandOff.h"
@@ -46,6 +47,7 @@ CatalogueOwner::CatalogueOwner(QObject *parent) : QObject(parent), m_worker(std:
     m_thread.setObjectName(QStringLiteral("Catalogue"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
+    PostCall(m_worker.get(), [] { TellConnectionLossesHere(); });
 }
 
 CatalogueOwner::~CatalogueOwner()
@@ -109,13 +111,49 @@ void CatalogueOwner::RunOnOwner(Wait wait, QObject *context, std::function<Outco
     request.onOwner = std::move(onOwner);
     request.answer = std::move(answer);
     PostCall(m_worker.get(), [this, id, step = std::move(step)] {
+        const unsigned losses = ConnectionLossesSeen();
         Outcome outcome = Outcome::Failed;
-        Reported(kTagStep, [&] { outcome = step(); });
-        PostCall(this, [this, id, outcome] { Settle(id, outcome); });
+        std::exception_ptr failure;
+        try {
+            outcome = step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const bool lost = ServerWentAway(losses);
+        if (failure)
+            ReportStepFailure(failure, lost);
+        if (lost) {
+            // Detached now: the requests after this one find no catalogue (Closed)
+            // instead of failing one by one against a dead connection.
+            outcome = Outcome::Closed;
+            Reported(kTagStep, [this] { m_database.reset(); });
+        }
+        PostCall(this, [this, id, outcome, lost] { Settle(id, outcome, lost); });
     });
 }
 
-void CatalogueOwner::Settle(std::uint64_t id, Outcome outcome)
+bool CatalogueOwner::ServerWentAway(unsigned lossesBefore)
+{
+    // Asked only after a call lost its connection: a step that went well costs no
+    // extra round trip.
+    return ConnectionLossesSeen() != lossesBefore && m_database && m_database->IsOnServer()
+           && !m_database->Answers();
+}
+
+void CatalogueOwner::ReportStepFailure(const std::exception_ptr &failure, bool lost)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        // A step broken by a lost server is told once, by ConnectionLost, not as a fault.
+        if (lost)
+            LogError(CurrentExceptionMessage(), kTagStep);
+        else
+            ReportException(kTagStep);
+    }
+}
+
+void CatalogueOwner::Settle(std::uint64_t id, Outcome outcome, bool lost)
 {
     auto node = m_requests.extract(id);
     if (node.empty())
@@ -128,8 +166,11 @@ void CatalogueOwner::Settle(std::uint64_t id, Outcome outcome)
         outcome = Outcome::Closed;
     if (outcome == Outcome::Done && request.onOwner)
         Reported(kTagAnswer, request.onOwner);
+    const bool current = request.session == m_session;
     Deliver(std::move(request), outcome, true);
     --m_pending; // after the answer, which may post the next request
+    if (lost && current && !m_fileName.isEmpty())
+        emit ConnectionLost(m_fileName);
 }
 
 void CatalogueOwner::Deliver(PendingRequest request, Outcome outcome, bool now)

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QThread>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -141,6 +142,13 @@ public:
     void Post(Wait wait, QObject *context, std::function<void(TQORBDatabase &)> work,
               std::function<void(Outcome)> done = {});
 
+signals:
+    // The open catalogue's server went away: a request met a lost connection and
+    // the server no longer answers. The catalogue is detached already (that request
+    // and the ones after it are answered Closed); the owner of the window closes it
+    // and tells the user once. Not emitted for a catalogue closed meanwhile.
+    void ConnectionLost(const QString &fileName);
+
 private:
     // The answer that gives done what make builds from the outcome; none without done.
     template <class Result, class Make>
@@ -168,7 +176,12 @@ private:
     void RunOnOwner(Wait wait, QObject *context, std::function<Outcome()> step, std::function<void()> onOwner,
                     std::function<void(Outcome)> answer, bool anySession);
     // On this thread, when the step's outcome arrives.
-    void Settle(std::uint64_t id, Outcome outcome);
+    void Settle(std::uint64_t id, Outcome outcome, bool lost);
+    // On the owner thread after a step: true when a call met a lost connection since
+    // lossesBefore and the open catalogue's server no longer answers.
+    bool ServerWentAway(unsigned lossesBefore);
+    // On the owner thread: a step's failure, reported (or only logged when lost).
+    static void ReportStepFailure(const std::exception_ptr &failure, bool lost);
     // Hands the answer to the context's thread (runs it now when that is this one
     // and now is true; posts it otherwise).
     static void Deliver(PendingRequest request, Outcome outcome, bool now);

@@ -34,6 +34,13 @@ bool CheckStatus(const EngineStatus &status, const char *tag)
 {
     if (!status.Failed())
         return true;
+    if (ClassifyServerFailure(status) == ServerFailure::ConnectionLost) {
+        NoteConnectionLoss();
+        if (ConnectionLossesToldHere()) {
+            LogError(status.ReportText(), tag);
+            return false;
+        }
+    }
     ReportError(status.ReportText(), tag);
     return false;
 }

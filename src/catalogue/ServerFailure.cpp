@@ -3,6 +3,7 @@
 #include "catalogue/EngineStatus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace quorbis {
@@ -27,7 +28,30 @@ bool Holds(const std::vector<ISC_STATUS> &codes, ISC_STATUS code)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+std::atomic<unsigned> connectionLosses{0};
+thread_local bool lossesToldHere = false;
+
 } // namespace
+
+unsigned ConnectionLossesSeen()
+{
+    return connectionLosses.load(std::memory_order_acquire);
+}
+
+void NoteConnectionLoss()
+{
+    connectionLosses.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TellConnectionLossesHere()
+{
+    lossesToldHere = true;
+}
+
+bool ConnectionLossesToldHere()
+{
+    return lossesToldHere;
+}
 
 ServerFailure ClassifyServerFailure(const EngineStatus &status)
 {

@@ -19,6 +19,19 @@ enum class ServerFailure {
 
 ServerFailure ClassifyServerFailure(const EngineStatus &status);
 
+// How many failed engine calls in this process have been lost connections so far.
+// The owner of a catalogue compares it before and after a step: a change means the
+// step met one (here or on a worker it lent the catalogue to) and the server is asked
+// once whether it is still there.
+unsigned ConnectionLossesSeen();
+// Counts one (CheckStatus, for a failed call classified ConnectionLost).
+void NoteConnectionLoss();
+// The calling thread tells its user of a lost connection itself (the window's
+// catalogue thread): there a failed call that lost it is logged and counted, not
+// asked about with the fatal question, which would come once per failing call.
+void TellConnectionLossesHere();
+bool ConnectionLossesToldHere();
+
 // One sentence for the user.
 QString ServerFailureText(ServerFailure failure);
 // The language file's key of the same message (its one argument: the catalogue's

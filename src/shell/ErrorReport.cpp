@@ -95,6 +95,15 @@ void ReportError(const QString &message, const char *tag) noexcept
     }
 }
 
+void LogError(const QString &message, const char *tag) noexcept
+{
+    try {
+        AppendToLog(ReportEntryText(message, tag));
+    } catch (...) {
+        std::fputs("Cannot report a failure\n", stderr);
+    }
+}
+
 QString CurrentExceptionMessage()
 {
     try {

@@ -36,6 +36,10 @@ QString ReportEntryText(const QString &message, const char *tag);
 // asks the question. Returns only after No; never throws.
 void ReportError(const QString &message, const char *tag) noexcept;
 
+// Appends the entry to the error log and asks nothing: a failure the program
+// handles itself (a server gone away) and tells the user in its own words.
+void LogError(const QString &message, const char *tag) noexcept;
+
 // Inside a catch handler: reports the failure being handled (type name, FFFFFFFF as
 // the address the platform cannot tell, its text) with the tag.
 void ReportException(const char *tag);

@@ -1,6 +1,7 @@
 #include "catalogue/gui/CatalogueJobDialog.h"
 
 #include "catalogue/CatalogueOwner.h"
+#include "catalogue/CatalogueAddress.h"
 #include "shell/ErrorReport.h"
 #include "shell/Languager.h"
 #include "shell/ShrUtils.h"
@@ -179,6 +180,9 @@ bool CatalogueJobDialog::CanStart(const QString &)
 
 bool CatalogueJobDialog::CheckFileFree(const QString &fileName)
 {
+    // On a server the server's locking holds; the job tells what it cannot do there.
+    if (CatalogueAddress::IsServerName(fileName))
+        return true;
     if (!QFileInfo::exists(fileName)) {
         ShowWarning(QStringLiteral("msgErrDatabaseExists"), fileName);
         return false;
@@ -267,6 +271,8 @@ void CatalogueJobDialog::Report(JobResult result)
         done(QDialog::Rejected);
     } else if (result == JobResult::InUse) {
         ShowWarning(QStringLiteral("msgErrDatabaseShare"), m_runFile);
+    } else if (result == JobResult::LocalOnly) {
+        ShowWarning(QStringLiteral("msgErrServerTool"), m_runFile);
     } else {
         ShowWarning(QStringLiteral("msgOperationFail"));
     }
