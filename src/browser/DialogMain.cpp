@@ -629,30 +629,45 @@ void TDialogMain::FillFilesPanel(std::int32_t folderId)
         m_contents.Clear();
         m_filesPending = true;
         const int ticket = ++m_filesTicket;
-        using Records = std::shared_ptr<TQORBFileList>;
-        m_catalogue.Request<Records>(
+        struct FolderRead {
+            std::shared_ptr<TQORBFileList> records;
+            bool gone = false; // deleted by another client since the tree showed it
+        };
+        m_catalogue.Request<FolderRead>(
             CatalogueOwner::Wait::Cursor, this,
-            [this, ticket, folderId](TQORBDatabase &database) -> Records {
+            [this, ticket, folderId](TQORBDatabase &database) {
+                FolderRead read;
                 if (ticket != m_filesTicket.load())
-                    return nullptr; // another folder was chosen meanwhile
-                auto records = std::make_shared<TQORBFileList>();
-                database.ReadChildren(folderId, *records);
-                for (const FilePtr &record : *records) {
+                    return read; // another folder was chosen meanwhile
+                if (folderId != 0) {
+                    FilePtr self = TQORBFile::Acquire(folderId);
+                    read.gone = !database.ReadEntry(*self);
+                    if (read.gone)
+                        return read;
+                }
+                read.records = std::make_shared<TQORBFileList>();
+                database.ReadChildren(folderId, *read.records);
+                for (const FilePtr &record : *read.records) {
                     database.ReadNotes(*record);
                     database.ReadAttach(*record);
                 }
-                return records;
+                return read;
             },
-            [this, ticket](CatalogueOwner::Answer<Records> answer) {
+            [this, ticket](CatalogueOwner::Answer<FolderRead> answer) {
                 if (ticket != m_filesTicket.load())
                     return;
-                if (!answer.IsDone() || !answer.result) {
-                    // Closed or failed: the panel stays empty and waits for nothing.
+                if (!answer.IsDone() || !answer.result.records) {
+                    // Closed, failed or gone: the panel stays empty and waits for nothing.
                     m_filesPending = false;
                     m_rowToFocus = -1;
+                    if (answer.IsDone() && answer.result.gone)
+                        RunCommand(kTagFiles, [&] {
+                            ShowMessage(QStringLiteral("msgEntryGone"));
+                            OnViewRefresh(); // the tree as the catalogue has it now
+                        });
                     return;
                 }
-                RunCommand(kTagFiles, [&] { ShowFiles(std::move(*answer.result)); });
+                RunCommand(kTagFiles, [&] { ShowFiles(std::move(*answer.result.records)); });
                 FillFolderTotals(ticket);
             });
     });

@@ -708,6 +708,19 @@ TEST_F(CommandsTest, RefreshShowsWhatChangedBehindTheWindowAndKeepsTheFocus)
     EXPECT_EQ(Node(Node(Root(), QStringLiteral("Music")), QStringLiteral("Sub")), nullptr);
     EXPECT_EQ(FilesModel(m_window).RowOfEntry(subId), -1);
     EXPECT_GE(FilesModel(m_window).RowOfEntry(m_catalogue.Id(QStringLiteral("Music/b.txt"))), 0);
+
+    // A folder deleted behind the window and then clicked: the user is told, and the
+    // tree is read again without it.
+    const std::int32_t sameId = m_catalogue.Id(QStringLiteral("same"));
+    change([sameId](TQORBDatabase &database) { database.DeleteEntry(sameId); });
+    QStringList texts;
+    const TestPoll answered = AnswerMessageBoxes({QMessageBox::Ok}, &texts);
+    SelectFolder(Node(Root(), QStringLiteral("same")));
+    EXPECT_TRUE(answered.Wait());
+    answered.Stop();
+    EXPECT_EQ(texts, QStringList{Text("msgEntryGone")});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Node(Root(), QStringLiteral("same")) == nullptr; }, 30000));
+    EXPECT_NE(Node(Root(), QStringLiteral("Same")), nullptr);
 }
 
 TEST_F(CommandsTest, PropertiesOkRefreshesTheRowAndTheTreeAndRootDoesNothing)
