@@ -38,15 +38,30 @@
 #include <QtEndian>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace quorbis;
 
 namespace {
 
 // The file whose read the test chain blocks on ("stuck.bin" stands for a file of a
-// scratched disc), and whether the walk has reached it.
+// scratched disc), and whether the walk has reached it. Read under a lock and copied:
+// a chain given up on still runs while the next test sets it.
+std::mutex g_blockingLock;
 QString g_blockingFile;
 std::atomic<bool> g_blocked{false};
+
+QString BlockingFile()
+{
+    const std::lock_guard<std::mutex> guard(g_blockingLock);
+    return g_blockingFile;
+}
+
+void SetBlockingFile(const QString &path)
+{
+    const std::lock_guard<std::mutex> guard(g_blockingLock);
+    g_blockingFile = path;
+}
 
 // The extractors of these tests: the audio-CD track reader without its drive check,
 // and the read-through check of the blocking file.
@@ -54,9 +69,10 @@ void TestChain(const QString &fileName, TQORBFile &file, TScanningParams &params
 {
     if (fileName.endsWith(QStringLiteral(".cda")))
         ReadCDATrack(fileName, file, params);
-    if (QFileInfo(fileName).fileName() == QStringLiteral("stuck.bin") && !g_blockingFile.isEmpty()) {
+    const QString blocking = BlockingFile();
+    if (QFileInfo(fileName).fileName() == QStringLiteral("stuck.bin") && !blocking.isEmpty()) {
         g_blocked = true;
-        CheckFileReadable(g_blockingFile, file, params);
+        CheckFileReadable(blocking, file, params);
     }
 }
 
@@ -153,7 +169,7 @@ protected:
     }
     void TearDown() override
     {
-        g_blockingFile.clear();
+        SetBlockingFile({});
         g_blocked = false;
     }
 
@@ -519,7 +535,7 @@ TEST_F(ScannerWizardTest, StoppedScanWithBlockedReadIsAbandoned)
     TestSupport::WriteFile(disk + QStringLiteral("/stuck.bin"), "b");
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
         LeasedFile leased(TestSupport::NewFolder(QStringLiteral("lease")) + QStringLiteral("/held.bin"), "held");
-        g_blockingFile = leased.Path();
+        SetBlockingFile(leased.Path());
         g_blocked = false;
         std::int32_t root = -1;
         qint64 stopMs = -1;
@@ -594,7 +610,7 @@ TEST_F(ScannerWizardTest, ClosingTheWindowOrLosingTheDisplayStopsTheScan)
     for (const bool displayLost : {false, true}) {
         SCOPED_TRACE(displayLost ? "display lost" : "window closed");
         LeasedFile leased(TestSupport::NewFolder(QStringLiteral("lease")) + QStringLiteral("/held.bin"), "held");
-        g_blockingFile = leased.Path();
+        SetBlockingFile(leased.Path());
         g_blocked = false;
         TDialogMain window;
         ShowActive(window);
