@@ -276,21 +276,26 @@ bool ExtractorPool::Finish(const Ticket &task, TQORBFile &file, TScanningParams 
     return true;
 }
 
+bool ExtractorPool::Release(Shared &shared, const Ticket &task)
+{
+    task->givenUp = true;
+    for (const PendingBatch &batch : task->batches)
+        shared.pendingBytes -= batch.bytes;
+    task->batches.clear();
+    const auto found = std::find(shared.waiting.begin(), shared.waiting.end(), task);
+    if (found == shared.waiting.end())
+        return false;
+    shared.waiting.erase(found);
+    task->ended = true;
+    return true;
+}
+
 void ExtractorPool::Drop(const Ticket &task)
 {
     task->params.Control->RequestStop();
     {
         const std::lock_guard guard(m_shared->lock);
-        task->givenUp = true;
-        for (const PendingBatch &batch : task->batches)
-            m_shared->pendingBytes -= batch.bytes;
-        task->batches.clear();
-        auto &waiting = m_shared->waiting;
-        const auto found = std::find(waiting.begin(), waiting.end(), task);
-        if (found != waiting.end()) { // never taken: nothing to wait for
-            waiting.erase(found);
-            task->ended = true;
-        }
+        Release(*m_shared, task); // one never taken has nothing to wait for
     }
     m_shared->changed.notify_all();
     Forget(task);
@@ -334,16 +339,7 @@ void ExtractorPool::GiveUp(const Ticket &task)
     std::size_t slot = kNoSlot;
     {
         const std::lock_guard guard(m_shared->lock);
-        task->givenUp = true;
-        for (const PendingBatch &batch : task->batches)
-            m_shared->pendingBytes -= batch.bytes;
-        task->batches.clear();
-        auto &waiting = m_shared->waiting;
-        const auto found = std::find(waiting.begin(), waiting.end(), task);
-        if (found != waiting.end()) {
-            waiting.erase(found);
-            task->ended = true;
-        } else if (!task->ended && task->slot != kNoSlot) {
+        if (!Release(*m_shared, task) && !task->ended && task->slot != kNoSlot) {
             task->leftBehind = true;
             slot = task->slot;
             m_shared->current[slot].reset();

@@ -66,6 +66,9 @@ private:
     struct Shared;
 
     void GiveUp(const Ticket &task);
+    // Under shared.lock: the task is given up, its recorded members let go, and it is
+    // taken off the waiting list; true when it was still waiting (never started).
+    static bool Release(Shared &shared, const Ticket &task);
     void Forget(const Ticket &task);
     static void Serve(const std::shared_ptr<Shared> &shared, std::size_t slot);
     static void Read(Shared &shared, Task &task);
