@@ -18,7 +18,8 @@ if [ ${#programs[@]} -eq 0 ]; then
   # The test programs that drive widgets (qrb_gtest ... GUI), and the desktop program's.
   programs=(browser_tests browser_sound_help_tests browser_duplicates_tests search_gui_tests
     scanner_wizard_tests output_gui_tests tools_gui_tests trayer_tests help_tests
-    translate_form_tests file_filter_tests desktop_process_tests app_shutdown_tests)
+    translate_form_tests file_filter_tests desktop_process_tests app_shutdown_tests
+    browser_server_tests library_window_tests)
 fi
 build=${SOAK_BUILD:-build}
 command -v stress-ng >/dev/null || { echo "stress-ng is missing (tools/setup.sh installs it)" >&2; exit 2; }
